@@ -1,0 +1,39 @@
+// Fatal error reporting: the program's one way out on an error. A report is
+// one line on standard output, "PROGRAM: error: MESSAGE\n", where PROGRAM is
+// argv[0] exactly as invoked; the process then ends at once with code 255,
+// from whichever thread reports. The ln* forms put a newline first, for code
+// that runs while the progress line may stand on the console.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "base/error.h"
+#include "base/files.h"
+
+constexpr int kFatalExitCode = 255;
+
+void setProgramPath(const std::string& argv0);
+const std::string& programPath();
+
+[[noreturn]] void fatal(const std::string& message);
+[[noreturn]] void fatalf(const char* format, ...)
+    __attribute__((format(printf, 1, 2)));
+[[noreturn]] void lnfatal(const std::string& message);
+[[noreturn]] void lnfatalf(const char* format, ...)
+    __attribute__((format(printf, 1, 2)));
+void checkErr(const Error& err);
+void lnCheckErr(const Error& err);
+
+// Size of an input file from Stat(); a failure is fatal (plain form).
+int64_t fileSize(inputFile& input);
+
+// printf into a std::string.
+std::string formatString(const char* format, ...)
+    __attribute__((format(printf, 1, 2)));
+
+// Tests only: replaces writing the line and ending the process. The hook
+// receives the whole report line and must not return (it may throw).
+using fatalHook = std::function<void(const std::string& line)>;
+void setFatalHookForTesting(fatalHook hook);

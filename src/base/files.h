@@ -1,0 +1,57 @@
+// The two file interfaces through which the program sees files. Tests
+// implement them to inject short reads, end of file and I/O errors.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+
+#include "base/error.h"
+
+struct fileStatus {
+  int64_t size = 0;
+  bool isDir = false;
+};
+
+struct readResult {
+  int64_t n = 0;    // bytes delivered
+  bool eof = false; // the end of the file was met
+  Error err;        // a read failure other than end of file
+};
+
+struct seekResult {
+  int64_t offset = 0;
+  Error err;
+};
+
+struct statResult {
+  fileStatus status;
+  Error err;
+};
+
+struct writeResult {
+  int64_t n = 0;
+  Error err;
+};
+
+// An opened file that is read. Name() is the path exactly as typed.
+class inputFile {
+ public:
+  virtual ~inputFile() = default;
+  virtual Error Close() = 0;
+  virtual const std::string& Name() const = 0;
+  virtual readResult Read(std::span<uint8_t> buffer) = 0;
+  // whence: 0 from the start, 1 from the current position, 2 from the end.
+  virtual seekResult Seek(int64_t offset, int whence) = 0;
+  virtual statResult Stat() = 0;
+};
+
+// A created file that is written. Write writes all bytes or fails.
+class outputFile {
+ public:
+  virtual ~outputFile() = default;
+  virtual Error Close() = 0;
+  virtual const std::string& Name() const = 0;
+  virtual writeResult Write(std::span<const uint8_t> bytes) = 0;
+};

@@ -1,0 +1,212 @@
+// POSIX implementation of the platform layer.
+#include <errno.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "base/platform.h"
+
+namespace platform {
+namespace {
+
+std::string osError(const char* op, const std::string& path, int code) {
+  return std::string(op) + " " + path + ": " + std::strerror(code);
+}
+
+class posixInputFile : public inputFile {
+ public:
+  posixInputFile(int fd, std::string name) : fd_(fd), name_(std::move(name)) {}
+  ~posixInputFile() override { Close(); }
+
+  Error Close() override {
+    if (fd_ < 0) return osError("close", name_, EBADF);
+    int fd = fd_;
+    fd_ = -1;
+    if (::close(fd) != 0) return osError("close", name_, errno);
+    return std::nullopt;
+  }
+
+  const std::string& Name() const override { return name_; }
+
+  readResult Read(std::span<uint8_t> buffer) override {
+    readResult r;
+    if (buffer.empty()) return r;
+    ssize_t n;
+    do {
+      n = ::read(fd_, buffer.data(), buffer.size());
+    } while (n < 0 && errno == EINTR);
+    if (n < 0) {
+      r.err = osError("read", name_, errno);
+    } else if (n == 0) {
+      r.eof = true;
+    } else {
+      r.n = n;
+    }
+    return r;
+  }
+
+  seekResult Seek(int64_t offset, int whence) override {
+    seekResult r;
+    int w = whence == 0 ? SEEK_SET : whence == 1 ? SEEK_CUR : SEEK_END;
+    off_t pos = ::lseek(fd_, static_cast<off_t>(offset), w);
+    if (pos < 0) {
+      r.err = osError("seek", name_, errno);
+    } else {
+      r.offset = pos;
+    }
+    return r;
+  }
+
+  statResult Stat() override {
+    statResult r;
+    struct stat st;
+    if (::fstat(fd_, &st) != 0) {
+      r.err = osError("stat", name_, errno);
+      return r;
+    }
+    r.status.size = st.st_size;
+    r.status.isDir = S_ISDIR(st.st_mode);
+    return r;
+  }
+
+ private:
+  int fd_;
+  std::string name_;
+};
+
+class posixOutputFile : public outputFile {
+ public:
+  posixOutputFile(int fd, std::string name) : fd_(fd), name_(std::move(name)) {}
+  ~posixOutputFile() override { Close(); }
+
+  Error Close() override {
+    if (fd_ < 0) return osError("close", name_, EBADF);
+    int fd = fd_;
+    fd_ = -1;
+    if (::close(fd) != 0) return osError("close", name_, errno);
+    return std::nullopt;
+  }
+
+  const std::string& Name() const override { return name_; }
+
+  writeResult Write(std::span<const uint8_t> bytes) override {
+    writeResult r;
+    while (static_cast<size_t>(r.n) < bytes.size()) {
+      ssize_t n = ::write(fd_, bytes.data() + r.n, bytes.size() - r.n);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) {
+        r.err = osError("write", name_, errno);
+        return r;
+      }
+      r.n += n;
+    }
+    return r;
+  }
+
+ private:
+  int fd_;
+  std::string name_;
+};
+
+void writeAll(int fd, const std::string& text) {
+  size_t done = 0;
+  while (done < text.size()) {
+    ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    done += static_cast<size_t>(n);
+  }
+}
+
+}  // namespace
+
+std::unique_ptr<inputFile> openRead(const std::string& path, Error* err) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    *err = osError("open", path, errno);
+    return nullptr;
+  }
+  *err = std::nullopt;
+  return std::make_unique<posixInputFile>(fd, path);
+}
+
+std::unique_ptr<outputFile> create(const std::string& path, Error* err) {
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    *err = osError("open", path, errno);
+    return nullptr;
+  }
+  *err = std::nullopt;
+  return std::make_unique<posixOutputFile>(fd, path);
+}
+
+statResult statPath(const std::string& path) {
+  statResult r;
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) {
+    r.err = osError("stat", path, errno);
+    return r;
+  }
+  r.status.size = st.st_size;
+  r.status.isDir = S_ISDIR(st.st_mode);
+  return r;
+}
+
+Error probeWritable(const std::string& path) {
+  // An existing file is opened without O_TRUNC, so its content stays as is.
+  int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+  if (fd >= 0) {
+    ::close(fd);
+    return std::nullopt;
+  }
+  if (errno != ENOENT) return osError("open", path, errno);
+  fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd < 0) return osError("open", path, errno);
+  ::close(fd);
+  if (::unlink(path.c_str()) != 0) return osError("remove", path, errno);
+  return std::nullopt;
+}
+
+bool sameFile(const std::string& a, const std::string& b) {
+  struct stat sa, sb;
+  if (::stat(a.c_str(), &sa) != 0 || ::stat(b.c_str(), &sb) != 0) return false;
+  return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+int consoleWidth() {
+  struct winsize ws;
+  if (!::isatty(STDOUT_FILENO)) return 0;
+  if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) != 0) return 0;
+  return ws.ws_col;
+}
+
+std::optional<std::string> readStdinLine() {
+  std::string line;
+  char c;
+  for (;;) {
+    ssize_t n = ::read(STDIN_FILENO, &c, 1);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      if (line.empty()) return std::nullopt;
+      return line;
+    }
+    if (c == '\n') return line;
+    line.push_back(c);
+  }
+}
+
+void writeStdout(const std::string& text) { writeAll(STDOUT_FILENO, text); }
+
+void writeStderr(const std::string& text) { writeAll(STDERR_FILENO, text); }
+
+void initProcess() { ::signal(SIGPIPE, SIG_IGN); }
+
+void exitNow(int code) { std::_Exit(code); }
+
+}  // namespace platform

@@ -1,0 +1,33 @@
+// The argument checks that run after a successful parse. Each returns
+// quietly or ends the process with a plain fatal report.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "base/files.h"
+
+const std::vector<std::string>& validHashNames();
+
+// Lower-cases the names in place; at most two, each one of validHashNames.
+void checkHashNames(std::vector<std::string>& hashNames);
+bool contains(const std::vector<std::string>& values, const std::string& value);
+// Every different name once; the order is unspecified.
+std::vector<std::string> distinct(const std::vector<std::string>& names);
+void checkSegmentSize(int64_t segmentSize);
+// The directory part of an output prefix must exist.
+void checkDirPathExistence(const std::string& path);
+// A file can be written under path; leaves the file system unchanged.
+void checkFileCreation(const std::string& path);
+void fileIsNonEmptyFile(inputFile& f, const std::string& argName, const std::string& dirErrorStr,
+                        const std::string& emptyErrorStr);
+// At least two commas in the first 1,024 bytes; leaves f at its start.
+void fileHasRightStructure(inputFile& f, const std::string& errorStr);
+// Asks before hashing a forensic container as raw bytes; "no" exits 0.
+void checkForensicFileExtensions(inputFile& f);
+bool hasForensicContainerFileExtensions(inputFile& f);
+bool hasForensicContainerExtension(const std::string& name);
+// Appends ".csv" unless the extension is ".csv" in any letter case.
+std::string checkDiffFileExtension(const std::string& verifyDiffOutputFname);
+std::string filenameWithoutExtension(inputFile& input);

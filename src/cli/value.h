@@ -1,0 +1,15 @@
+// A custom option value holder: the parser hands it the option's text.
+#pragma once
+
+#include <string>
+
+#include "base/error.h"
+
+class valueHolder {
+ public:
+  virtual ~valueHolder() = default;
+  // Converts and stores text; on failure returns the error text and keeps
+  // the stored value unchanged.
+  virtual Error Set(const std::string& text) = 0;
+  virtual std::string String() const = 0;
+};

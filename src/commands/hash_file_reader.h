@@ -1,0 +1,14 @@
+// Turns a segment hash file into the work of a verify run: a range to read
+// and an expected segment per usable line, an error segment per bad line.
+#pragma once
+
+#include <cstdint>
+#include <utility>
+
+#include "base/channel.h"
+#include "base/files.h"
+#include "engine/segment.h"
+
+// Starts the reading task; returns (ranges, expected segments).
+std::pair<chanPtr<readRange>, chanPtr<segment>> readHashesFromFile(inputFile& hashes,
+                                                                   int64_t dataSize);

@@ -1,0 +1,10 @@
+// The verify command: re-hashes the ranges a segment hash file lists and
+// writes every difference and unusable line to the diff file.
+#pragma once
+
+#include <cstdint>
+
+#include "cli/args.h"
+
+// Returns the number of segments whose digest differs.
+int64_t verify(verifyArgs& args, bool showProgress);

@@ -1,0 +1,14 @@
+// The segment hasher: turns one consumer's chunk stream into finished
+// segments with their digests.
+#pragma once
+
+#include "base/channel.h"
+#include "engine/hash_registry.h"
+#include "engine/segment.h"
+
+// Starts the hasher task; the returned channel is closed after the last
+// segment.
+chanPtr<segment> calculateHash(hashContainer hc, chanPtr<segmentChunk> in);
+
+// Digest into seg, send it, reset the engine; returns the empty segment.
+segment finalizeSegment(digestEngine& h, segment seg, channel<segment>& out);

@@ -1,0 +1,36 @@
+// The records that flow through the pipelines: ranges to read, chunks read,
+// and finished segments with their digests.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <vector>
+
+#include "base/error.h"
+
+// One stretch of the input to read; it becomes one segment.
+struct readRange {
+  int64_t start = 0;
+  int64_t length = 0;
+};
+
+// A block read for one segment: a view into the reader's buffer, valid until
+// the consumer asks for its next chunk.
+struct segmentChunk {
+  std::span<const uint8_t> data;
+  bool isLast = false;
+  int64_t baseSegmentStart = 0;
+  // Keeps the reader's buffers alive while a consumer still hashes the last
+  // chunk it received after the reading task has ended.
+  std::shared_ptr<const void> buffers;
+};
+
+// A finished segment (computed), or an expected one read from a hash file;
+// err is set only for an unusable line of a hash file.
+struct segment {
+  int64_t start = 0;
+  int64_t length = 0;
+  std::vector<uint8_t> hash;
+  Error err;
+};

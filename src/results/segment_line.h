@@ -1,0 +1,38 @@
+// Lines of the segment hash file: digest in lowercase hex, first and last
+// 512-byte sector of the segment.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/segment.h"
+#include "results/csv_reader.h"
+#include "results/csv_writer.h"
+
+constexpr int64_t kSectorSize = 512;
+
+struct sectorRange {
+  int64_t startLba = 0;
+  int64_t endLba = 0;
+};
+
+// A partial last sector counts as whole; a start that is not sector aligned
+// is fatal (newline form).
+sectorRange bytesToSectors(int64_t start, int64_t length);
+
+std::vector<std::string> ToStringSlice(const segment& seg);
+
+// Writes and flushes one line; failures are fatal (newline form).
+void writeSegmentLine(csvWriter& w, const segment& seg);
+
+struct segmentLine {
+  int64_t startLba = 0;
+  int64_t endLba = 0;
+  std::vector<uint8_t> hash;
+  bool eof = false;
+  Error err;
+};
+
+// Never ends the process: every problem comes back in err.
+segmentLine readSegmentLine(csvReader& r);

@@ -1,0 +1,72 @@
+#include "base/channel.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <vector>
+
+namespace {
+
+TEST(Channel, SendCompletesOnlyWhenReceiverTakesTheValue) {
+  auto ch = makeChannel<int>();
+  std::atomic<bool> sent{false};
+  std::thread sender([&] {
+    ch->send(7);
+    sent = true;
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_FALSE(sent.load()) << "send returned before anyone received";
+  EXPECT_EQ(ch->receive(), 7);
+  sender.join();
+  EXPECT_TRUE(sent.load());
+}
+
+TEST(Channel, ReceiverDrainsInOrderThenSeesClose) {
+  auto ch = makeChannel<int>();
+  std::thread sender([&] {
+    for (int i = 0; i < 100; i++) ch->send(i);
+    ch->close();
+  });
+  std::vector<int> got;
+  while (auto v = ch->receive()) got.push_back(*v);
+  sender.join();
+  ASSERT_EQ(got.size(), 100u);
+  for (int i = 0; i < 100; i++) EXPECT_EQ(got[i], i);
+  EXPECT_EQ(ch->receive(), std::nullopt) << "a drained closed channel stays closed";
+}
+
+TEST(Channel, CloseBeforeAnyValueEndsReceiverAtOnce) {
+  auto ch = makeChannel<int>();
+  ch->close();
+  EXPECT_EQ(ch->receive(), std::nullopt);
+}
+
+TEST(Channel, ValueSentBeforeCloseIsStillDelivered) {
+  auto ch = makeChannel<std::string>();
+  std::thread sender([&] {
+    ch->send("last");
+    ch->close();
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_EQ(ch->receive(), "last");
+  EXPECT_EQ(ch->receive(), std::nullopt);
+  sender.join();
+}
+
+TEST(WaitGroup, WaitReturnsWhenEveryTaskIsDone) {
+  waitGroup wg;
+  std::atomic<int> finished{0};
+  wg.add(3);
+  for (int i = 0; i < 3; i++) {
+    startTask([&] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      finished++;
+      wg.done();
+    });
+  }
+  wg.wait();
+  EXPECT_EQ(finished.load(), 3);
+}
+
+}  // namespace

@@ -1,0 +1,64 @@
+#include "base/fatal.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "base/channel.h"
+
+namespace {
+
+struct fatalReport {
+  std::string line;
+};
+
+class Fatal : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setProgramPath("./bin/quarnel.exe");
+    setFatalHookForTesting([](const std::string& line) { throw fatalReport{line}; });
+  }
+  void TearDown() override { setFatalHookForTesting(nullptr); }
+
+  template <typename F>
+  std::string reportOf(F fn) {
+    try {
+      fn();
+    } catch (const fatalReport& r) {
+      return r.line;
+    }
+    return "<no report>";
+  }
+};
+
+TEST_F(Fatal, FormsOfTheReportLine) {
+  EXPECT_EQ(reportOf([] { fatal("bad"); }), "./bin/quarnel.exe: error: bad\n");
+  EXPECT_EQ(reportOf([] { fatalf("%s, try --help", "x"); }),
+            "./bin/quarnel.exe: error: x, try --help\n");
+  EXPECT_EQ(reportOf([] { lnfatal("bad"); }), "\n./bin/quarnel.exe: error: bad\n");
+  EXPECT_EQ(reportOf([] { lnfatalf("start=%lld", 3LL); }),
+            "\n./bin/quarnel.exe: error: start=3\n");
+  EXPECT_EQ(reportOf([] { checkErr(std::string("open x: No such file or directory")); }),
+            "./bin/quarnel.exe: error: open x: No such file or directory\n");
+  EXPECT_EQ(reportOf([] { lnCheckErr(std::string("e")); }), "\n./bin/quarnel.exe: error: e\n");
+}
+
+TEST_F(Fatal, CheckErrWithoutErrorDoesNothing) {
+  EXPECT_EQ(reportOf([] {
+              checkErr(std::nullopt);
+              lnCheckErr(std::nullopt);
+            }),
+            "<no report>");
+}
+
+TEST(FatalDeathTest, EndsTheProcessWith255FromAnyThread) {
+  setFatalHookForTesting(nullptr);
+  EXPECT_EXIT(
+      {
+        std::thread([] { lnfatal("from a task"); }).join();
+        std::this_thread::sleep_for(std::chrono::seconds(5));
+      },
+      ::testing::ExitedWithCode(255), "");
+}
+
+}  // namespace
