@@ -1,6 +1,7 @@
 // The console progress line over the input's size, and the summary below it.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -15,3 +16,16 @@ struct progressCallbacks {
 // With showProgress false both callbacks do nothing.
 progressCallbacks getProgress(bool showProgress, inputFile& fileForProgress);
 progressCallbacks createProgress(int64_t total);
+
+// What a display draws with. createProgress uses the console, the steady
+// clock and standard output; tests inject their own.
+struct progressEnv {
+  std::function<int()> consoleColumns;  // 0 when not a console
+  std::function<int64_t()> nowNs;       // a monotonic clock
+  std::function<void(const std::string& text)> write;
+  std::chrono::milliseconds redrawPeriod{100};
+};
+
+// createProgress over env. progress is called from one task; finishProgress
+// is called once, after the last progress call.
+progressCallbacks createProgressWith(int64_t total, progressEnv env);

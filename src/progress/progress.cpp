@@ -1,0 +1,134 @@
+#include "progress/progress.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "base/fatal.h"
+#include "base/platform.h"
+#include "progress/progress_line.h"
+
+namespace {
+
+const char kPercentageMessage[] =
+    "Progress percentage is different from 100 due to overlapping or lack of segments in "
+    "hashes file (different data size was expected to be processed).\n";
+
+constexpr int64_t kNanosPerSecond = 1000000000;
+
+// One display per command run. The count is the only value shared between
+// the reader's task (adding), the redraw task and the finishing task.
+class progressDisplay {
+ public:
+  progressDisplay(int64_t total, progressEnv env) : total_(total), env_(std::move(env)) {}
+  ~progressDisplay() { stopRedraw(); }
+
+  // Cheap: one atomic add after the first call.
+  void progress(int64_t n) {
+    if (!started_) start();
+    count_.fetch_add(n, std::memory_order_relaxed);
+  }
+
+  void finish(const std::string& finishStr);
+
+ private:
+  void start();
+  void drawRunning(int64_t count);
+  void draw(int64_t count, const std::string& timeElement);
+  void redrawLoop();
+  void stopRedraw();
+  int64_t elapsedSeconds();
+
+  const int64_t total_;
+  const progressEnv env_;
+  std::atomic<int64_t> count_{0};
+  bool started_ = false;  // only the progress caller touches it before finishing
+  int64_t startNs_ = 0;
+  int64_t lastDrawn_ = -1;  // the first draw always happens
+  std::atomic<bool> finished_{false};
+  std::mutex mu_;
+  std::condition_variable stopSignal_;
+  bool stopped_ = false;
+  std::thread redraw_;
+};
+
+// The first line shows the count before the first block is added: 0 B.
+void progressDisplay::start() {
+  started_ = true;
+  startNs_ = env_.nowNs();
+  drawRunning(count_.load());
+  redraw_ = std::thread([this] { redrawLoop(); });
+}
+
+// The count at the start is 0, so the count is the bytes processed since.
+void progressDisplay::drawRunning(int64_t count) {
+  lastDrawn_ = count;
+  if (count <= 0) return draw(count, "");
+  int64_t elapsedNs = env_.nowNs() - startNs_;
+  draw(count, timeLeftForm(timeLeftSeconds(elapsedNs, count, total_)));
+}
+
+void progressDisplay::draw(int64_t count, const std::string& timeElement) {
+  int width = lineWidth(env_.consoleColumns());
+  env_.write("\r" + progressLine(count, total_, width, timeElement));
+}
+
+// Draws under the lock, so that stopping waits for a draw in progress.
+void progressDisplay::redrawLoop() {
+  std::unique_lock<std::mutex> lock(mu_);
+  while (!stopSignal_.wait_for(lock, env_.redrawPeriod, [this] { return stopped_; })) {
+    int64_t count = count_.load();
+    if (count != lastDrawn_) drawRunning(count);
+  }
+}
+
+void progressDisplay::stopRedraw() {
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    stopped_ = true;
+  }
+  stopSignal_.notify_all();
+  if (redraw_.joinable()) redraw_.join();
+}
+
+// A display that never started has no start time: its elapsed time is 0s,
+// since no byte was ever read.
+int64_t progressDisplay::elapsedSeconds() {
+  if (!started_) return 0;
+  return (env_.nowNs() - startNs_) / kNanosPerSecond;
+}
+
+// The redraw task is stopped first, so the final line is the last one drawn.
+void progressDisplay::finish(const std::string& finishStr) {
+  if (finished_.exchange(true)) return;
+  int64_t count = count_.load();
+  std::string text = count != total_ ? kPercentageMessage + finishStr : finishStr;
+  stopRedraw();
+  draw(count, durationForm(elapsedSeconds()));
+  env_.write("\n");
+  env_.write(text + "\n");
+}
+
+int64_t steadyNowNs() {
+  auto now = std::chrono::steady_clock::now().time_since_epoch();
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(now).count();
+}
+
+}  // namespace
+
+progressCallbacks createProgressWith(int64_t total, progressEnv env) {
+  auto display = std::make_shared<progressDisplay>(total, std::move(env));
+  return {[display](int64_t n) { display->progress(n); },
+          [display](const std::string& finishStr) { display->finish(finishStr); }};
+}
+
+progressCallbacks createProgress(int64_t total) {
+  return createProgressWith(total, {platform::consoleWidth, steadyNowNs, platform::writeStdout});
+}
+
+progressCallbacks getProgress(bool showProgress, inputFile& fileForProgress) {
+  if (!showProgress) return {[](int64_t) {}, [](const std::string&) {}};
+  return createProgress(fileSize(fileForProgress));
+}

@@ -1,0 +1,161 @@
+#include "progress/progress_line.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+constexpr int64_t kGiB = 1073741824;
+constexpr int64_t kSecond = 1000000000;
+
+std::string repeat(char c, int n) { return std::string(n, c); }
+
+TEST(ByteForm, BoundariesOfEachUnit) {
+  struct {
+    int64_t count;
+    const char* text;
+  } cases[] = {
+      {0, "0 B"},
+      {1024, "1024 B"},
+      {1025, "1.00 KB"},
+      {1048576, "1024.00 KB"},
+      {1048577, "1.00 MB"},
+      {1073741824, "1024.00 MB"},
+      {1073741825, "1.00 GB"},
+      {4294967296, "4.00 GB"},
+      {1099511627776, "1024.00 GB"},
+      {1099511627777, "1.00 TB"},
+      {3298534883328, "3.00 TB"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(byteForm(c.count), c.text) << c.count;
+}
+
+TEST(DurationForm, HoursMinutesSeconds) {
+  struct {
+    int64_t seconds;
+    const char* text;
+  } cases[] = {
+      {0, "0s"},          {59, "59s"},         {60, "1m0s"},
+      {3600, "1h0m0s"},   {3661, "1h1m1s"},    {-12, "-12s"},
+      {-3661, "-1h1m1s"}, {93784, "26h3m4s"},  // elapsed time keeps the hours
+  };
+  for (const auto& c : cases) EXPECT_EQ(durationForm(c.seconds), c.text) << c.seconds;
+}
+
+TEST(TimeLeftForm, DaysOnlyBeyondTwentyFourHours) {
+  struct {
+    int64_t seconds;
+    const char* text;
+  } cases[] = {
+      {0, "0s"},
+      {48, "48s"},
+      {86400, "24h0m0s"},
+      {86401, "1d1s"},
+      {90061, "1d1h1m1s"},
+      {172800, "2d0s"},
+      {-27, "-27s"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(timeLeftForm(c.seconds), c.text) << c.seconds;
+}
+
+TEST(TimeLeftSeconds, WholeNanosecondsPerByteThenTruncated) {
+  // 30 s / 1.5 GiB = 18 ns per byte (18.6 truncated); 18 * 2.5 GiB = 48.3 s.
+  EXPECT_EQ(timeLeftSeconds(30 * kSecond, 3 * kGiB / 2, 4 * kGiB), 48);
+  // 90 s / 6 GiB = 13 ns per byte; 13 * -2 GiB = -27.9 s, truncated toward 0.
+  EXPECT_EQ(timeLeftSeconds(90 * kSecond, 6 * kGiB, 4 * kGiB), -27);
+  // Faster than a nanosecond per byte: the estimate is 0.
+  EXPECT_EQ(timeLeftSeconds(kSecond / 2, kGiB, 4 * kGiB), 0);
+}
+
+TEST(TimeLeftSeconds, StalledReadOfALargeDiskDoesNotOverflow) {
+  // One 2 MiB block in 10 hours, 16 TiB to go: the nanoseconds left pass
+  // the int64 range and are held at its limit instead of wrapping around.
+  int64_t left = timeLeftSeconds(36000 * kSecond, 2097152, 16 * 1024 * kGiB);
+  EXPECT_EQ(left, INT64_MAX / kSecond);
+}
+
+TEST(LineWidth, OneColumnLessAtMost120) {
+  struct {
+    int columns;
+    int width;
+  } cases[] = {{0, 0}, {1, 0}, {80, 79}, {120, 119}, {121, 120}, {200, 120}};
+  for (const auto& c : cases) EXPECT_EQ(lineWidth(c.columns), c.width) << c.columns;
+}
+
+TEST(ProgressLine, WorkedExampleFillsTheWidth) {
+  std::string line = progressLine(3 * kGiB / 2, 4 * kGiB, 119, "48s");
+  std::string want = " 1.50 GB / 4.00 GB [" + repeat('=', 32) + ">" + repeat('-', 53) +
+                     "]  37.50% 48s";
+  EXPECT_EQ(line, want);
+  EXPECT_EQ(line.size(), 119u);
+}
+
+TEST(ProgressLine, EightyColumnsShrinkTheBar) {
+  std::string line = progressLine(3 * kGiB / 2, 4 * kGiB, 79, "48s");
+  // 79 - 19 - 8 - 4 - 2 = 46 cells, ceiling(0.375 * 46) = 18 done.
+  EXPECT_EQ(line, " 1.50 GB / 4.00 GB [" + repeat('=', 17) + ">" + repeat('-', 28) +
+                      "]  37.50% 48s");
+  EXPECT_EQ(line.size(), 79u);
+}
+
+TEST(ProgressLine, WithoutConsoleNoBarAndNoPadding) {
+  EXPECT_EQ(progressLine(3 * kGiB / 2, 4 * kGiB, 0, "48s"), " 1.50 GB / 4.00 GB   37.50% 48s");
+  EXPECT_EQ(progressLine(0, 4 * kGiB, 0, ""), " 0 B / 4.00 GB    0.00%");
+}
+
+TEST(ProgressLine, FirstLineShowsZeroAndNoTimeElement) {
+  std::string line = progressLine(0, 4 * kGiB, 119, "");
+  // 119 - 15 - 8 - 2 = 94 cells still to do.
+  EXPECT_EQ(line, " 0 B / 4.00 GB [" + repeat('-', 94) + "]   0.00%");
+  EXPECT_EQ(line.size(), 119u);
+}
+
+TEST(ProgressLine, CountAboveTotalGivesFullBarAndNegativeEstimate) {
+  std::string line = progressLine(6 * kGiB, 4 * kGiB, 119, "-27s");
+  // 119 - 19 - 8 - 5 - 2 = 85 cells, all done.
+  EXPECT_EQ(line, " 6.00 GB / 4.00 GB [" + repeat('=', 85) + "] 150.00% -27s");
+}
+
+TEST(ProgressLine, FinalStateOfAWholeFileHasNoHead) {
+  std::string line = progressLine(4 * kGiB, 4 * kGiB, 119, "26h3m4s");
+  // 119 - 19 - 8 - 8 - 2 = 82 cells.
+  EXPECT_EQ(line, " 4.00 GB / 4.00 GB [" + repeat('=', 82) + "] 100.00% 26h3m4s");
+}
+
+TEST(ProgressLine, OneByteOfManyShowsOnlyTheHead) {
+  std::string line = progressLine(1, 4 * kGiB, 119, "");
+  // 119 - 15 - 8 - 2 = 94 cells; the ceiling makes one byte one done cell.
+  EXPECT_EQ(line, " 1 B / 4.00 GB [>" + repeat('-', 93) + "]   0.00%");
+}
+
+TEST(ProgressLine, TooNarrowLeavesTheBarOut) {
+  // " 1.50 GB / 4.00 GB " + "  37.50%" + " 48s" is 31 characters.
+  struct {
+    int width;
+    const char* line;
+  } cases[] = {
+      {33, " 1.50 GB / 4.00 GB   37.50% 48s  "},  // S = 0: padded, no brackets
+      {32, " 1.50 GB / 4.00 GB   37.50% 48s "},   // S = -1
+      {20, " 1.50 GB / 4.00 GB   37.50% 48s"},    // longer than W: not cut
+      {34, " 1.50 GB / 4.00 GB [=]  37.50% 48s"},  // S = 1: one cell, done
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(progressLine(3 * kGiB / 2, 4 * kGiB, c.width, "48s"), c.line) << c.width;
+  }
+}
+
+TEST(ProgressLine, PercentageRightAlignedInSixColumns) {
+  struct {
+    int64_t count;
+    const char* text;
+  } cases[] = {
+      {0, " 0 B / 4.00 GB    0.00%"},
+      {3 * kGiB / 2, " 1.50 GB / 4.00 GB   37.50%"},
+      {4 * kGiB, " 4.00 GB / 4.00 GB  100.00%"},
+      {6 * kGiB, " 6.00 GB / 4.00 GB  150.00%"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(progressLine(c.count, 4 * kGiB, 0, ""), c.text);
+}
+
+}  // namespace

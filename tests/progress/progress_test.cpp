@@ -1,0 +1,237 @@
+#include "progress/progress.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "base/fatal.h"
+#include "progress/progress_line.h"
+
+namespace {
+
+constexpr int64_t kGiB = 1073741824;
+constexpr int64_t kSecond = 1000000000;
+const std::string kPercentageMessage =
+    "Progress percentage is different from 100 due to overlapping or lack of segments in "
+    "hashes file (different data size was expected to be processed).\n";
+
+// A console of fixed width, a clock that reads startNs on its first call
+// (the start) and laterNs afterwards, and a writer that keeps every write.
+class fakeConsole {
+ public:
+  fakeConsole(int columns, int64_t laterNs) : columns_(columns), laterNs_(laterNs) {}
+
+  progressEnv env(std::chrono::milliseconds period) {
+    return {[this] { return columns_; },
+            [this] { return clockCalls_++ == 0 ? 0 : laterNs_; },
+            [this](const std::string& text) {
+              std::lock_guard<std::mutex> lock(mu_);
+              writes_.push_back(text);
+            },
+            period};
+  }
+
+  std::vector<std::string> writes() {
+    std::lock_guard<std::mutex> lock(mu_);
+    return writes_;
+  }
+
+  std::string output() {
+    std::string all;
+    for (const auto& w : writes()) all += w;
+    return all;
+  }
+
+  // Waits for the redraw task to write; the deadline only guards a hang.
+  bool waitForWrites(size_t n) {
+    for (int i = 0; i < 10000 && writes().size() < n; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return writes().size() >= n;
+  }
+
+ private:
+  const int columns_;
+  const int64_t laterNs_;
+  std::atomic<int> clockCalls_{0};
+  std::mutex mu_;
+  std::vector<std::string> writes_;
+};
+
+// Long enough that no periodic redraw happens while a test runs; finishing
+// must still end the redraw task at once.
+constexpr std::chrono::hours kNoRedraw{1};
+constexpr std::chrono::milliseconds kFastRedraw{1};
+
+TEST(ProgressDisplay, NothingDrawnBeforeTheFirstProgressCall) {
+  fakeConsole console(120, 30 * kSecond);
+  progressCallbacks cb = createProgressWith(4 * kGiB, console.env(kNoRedraw));
+  EXPECT_TRUE(console.writes().empty());
+}
+
+TEST(ProgressDisplay, FirstDrawShowsZeroBytesWithoutTimeElement) {
+  fakeConsole console(120, 30 * kSecond);
+  progressCallbacks cb = createProgressWith(4 * kGiB, console.env(kNoRedraw));
+  cb.progress(2097152);
+  std::vector<std::string> writes = console.writes();
+  ASSERT_EQ(writes.size(), 1u);
+  EXPECT_EQ(writes[0], "\r" + progressLine(0, 4 * kGiB, 119, ""));
+  cb.progress(2097152);
+  EXPECT_EQ(console.writes().size(), 1u);  // later calls only count
+}
+
+TEST(ProgressDisplay, RedrawsWithTimeLeftOnlyWhenTheCountChanged) {
+  fakeConsole console(120, 30 * kSecond);
+  progressCallbacks cb = createProgressWith(4 * kGiB, console.env(kFastRedraw));
+  cb.progress(3 * kGiB / 2);
+  ASSERT_TRUE(console.waitForWrites(2));
+  EXPECT_EQ(console.writes()[1], "\r" + progressLine(3 * kGiB / 2, 4 * kGiB, 119, "48s"));
+  // Many periods pass with the count unchanged: the line stays as it is.
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(console.writes().size(), 2u);
+  cb.progress(kGiB / 2);
+  ASSERT_TRUE(console.waitForWrites(3));
+  // 30 s / 2 GiB = 13 ns per byte; 13 * 2 GiB = 27.9 s.
+  EXPECT_EQ(console.writes()[2], "\r" + progressLine(2 * kGiB, 4 * kGiB, 119, "27s"));
+  cb.finishProgress("done");
+}
+
+TEST(ProgressDisplay, FinishWritesFinalLineWithElapsedTimeThenSummary) {
+  int64_t elapsed = (26 * 3600 + 3 * 60 + 4) * kSecond + kSecond / 2;
+  fakeConsole console(120, elapsed);
+  progressCallbacks cb = createProgressWith(4 * kGiB, console.env(kNoRedraw));
+  cb.progress(2 * kGiB);
+  cb.progress(2 * kGiB);
+  cb.finishProgress("summary");
+  EXPECT_EQ(console.output(), "\r" + progressLine(0, 4 * kGiB, 119, "") + "\r" +
+                                  progressLine(4 * kGiB, 4 * kGiB, 119, "26h3m4s") + "\n" +
+                                  "summary\n");
+}
+
+TEST(ProgressDisplay, PercentageMessageWhenTheCountDiffersFromTheTotal) {
+  struct {
+    int64_t count;
+    const char* finalLine;
+  } cases[] = {
+      {2 * kGiB, " 2.00 GB / 4.00 GB   50.00% 1m30s"},
+      {6 * kGiB, " 6.00 GB / 4.00 GB  150.00% 1m30s"},
+  };
+  for (const auto& c : cases) {
+    fakeConsole console(0, 90 * kSecond);  // standard output is not a console
+    progressCallbacks cb = createProgressWith(4 * kGiB, console.env(kNoRedraw));
+    cb.progress(c.count);
+    cb.finishProgress("summary");
+    EXPECT_EQ(console.output(), std::string("\r 0 B / 4.00 GB    0.00%") + "\r" + c.finalLine +
+                                    "\n" + kPercentageMessage + "summary\n");
+  }
+}
+
+TEST(ProgressDisplay, NeverStartedFinishesAtZeroWithZeroElapsed) {
+  fakeConsole console(40, 30 * kSecond);
+  progressCallbacks cb = createProgressWith(4 * kGiB, console.env(kNoRedraw));
+  cb.finishProgress("summary");
+  // 39 - 15 - 8 - 3 - 2 = 11 cells still to do.
+  EXPECT_EQ(console.output(), "\r 0 B / 4.00 GB [-----------]   0.00% 0s\n" +
+                                  kPercentageMessage + "summary\n");
+}
+
+TEST(ProgressDisplay, FinishHappensOnce) {
+  fakeConsole console(0, 30 * kSecond);
+  progressCallbacks cb = createProgressWith(4 * kGiB, console.env(kNoRedraw));
+  cb.progress(4 * kGiB);
+  cb.finishProgress("summary");
+  size_t writes = console.writes().size();
+  cb.finishProgress("summary");
+  EXPECT_EQ(console.writes().size(), writes);
+}
+
+// The reader's task counts while the redraw task draws; once the reader has
+// ended, finishing leaves the final line as the last one drawn.
+TEST(ProgressDisplay, CountingBesideRedrawsEndsWithTheFinalLine) {
+  fakeConsole console(80, 30 * kSecond);
+  const int64_t block = 1048576, blocksPerRound = 400, rounds = 5;
+  const int64_t total = block * blocksPerRound * rounds;
+  progressCallbacks cb = createProgressWith(total, console.env(kFastRedraw));
+  std::thread reader([&] {
+    for (int r = 0; r < rounds; ++r) {
+      size_t drawn = console.writes().size();
+      for (int i = 0; i < blocksPerRound; ++i) cb.progress(block);
+      console.waitForWrites(drawn + 1);  // let a redraw overlap the next round
+    }
+  });
+  reader.join();
+  cb.finishProgress("summary");
+  std::string out = console.output();
+  std::string tail = "\r" + progressLine(total, total, 79, "30s") + "\n" + "summary\n";
+  ASSERT_GE(out.size(), tail.size());
+  EXPECT_EQ(out.substr(out.size() - tail.size()), tail);
+  std::vector<std::string> writes = console.writes();
+  EXPECT_GE(writes.size(), 1u + rounds);
+  for (size_t i = 0; i + 2 < writes.size(); ++i) {
+    EXPECT_EQ(writes[i].size(), 80u) << writes[i];  // "\r" and W = 79 characters
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_EQ(console.output(), out);  // nothing drawn after finishing
+}
+
+// An input file of a given size whose Stat may fail; counts Stat calls.
+class sizedFile : public inputFile {
+ public:
+  sizedFile(int64_t size, Error statErr) : size_(size), statErr_(std::move(statErr)) {}
+  Error Close() override { return std::nullopt; }
+  const std::string& Name() const override { return name_; }
+  readResult Read(std::span<uint8_t>) override { return {0, true, std::nullopt}; }
+  seekResult Seek(int64_t offset, int) override { return {offset, std::nullopt}; }
+  statResult Stat() override {
+    ++statCalls;
+    return {{size_, false}, statErr_};
+  }
+  int statCalls = 0;
+
+ private:
+  const std::string name_ = "image.dd";
+  const int64_t size_;
+  const Error statErr_;
+};
+
+TEST(GetProgress, ShowProgressFalseWritesNothingAtAll) {
+  sizedFile file(4 * kGiB, std::nullopt);
+  testing::internal::CaptureStdout();
+  progressCallbacks cb = getProgress(false, file);
+  cb.progress(4 * kGiB);
+  cb.finishProgress("summary");
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  EXPECT_EQ(file.statCalls, 0);
+}
+
+TEST(GetProgress, TotalIsTheFileSizeAndOutputGoesToStdout) {
+  sizedFile file(4 * kGiB, std::nullopt);
+  testing::internal::CaptureStdout();  // a file, not a console: W = 0
+  progressCallbacks cb = getProgress(true, file);
+  cb.finishProgress("summary");
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "\r 0 B / 4.00 GB    0.00% 0s\n" + kPercentageMessage + "summary\n");
+}
+
+struct fatalReport {
+  std::string line;
+};
+
+TEST(GetProgress, UnreadableSizeIsFatal) {
+  setProgramPath("quarnel");
+  setFatalHookForTesting([](const std::string& line) { throw fatalReport{line}; });
+  sizedFile file(0, std::string("stat image.dd: input/output error"));
+  std::string report = "<no report>";
+  try {
+    getProgress(true, file);
+  } catch (const fatalReport& r) {
+    report = r.line;
+  }
+  setFatalHookForTesting(nullptr);
+  EXPECT_EQ(report, "quarnel: error: stat image.dd: input/output error\n");
+}
+
+}  // namespace
