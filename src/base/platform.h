@@ -31,6 +31,9 @@ Error probeWritable(const std::string& path);
 // link). False when either does not exist.
 bool sameFile(const std::string& a, const std::string& b);
 
+// True where '\' separates path elements as well as '/' (Windows).
+bool backslashSeparates();
+
 // Width in columns of the console that standard output writes to; 0 when
 // standard output is not a console.
 int consoleWidth();

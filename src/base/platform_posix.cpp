@@ -179,6 +179,8 @@ bool sameFile(const std::string& a, const std::string& b) {
   return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
+bool backslashSeparates() { return false; }
+
 int consoleWidth() {
   struct winsize ws;
   if (!::isatty(STDOUT_FILENO)) return 0;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/files.h"
+#include "cli/prompt.h"
 
 const std::vector<std::string>& validHashNames();
 
@@ -26,6 +27,9 @@ void fileIsNonEmptyFile(inputFile& f, const std::string& argName, const std::str
 void fileHasRightStructure(inputFile& f, const std::string& errorStr);
 // Asks before hashing a forensic container as raw bytes; "no" exits 0.
 void checkForensicFileExtensions(inputFile& f);
+// The same with the console replaced, for tests.
+void checkForensicFileExtensions(inputFile& f, const lineReader& readLine,
+                                 const textWriter& write);
 bool hasForensicContainerFileExtensions(inputFile& f);
 bool hasForensicContainerExtension(const std::string& name);
 // Appends ".csv" unless the extension is ".csv" in any letter case.

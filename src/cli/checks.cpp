@@ -1,0 +1,102 @@
+// Checks of hash names, segment size, output locations and the two input
+// files; the container-extension check lives in container_ext.cpp.
+#include "cli/checks.h"
+
+#include <array>
+#include <unordered_set>
+
+#include "base/fatal.h"
+#include "base/platform.h"
+#include "cli/letter_case.h"
+#include "cli/paths.h"
+
+namespace {
+
+constexpr size_t kMostHashNames = 2;
+constexpr int64_t kSmallestSegmentSize = 2097152;  // 2 MiB
+constexpr int64_t kSectorSize = 512;
+constexpr size_t kStructureProbeBytes = 1024;
+constexpr int kLeastCommas = 2;
+
+std::string joinedHashNames() {
+  std::string joined;
+  for (const std::string& name : validHashNames()) {
+    if (!joined.empty()) joined += ", ";
+    joined += name;
+  }
+  return joined;
+}
+
+}  // namespace
+
+const std::vector<std::string>& validHashNames() {
+  static const std::vector<std::string> names = {"md5",    "sha1",   "sha224",
+                                                 "sha256", "sha384", "sha512"};
+  return names;
+}
+
+void checkHashNames(std::vector<std::string>& hashNames) {
+  if (hashNames.size() > kMostHashNames) fatal("cannot calculate more than two hashes at once.");
+  for (std::string& name : hashNames) {
+    std::string typed = name;
+    name = lowerCase(typed);
+    if (!contains(validHashNames(), name)) {
+      fatal("hashtype value must be one of " + joinedHashNames() + ", but got '" + typed + "' ");
+    }
+  }
+}
+
+bool contains(const std::vector<std::string>& values, const std::string& value) {
+  for (const std::string& v : values) {
+    if (v == value) return true;
+  }
+  return false;
+}
+
+std::vector<std::string> distinct(const std::vector<std::string>& names) {
+  std::unordered_set<std::string> seen(names.begin(), names.end());
+  return std::vector<std::string>(seen.begin(), seen.end());
+}
+
+void checkSegmentSize(int64_t segmentSize) {
+  if (segmentSize < kSmallestSegmentSize) fatal("segment size is less then 2M");
+  if (segmentSize % kSectorSize != 0) fatal("segment size is not a multiple of 512.");
+}
+
+// Only existence is asked for; creating the output files tells the rest.
+void checkDirPathExistence(const std::string& path) {
+  checkErr(platform::statPath(dirName(path)).err);
+}
+
+void checkFileCreation(const std::string& path) { checkErr(platform::probeWritable(path)); }
+
+void fileIsNonEmptyFile(inputFile& f, const std::string& argName, const std::string& dirErrorStr,
+                        const std::string& emptyErrorStr) {
+  statResult st = f.Stat();
+  checkErr(st.err);
+  if (st.status.isDir) fatal(argName + " is a directory, " + dirErrorStr);
+  if (st.status.size <= 0) fatal(argName + " is empty, " + emptyErrorStr);
+}
+
+// A segment hash line holds three fields, so even a short valid file shows
+// two commas early on. Only the byte count of the one read matters.
+void fileHasRightStructure(inputFile& f, const std::string& errorStr) {
+  std::array<uint8_t, kStructureProbeBytes> head{};
+  readResult r = f.Read(head);
+  int commas = 0;
+  for (int64_t i = 0; i < r.n && i < static_cast<int64_t>(head.size()); ++i) {
+    if (head[i] == ',') ++commas;
+  }
+  if (commas < kLeastCommas) fatal(errorStr);
+  f.Seek(0, 0);
+}
+
+std::string checkDiffFileExtension(const std::string& verifyDiffOutputFname) {
+  if (lowerCase(extension(verifyDiffOutputFname)) == ".csv") return verifyDiffOutputFname;
+  return verifyDiffOutputFname + ".csv";
+}
+
+std::string filenameWithoutExtension(inputFile& input) {
+  const std::string& name = input.Name();
+  return name.substr(0, name.size() - extension(name).size());
+}

@@ -1,0 +1,425 @@
+#include "cli/checks.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "base/fatal.h"
+#include "base/platform.h"
+#include "cli/bytesize.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct fatalReport {
+  std::string line;
+};
+
+const std::string kNoReport = "<no report>";
+
+std::string reportLine(const std::string& message) { return "quarnel: error: " + message + "\n"; }
+
+// An input file held in memory that records how it is read and moved.
+class fakeFile : public inputFile {
+ public:
+  explicit fakeFile(std::string name, std::string content = "")
+      : name_(std::move(name)), content_(std::move(content)) {
+    status_.size = static_cast<int64_t>(content_.size());
+  }
+
+  Error Close() override { return std::nullopt; }
+  const std::string& Name() const override { return name_; }
+
+  readResult Read(std::span<uint8_t> buffer) override {
+    reads.push_back(buffer.size());
+    readResult r;
+    if (readErr) {
+      r.err = readErr;
+      return r;
+    }
+    size_t n = std::min({buffer.size(), content_.size() - pos_, maxRead});
+    std::copy_n(content_.begin() + static_cast<std::ptrdiff_t>(pos_), n, buffer.begin());
+    pos_ += n;
+    r.n = static_cast<int64_t>(n);
+    r.eof = n == 0;
+    return r;
+  }
+
+  seekResult Seek(int64_t offset, int whence) override {
+    seeks.push_back({offset, whence});
+    if (whence == 0) pos_ = static_cast<size_t>(offset);
+    return {static_cast<int64_t>(pos_), std::nullopt};
+  }
+
+  statResult Stat() override { return {status_, statErr}; }
+
+  fileStatus status_;
+  Error statErr;
+  Error readErr;
+  size_t maxRead = SIZE_MAX;
+  std::vector<size_t> reads;
+  std::vector<std::pair<int64_t, int>> seeks;
+
+ private:
+  std::string name_;
+  std::string content_;
+  size_t pos_ = 0;
+};
+
+class Checks : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setProgramPath("quarnel");
+    setFatalHookForTesting([](const std::string& line) { throw fatalReport{line}; });
+  }
+  void TearDown() override { setFatalHookForTesting(nullptr); }
+
+  template <typename F>
+  std::string reportOf(F fn) {
+    try {
+      fn();
+    } catch (const fatalReport& r) {
+      return r.line;
+    }
+    return kNoReport;
+  }
+};
+
+// A fresh directory per test, removed afterwards.
+class FileChecks : public Checks {
+ protected:
+  void SetUp() override {
+    Checks::SetUp();
+    std::string pattern = (fs::temp_directory_path() / "quarnel-checks-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
+  }
+  void TearDown() override {
+    fs::remove_all(dir_);
+    Checks::TearDown();
+  }
+
+  std::string path(const std::string& name) const { return (fs::path(dir_) / name).string(); }
+
+  void writeFile(const std::string& name, const std::string& content) const {
+    std::ofstream(path(name), std::ios::binary) << content;
+  }
+
+  static std::string readWhole(const std::string& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+
+  std::string dir_;
+};
+
+TEST_F(Checks, HashNames) {
+  const std::string allowed = "md5, sha1, sha224, sha256, sha384, sha512";
+  struct hashCase {
+    std::vector<std::string> given;
+    std::vector<std::string> after;  // the list after the check, when it passes
+    std::string report;
+  };
+  const hashCase cases[] = {
+      {{"SHA256", "Md5"}, {"sha256", "md5"}, kNoReport},
+      {{"md5"}, {"md5"}, kNoReport},
+      {{"md5", "md5"}, {"md5", "md5"}, kNoReport},
+      {{"sha512", "SHA384"}, {"sha512", "sha384"}, kNoReport},
+      {{"sha-256"}, {}, reportLine("hashtype value must be one of " + allowed + ", but got 'sha-256' ")},
+      {{"md5", "Sha-1"}, {}, reportLine("hashtype value must be one of " + allowed + ", but got 'Sha-1' ")},
+      {{"md5", "md5", "md5"}, {}, reportLine("cannot calculate more than two hashes at once.")},
+      {{"x", "y", "z", "w"}, {}, reportLine("cannot calculate more than two hashes at once.")},
+  };
+  for (const hashCase& c : cases) {
+    SCOPED_TRACE("first name " + c.given[0]);
+    std::vector<std::string> names = c.given;
+    EXPECT_EQ(reportOf([&] { checkHashNames(names); }), c.report);
+    if (c.report == kNoReport) {
+      EXPECT_EQ(names, c.after);
+    }
+  }
+  EXPECT_EQ(validHashNames().size(), 6u);
+}
+
+TEST_F(Checks, ContainsIsExactAndDistinctKeepsEachNameOnce) {
+  EXPECT_TRUE(contains(validHashNames(), "sha224"));
+  EXPECT_FALSE(contains(validHashNames(), "SHA224"));
+  EXPECT_FALSE(contains({}, "md5"));
+
+  EXPECT_EQ(distinct({"md5", "md5"}), std::vector<std::string>{"md5"});
+  std::vector<std::string> two = distinct({"sha1", "md5", "sha1"});
+  std::sort(two.begin(), two.end());
+  EXPECT_EQ(two, (std::vector<std::string>{"md5", "sha1"}));
+  EXPECT_TRUE(distinct({}).empty());
+}
+
+TEST_F(Checks, SegmentSize) {
+  const std::string tooSmall = reportLine("segment size is less then 2M");
+  const std::string unaligned = reportLine("segment size is not a multiple of 512.");
+  const std::pair<int64_t, std::string> cases[] = {
+      {2097152, kNoReport},        {2097152 + 512, kNoReport}, {4294967296, kNoReport},
+      {2097151, tooSmall},         {2097153, unaligned},       {1000, tooSmall},
+      {0, tooSmall},               {-4294967296, tooSmall},    {INT64_MIN, tooSmall},
+  };
+  for (const auto& [size, report] : cases) {
+    SCOPED_TRACE(size);
+    EXPECT_EQ(reportOf([&] { checkSegmentSize(size); }), report);
+  }
+}
+
+// The verdicts on the converted sizes that users are most likely to type.
+TEST_F(Checks, SegmentSizeOfTypedSizes) {
+  const std::string tooSmall = reportLine("segment size is less then 2M");
+  const std::string unaligned = reportLine("segment size is not a multiple of 512.");
+  const std::pair<std::string, std::string> cases[] = {
+      {"4G", kNoReport},     {"4g", kNoReport},     {"2M", kNoReport},     {"2097152", kNoReport},
+      {"1.5G", kNoReport},   {"1G512M", kNoReport}, {".5G", kNoReport},    {"2GB", kNoReport},
+      {"4gb", kNoReport},    {"7E", kNoReport},     {"9EB", kNoReport},    {"1e9", kNoReport},
+      {"512KB", tooSmall},   {"3000000", unaligned}, {"2M1", unaligned},  {"4.5.6G", unaligned},
+      {"0.1K", tooSmall},    {"0", tooSmall},       {"-4G", tooSmall},
+  };
+  for (const auto& [text, report] : cases) {
+    SCOPED_TRACE(text);
+    strictBytesValue value;
+    ASSERT_EQ(value.Set(text), std::nullopt);
+    EXPECT_EQ(reportOf([&] { checkSegmentSize(value.bytes()); }), report);
+  }
+}
+
+TEST_F(FileChecks, DirectoryOfThePrefixMustExist) {
+  writeFile("plain.txt", "x");
+  EXPECT_EQ(reportOf([&] { checkDirPathExistence(path("Hashes-img")); }), kNoReport);
+  EXPECT_EQ(reportOf([&] { checkDirPathExistence(dir_ + "//./Hashes-img"); }), kNoReport);
+  EXPECT_EQ(reportOf([] { checkDirPathExistence("Hashes-img"); }), kNoReport);
+  // Anything that exists will do, not only a directory.
+  EXPECT_EQ(reportOf([&] { checkDirPathExistence(path("plain.txt/Hashes-img")); }), kNoReport);
+  EXPECT_EQ(reportOf([&] { checkDirPathExistence(path("missing/sub/Hashes-img")); }),
+            reportLine("stat " + path("missing/sub") + ": No such file or directory"));
+  // The directory part is cleaned before it is looked up.
+  EXPECT_EQ(reportOf([&] { checkDirPathExistence(path("missing/../gone//Hashes-img")); }),
+            reportLine("stat " + path("gone") + ": No such file or directory"));
+}
+
+TEST_F(FileChecks, CreationProbeLeavesAnExistingFileAlone) {
+  writeFile("diff.csv", "kept content\r\n");
+  auto old = fs::file_time_type::clock::now() - std::chrono::hours(24);
+  fs::last_write_time(path("diff.csv"), old);
+
+  EXPECT_EQ(reportOf([&] { checkFileCreation(path("diff.csv")); }), kNoReport);
+  EXPECT_EQ(readWhole(path("diff.csv")), "kept content\r\n");
+  EXPECT_EQ(fs::last_write_time(path("diff.csv")), old);
+}
+
+TEST_F(FileChecks, CreationProbeLeavesNoNewFileBehind) {
+  EXPECT_EQ(reportOf([&] { checkFileCreation(path("result")); }), kNoReport);
+  EXPECT_FALSE(fs::exists(path("result")));
+  EXPECT_TRUE(fs::is_empty(dir_));
+}
+
+TEST_F(FileChecks, CreationProbeReportsThePlatformText) {
+  fs::create_directory(path("sub"));
+  EXPECT_EQ(reportOf([&] { checkFileCreation(path("nodir/diff.csv")); }),
+            reportLine("open " + path("nodir/diff.csv") + ": No such file or directory"));
+  EXPECT_EQ(reportOf([&] { checkFileCreation(path("sub")); }),
+            reportLine("open " + path("sub") + ": Is a directory"));
+  EXPECT_TRUE(fs::is_empty(path("sub")));
+}
+
+TEST_F(Checks, NonEmptyFile) {
+  struct statusCase {
+    std::string argName, dirErrorStr, emptyErrorStr;
+    fileStatus status;
+    std::string report;
+  };
+  const std::string calcDir = "cannot calculate segment hashes over directories.";
+  const std::string calcEmpty = "cannot calculate segment hashes over empty files.";
+  const std::string verifyDir = "cannot verify segment hashes against directories.";
+  const std::string verifyEmpty = "cannot verify segment hashes against empty files.";
+  const statusCase cases[] = {
+      {"<inputfile>", calcDir, calcEmpty, {4096, true},
+       reportLine("<inputfile> is a directory, " + calcDir)},
+      {"<inputfile>", calcDir, calcEmpty, {0, false},
+       reportLine("<inputfile> is empty, " + calcEmpty)},
+      {"<inputfile>", verifyDir, verifyEmpty, {4096, true},
+       reportLine("<inputfile> is a directory, " + verifyDir)},
+      {"<inputfile>", verifyDir, verifyEmpty, {0, false},
+       reportLine("<inputfile> is empty, " + verifyEmpty)},
+      {"<hashfile>", verifyDir, verifyEmpty, {4096, true},
+       reportLine("<hashfile> is a directory, " + verifyDir)},
+      {"<hashfile>", verifyDir, verifyEmpty, {0, false},
+       reportLine("<hashfile> is empty, " + verifyEmpty)},
+      {"<hashfile>", verifyDir, verifyEmpty, {-1, false},
+       reportLine("<hashfile> is empty, " + verifyEmpty)},
+      {"<inputfile>", calcDir, calcEmpty, {1, false}, kNoReport},
+  };
+  for (const statusCase& c : cases) {
+    SCOPED_TRACE(c.report);
+    fakeFile f("img.dd");
+    f.status_ = c.status;
+    EXPECT_EQ(reportOf([&] { fileIsNonEmptyFile(f, c.argName, c.dirErrorStr, c.emptyErrorStr); }),
+              c.report);
+    EXPECT_TRUE(f.reads.empty());
+    EXPECT_TRUE(f.seeks.empty());
+  }
+  fakeFile broken("img.dd", "data");
+  broken.statErr = "stat img.dd: input/output error";
+  EXPECT_EQ(reportOf([&] { fileIsNonEmptyFile(broken, "<inputfile>", calcDir, calcEmpty); }),
+            reportLine("stat img.dd: input/output error"));
+}
+
+TEST_F(Checks, StructureNeedsTwoCommasInTheFirstKilobyte) {
+  const std::string invalid = reportLine("file with segment hashes is invalid");
+  struct structureCase {
+    std::string what, content;
+    std::string report;
+  };
+  const structureCase cases[] = {
+      {"short line", "d41d,0,7\r\n", kNoReport},
+      {"two commas", ",,", kNoReport},
+      {"one comma", "abc,def\r\n", invalid},
+      {"empty", "", invalid},
+      {"commas at the end of the first kilobyte", std::string(1022, 'x') + ",,", kNoReport},
+      {"second comma just past it", std::string(1023, 'x') + ",," + std::string(50, ','), invalid},
+  };
+  for (const structureCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    fakeFile f("hashes.csv", c.content);
+    EXPECT_EQ(reportOf([&] { fileHasRightStructure(f, "file with segment hashes is invalid"); }),
+              c.report);
+    EXPECT_EQ(f.reads, std::vector<size_t>{1024});
+    if (c.report == kNoReport) {
+      EXPECT_EQ(f.seeks, (std::vector<std::pair<int64_t, int>>{{0, 0}}));
+    }
+  }
+}
+
+TEST_F(Checks, StructureReadsOnceAndCountsOnlyWhatWasRead) {
+  fakeFile shortRead("hashes.csv", "a,b,c\r\n");
+  shortRead.maxRead = 3;  // "a,b": one comma delivered
+  EXPECT_EQ(reportOf([&] { fileHasRightStructure(shortRead, "bad"); }), reportLine("bad"));
+  EXPECT_EQ(shortRead.reads.size(), 1u);
+
+  fakeFile failing("hashes.csv", "a,b,c\r\n");
+  failing.readErr = "read hashes.csv: input/output error";
+  EXPECT_EQ(reportOf([&] { fileHasRightStructure(failing, "bad"); }), reportLine("bad"));
+}
+
+TEST_F(FileChecks, StructureCheckLeavesARealFileAtItsStart) {
+  writeFile("hashes.csv", "0123abcd,0,4095\r\n4567ef01,4096,8191\r\n");
+  Error err;
+  std::unique_ptr<inputFile> f = platform::openRead(path("hashes.csv"), &err);
+  ASSERT_EQ(err, std::nullopt);
+  EXPECT_EQ(reportOf([&] { fileHasRightStructure(*f, "invalid"); }), kNoReport);
+  std::array<uint8_t, 8> head{};
+  readResult r = f->Read(head);
+  EXPECT_EQ(std::string(head.begin(), head.begin() + r.n), "0123abcd");
+}
+
+TEST(ContainerExtensions, WhichNamesAskForConfirmation) {
+  const std::pair<std::string, bool> cases[] = {
+      {"img.E01", true},      {"img.e01", true},       {"img.Ex01", true},
+      {"img.EX99", true},     {"img.L01", true},       {"img.Lx05", true},
+      {"img.S01", true},      {"img.E1", true},        {"img.aff", true},
+      {"img.AFF4", true},     {"img.ad1", true},       {"img.mfs01", true},
+      {"img.E+5", true},      {"img.AFM", true},       {"img.afd", true},
+      {"img.s99", true},      {"img.E099", true},      {"cases/2024/img.E02", true},
+      {"img.E00", false},     {"img.E100", false},     {"img.EX100", false},
+      {"img.EXE", false},     {"img.exe", false},      {"img.SQL", false},
+      {"img.LOG", false},     {"img.img", false},      {"img.dd", false},
+      {"img.raw", false},     {"img.E", false},        {"image", false},
+      {"case.E01/image", false}, {"img.EX", false},    {"img.E-1", false},
+      {"img.LX0", false},     {"img.E1a", false},      {"img.E 1", false},
+      {"img.AFF5", false},    {"img.MFS1", false},     {"img.E99999999999999999999", false},
+      {"img.L", false},       {"img.E01.img", false},  {"E01", false},
+  };
+  for (const auto& [name, asks] : cases) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(hasForensicContainerExtension(name), asks);
+    fakeFile f(name);
+    EXPECT_EQ(hasForensicContainerFileExtensions(f), asks);
+  }
+}
+
+// Answers come from a script; what the prompt writes is collected.
+struct scriptedConsole {
+  explicit scriptedConsole(std::vector<std::string> lines = {}) : answers(std::move(lines)) {}
+
+  std::vector<std::string> answers;
+  size_t next = 0;
+  std::string written;
+
+  lineReader reader() {
+    return [this]() -> std::optional<std::string> {
+      if (next == answers.size()) return std::nullopt;
+      return answers[next++];
+    };
+  }
+  textWriter writer() {
+    return [this](const std::string& text) { written += text; };
+  }
+};
+
+TEST_F(Checks, ForensicQuestionNamesTheBaseName) {
+  scriptedConsole console({"yes"});
+  fakeFile f("evidence/case 7/disk.E01");
+  EXPECT_EQ(reportOf([&] { checkForensicFileExtensions(f, console.reader(), console.writer()); }),
+            kNoReport);
+  EXPECT_EQ(console.written,
+            "File disk.E01 will be interpreted as a raw file. Do you want to continue? (y/n): ");
+}
+
+TEST_F(Checks, PlainImagesAskNothing) {
+  scriptedConsole console;
+  fakeFile f("evidence.E01/disk.img");
+  EXPECT_EQ(reportOf([&] { checkForensicFileExtensions(f, console.reader(), console.writer()); }),
+            kNoReport);
+  EXPECT_EQ(console.written, "");
+  EXPECT_EQ(console.next, 0u);
+}
+
+// Standard output joins standard error, so that anything printed would show.
+void declineContainer() {
+  ::dup2(2, 1);
+  scriptedConsole console({"maybe", "No"});
+  fakeFile f("disk.aff");
+  checkForensicFileExtensions(f, console.reader(), console.writer());
+  platform::exitNow(7);  // not reached when the answer is no
+}
+
+TEST(ChecksDeathTest, DecliningEndsWithCodeZeroAndSaysNothingMore) {
+  setFatalHookForTesting(nullptr);
+  EXPECT_EXIT(declineContainer(), ::testing::ExitedWithCode(0), "^$");
+}
+
+TEST(DiffFileNames, CsvExtensionIsAddedUnlessPresent) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"diff.CSV", "diff.CSV"},   {"diff.csv", "diff.csv"},         {"diff.Csv", "diff.Csv"},
+      {"diff.txt", "diff.txt.csv"}, {"diff", "diff.csv"},           {"result", "result.csv"},
+      {"out.csv/diff", "out.csv/diff.csv"}, {"diff.csv.bak", "diff.csv.bak.csv"},
+  };
+  for (const auto& [given, final] : cases) {
+    EXPECT_EQ(checkDiffFileExtension(given), final) << given;
+  }
+}
+
+TEST(DiffFileNames, NameWithoutExtensionKeepsTheDirectory) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"Hashes-img.dd-md5.csv", "Hashes-img.dd-md5"},
+      {"hashes/run1.csv", "hashes/run1"},
+      {"noext", "noext"},
+      {"run.d/noext", "run.d/noext"},
+      {"a.tar.gz", "a.tar"},
+  };
+  for (const auto& [name, stem] : cases) {
+    fakeFile f(name);
+    EXPECT_EQ(filenameWithoutExtension(f), stem) << name;
+  }
+}
+
+}  // namespace
