@@ -29,6 +29,12 @@ test-tsan:
 demo: release
 	./demo.sh $(BUILD)/release/quarnel
 
+bench:
+	cmake -S . -B $(BUILD)/bench -DCMAKE_BUILD_TYPE=Release -DQUARNEL_TESTS=OFF -DQUARNEL_BENCH=ON $(CMAKE_FLAGS) >/dev/null
+	cmake --build $(BUILD)/bench -j $(JOBS)
+	for b in $(BUILD)/bench/*_bench; do $$b; done
+	bench/commands_bench.sh $(BUILD)/bench/quarnel
+
 install: release
 	cmake --install $(BUILD)/release
 

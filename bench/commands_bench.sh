@@ -1,0 +1,58 @@
+#!/usr/bin/env bash
+# Times quarnel calc and verify against openssl dgst over the same 2 GiB file
+# in the page cache, side by side, and reports median ratios and peak memory.
+# Usage: bench/commands_bench.sh [quarnel binary] [runs]
+set -eu
+bin=$(realpath "${1:-build/release/quarnel}")
+runs=${2:-5}
+dir=$(realpath -m build/bench-data)
+mkdir -p "$dir/work"
+img="$dir/image-2g.img"
+if [ ! -f "$img" ]; then
+  echo "generating $img (once)" >&2
+  head -c $((2 * 1024 * 1024 * 1024)) /dev/urandom > "$img"
+fi
+cd "$dir/work"
+cat "$img" > /dev/null  # warm the page cache
+
+# Median wall time in seconds of a command over $runs runs.
+median() {
+  local times=()
+  for _ in $(seq "$runs"); do
+    local t0 t1
+    t0=$(date +%s.%N)
+    "$@" > /dev/null 2>&1 || true
+    t1=$(date +%s.%N)
+    times+=("$(awk -v a="$t0" -v b="$t1" 'BEGIN {print b - a}')")
+  done
+  printf '%s\n' "${times[@]}" | sort -g | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'
+}
+
+# Peak resident set size in MiB.
+peak() {
+  /usr/bin/time -f '%M' "$@" 2>&1 >/dev/null | tail -n 1 | awk '{printf "%.1f", $1/1024}'
+}
+
+"$bin" calc "$img" md5 -o "$dir/work/h" >/dev/null
+"$bin" calc "$img" sha256 -o "$dir/work/h" >/dev/null
+
+row() {  # name, target, quarnel command..., --, reference command...
+  local name=$1 target=$2; shift 2
+  local q=() r=()
+  while [ "$1" != "--" ]; do q+=("$1"); shift; done
+  shift; r=("$@")
+  local tq tr mem
+  tq=$(median "${q[@]}")
+  tr=$(median "${r[@]}")
+  mem=$(peak "${q[@]}")
+  printf '| %-28s | %7.2f s | %7.2f s | %5.2f | <= %s | %6s MiB |\n' \
+    "$name" "$tq" "$tr" "$(awk -v a="$tq" -v b="$tr" 'BEGIN {print a / b}')" "$target" "$mem"
+}
+
+echo "| command (2 GiB, page cache)  | quarnel   | openssl   | ratio | target  | peak RSS   |"
+echo "|------------------------------|-----------|-----------|-------|---------|------------|"
+row "calc md5 vs dgst -md5" 1.00 "$bin" calc "$img" md5 -- openssl dgst -md5 "$img"
+row "calc md5 sha1 vs dgst -md5" 1.05 "$bin" calc "$img" md5 sha1 -- openssl dgst -md5 "$img"
+row "calc sha256 sha512 vs -sha512" 1.05 "$bin" calc "$img" sha256 sha512 -- openssl dgst -sha512 "$img"
+row "verify md5 vs dgst -md5" 1.00 "$bin" verify "$img" h-md5.csv -- openssl dgst -md5 "$img"
+row "verify sha256 vs -sha256" 1.05 "$bin" verify "$img" h-sha256.csv -- openssl dgst -sha256 "$img"
