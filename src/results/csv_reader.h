@@ -3,11 +3,13 @@
 // of the diff file format.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "base/error.h"
 #include "base/files.h"
+#include "results/char_source.h"
 
 struct csvRecord {
   std::vector<std::string> fields;
@@ -19,4 +21,24 @@ class csvReader {
  public:
   explicit csvReader(inputFile& in);
   csvRecord read();
+
+  static constexpr size_t kFieldsPerRecord = 3;
+
+ private:
+  struct field;
+  csvRecord readRecord();
+  field readField(const sourceChar& first);
+  field readQuoted();
+  field readUnquoted(const sourceChar& first);
+  field afterQuote(std::string& text);
+  static field endAt(const sourceChar& c, std::string& text);
+  static field failed(Error err);
+  sourceChar next();
+  Error parseError(const char* message) const;
+
+  charSource source_;
+  // Lines count from 1, one more per record begun and per LF inside quotes;
+  // the column is that of the last character read, counted from 0.
+  int64_t line_ = 0;
+  int64_t column_ = -1;
 };
