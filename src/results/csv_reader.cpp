@@ -24,7 +24,9 @@ csvReader::csvReader(inputFile& in) : source_(in) {}
 
 csvRecord csvReader::read() {
   for (;;) {
+    sourceFailed_ = false;
     csvRecord rec = readRecord();
+    rec.readFailed = rec.err && sourceFailed_;
     if (rec.eof || rec.err) return rec;
     if (rec.fields.empty()) continue;  // an empty line
     if (rec.fields.size() == kFieldsPerRecord) return rec;
@@ -119,7 +121,9 @@ csvReader::field csvReader::failed(Error err) {
 
 sourceChar csvReader::next() {
   column_++;
-  return source_.next();
+  sourceChar c = source_.next();
+  if (c.err) sourceFailed_ = true;
+  return c;
 }
 
 Error csvReader::parseError(const char* message) const {

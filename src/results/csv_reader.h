@@ -15,6 +15,7 @@ struct csvRecord {
   std::vector<std::string> fields;
   bool eof = false;  // the end of the input: no record, no error
   Error err;         // "line %d, column %d: ..." or a read failure's text
+  bool readFailed = false;  // err is a read failure of the file
 };
 
 class csvReader {
@@ -41,4 +42,5 @@ class csvReader {
   // the column is that of the last character read, counted from 0.
   int64_t line_ = 0;
   int64_t column_ = -1;
+  bool sourceFailed_ = false;  // the record being read met a read failure
 };

@@ -84,6 +84,7 @@ segmentLine readSegmentLine(csvReader& r) {
   if (rec.eof || rec.err) {
     line.eof = rec.eof;
     line.err = rec.err;
+    line.readFailed = rec.readFailed;
     return line;
   }
   std::optional<std::vector<uint8_t>> hash = hexDecode(rec.fields[0]);

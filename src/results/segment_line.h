@@ -32,6 +32,7 @@ struct segmentLine {
   std::vector<uint8_t> hash;
   bool eof = false;
   Error err;
+  bool readFailed = false;  // err is a read failure of the hash file
 };
 
 // Never ends the process: every problem comes back in err.

@@ -153,6 +153,7 @@ TEST(CsvReader, ReadFailureIsPassedOnWithItsOwnText) {
   csvRecord failed = r.read();
   EXPECT_FALSE(failed.eof);
   EXPECT_EQ(failed.err, "read hashes.csv: Input/output error");
+  EXPECT_TRUE(failed.readFailed);
   // The record that the failure cut off is lost; reading goes on after it.
   EXPECT_EQ(r.read().fields, (std::vector<std::string>{"", "3", "4"}));
   EXPECT_EQ(r.read().fields, (std::vector<std::string>{"ef", "5", "6"}));
@@ -165,7 +166,20 @@ TEST(CsvReader, ReadFailureAtRecordStart) {
   csvReader r(in);
   EXPECT_EQ(r.read().fields, (std::vector<std::string>{"ab", "1", "2"}));
   EXPECT_EQ(r.read().err, "read hashes.csv: Input/output error");
-  EXPECT_EQ(r.read().fields, (std::vector<std::string>{"cd", "3", "4"}));
+  csvRecord after = r.read();
+  EXPECT_EQ(after.fields, (std::vector<std::string>{"cd", "3", "4"}));
+  EXPECT_FALSE(after.readFailed);
+}
+
+TEST(CsvReader, FormatErrorsAreNoReadFailures) {
+  memInputFile in("ab,1\r\na\"b,1,2\r\n");
+  csvReader r(in);
+  csvRecord fields = r.read();
+  EXPECT_TRUE(fields.err.has_value());
+  EXPECT_FALSE(fields.readFailed);
+  csvRecord quote = r.read();
+  EXPECT_TRUE(quote.err.has_value());
+  EXPECT_FALSE(quote.readFailed);
 }
 
 }  // namespace

@@ -211,6 +211,7 @@ TEST(ReadSegmentLines, ReadFailureIsPassedOnUnchanged) {
   segmentLine failed = readSegmentLine(r);
   EXPECT_FALSE(failed.eof);
   EXPECT_EQ(failed.err, "read hashes.csv: Input/output error");
+  EXPECT_TRUE(failed.readFailed);
   EXPECT_EQ(failed.startLba, 0);
   EXPECT_TRUE(failed.hash.empty());
   EXPECT_EQ(readSegmentLine(r).startLba, 4);

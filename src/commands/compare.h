@@ -1,0 +1,21 @@
+// The comparer of verify: pairs every expected segment with the next
+// computed one and writes differences and unusable lines to the diff file.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "base/channel.h"
+#include "base/files.h"
+#include "engine/segment.h"
+
+struct compareResult {
+  int64_t diffs = 0;
+  std::string diffsFname;  // empty when no diff file was created
+  int64_t errors = 0;
+};
+
+compareResult verifySegments(const std::function<std::unique_ptr<outputFile>()>& createOutput,
+                             chanPtr<segment> calculatorChan, chanPtr<segment> fileChan);

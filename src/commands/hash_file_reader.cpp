@@ -1,0 +1,82 @@
+#include "commands/hash_file_reader.h"
+
+#include <memory>
+
+#include "base/fatal.h"
+#include "results/csv_reader.h"
+#include "results/segment_line.h"
+
+namespace {
+
+// A hash file whose reads keep failing would otherwise yield error lines
+// without end.
+constexpr int kMaxReadFailuresInARow = 16;
+
+struct hashFileTask {
+  chanPtr<readRange> ranges;
+  chanPtr<segment> segments;
+  std::shared_ptr<csvReader> reader;
+  int64_t dataEndSector;
+};
+
+// The byte range of a line's sectors; nullopt when it leaves 64-bit range.
+std::optional<readRange> sectorsToBytes(int64_t startLba, int64_t endLba) {
+  int64_t start, count, length;
+  if (__builtin_mul_overflow(startLba, kSectorSize, &start)) return std::nullopt;
+  if (__builtin_sub_overflow(endLba, startLba, &count)) return std::nullopt;
+  if (__builtin_add_overflow(count, 1, &count)) return std::nullopt;
+  if (__builtin_mul_overflow(count, kSectorSize, &length)) return std::nullopt;
+  return readRange{start, length};
+}
+
+std::string rangeError(const segmentLine& l) {
+  return formatString("segment with range (%lld, %lld) exceeds input file range",
+                      static_cast<long long>(l.startLba), static_cast<long long>(l.endLba));
+}
+
+void sendLine(hashFileTask& t, segmentLine& l, int64_t line) {
+  Error err = l.err;
+  if (l.endLba > t.dataEndSector) err = rangeError(l);
+  std::optional<readRange> bytes = sectorsToBytes(l.startLba, l.endLba);
+  if (!err && !bytes) err = rangeError(l);
+  segment seg;
+  if (bytes) {
+    seg.start = bytes->start;
+    seg.length = bytes->length;
+  }
+  seg.hash = std::move(l.hash);
+  if (err) {
+    seg.err = formatString("Error in line %lld: %s", static_cast<long long>(line), err->c_str());
+  } else {
+    t.ranges->send(*bytes);
+  }
+  t.segments->send(std::move(seg));
+}
+
+void run(hashFileTask t) {
+  int failuresInARow = 0;
+  for (int64_t line = 1;; line++) {
+    segmentLine l = readSegmentLine(*t.reader);
+    if (l.eof) break;
+    failuresInARow = l.readFailed ? failuresInARow + 1 : 0;
+    std::string failure = l.readFailed && l.err ? *l.err : std::string();
+    sendLine(t, l, line);
+    if (failuresInARow >= kMaxReadFailuresInARow) {
+      lnfatalf("hash file cannot be read (%d failed reads in a row): %s", kMaxReadFailuresInARow,
+               failure.c_str());
+    }
+  }
+  t.segments->close();
+  t.ranges->close();
+}
+
+}  // namespace
+
+std::pair<chanPtr<readRange>, chanPtr<segment>> readHashesFromFile(inputFile& hashes,
+                                                                   int64_t dataSize) {
+  hashFileTask t{makeChannel<readRange>(), makeChannel<segment>(),
+                 std::make_shared<csvReader>(hashes), bytesToSectors(0, dataSize).endLba};
+  auto result = std::make_pair(t.ranges, t.segments);
+  startTask([t] { run(t); });
+  return result;
+}

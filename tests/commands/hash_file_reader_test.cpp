@@ -1,0 +1,158 @@
+#include "commands/hash_file_reader.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <thread>
+#include <vector>
+
+#include "base/fatal.h"
+#include "base/platform.h"
+
+namespace {
+
+struct readerOutput {
+  std::vector<readRange> ranges;
+  std::vector<segment> segments;
+};
+
+// Drains both channels the way the segment reader and the comparer do.
+readerOutput drain(inputFile& hashes, int64_t dataSize) {
+  auto [ranges, segments] = readHashesFromFile(hashes, dataSize);
+  readerOutput out;
+  std::thread rangeReader([&, ranges = ranges] {
+    while (auto r = ranges->receive()) out.ranges.push_back(*r);
+  });
+  while (auto s = segments->receive()) out.segments.push_back(std::move(*s));
+  rangeReader.join();
+  return out;
+}
+
+class HashFileReader : public ::testing::Test {
+ protected:
+  std::unique_ptr<inputFile> fileWith(const std::string& content) {
+    path_ = ::testing::TempDir() + "hashes-" + std::to_string(::getpid()) + ".csv";
+    std::ofstream(path_, std::ios::binary) << content;
+    Error err;
+    auto f = platform::openRead(path_, &err);
+    EXPECT_FALSE(err);
+    return f;
+  }
+  void TearDown() override { std::remove(path_.c_str()); }
+  std::string path_;
+};
+
+std::vector<std::string> errorsOf(const readerOutput& out) {
+  std::vector<std::string> errs;
+  for (const segment& s : out.segments) errs.push_back(s.err.value_or("-"));
+  return errs;
+}
+
+TEST_F(HashFileReader, UsableLinesGiveARangeAndTheExpectedSegment) {
+  auto f = fileWith("ab,4096,5859\r\nAB01,0,0\r\n");
+  readerOutput out = drain(*f, 3000000);
+  ASSERT_EQ(out.ranges.size(), 2u);
+  EXPECT_EQ(out.ranges[0].start, 2097152);
+  EXPECT_EQ(out.ranges[0].length, 903168);
+  EXPECT_EQ(out.ranges[1].start, 0);
+  EXPECT_EQ(out.ranges[1].length, 512);
+  ASSERT_EQ(out.segments.size(), 2u);
+  EXPECT_EQ(out.segments[0].start, 2097152);
+  EXPECT_EQ(out.segments[0].length, 903168);
+  EXPECT_EQ(out.segments[0].hash, std::vector<uint8_t>{0xab});
+  EXPECT_EQ(out.segments[1].hash, (std::vector<uint8_t>{0xab, 0x01}));
+  EXPECT_FALSE(out.segments[0].err);
+}
+
+TEST_F(HashFileReader, UnusableLinesBecomeErrorSegmentsWithTheirLineNumber) {
+  // Input of 3000000 bytes: the last sector holding data is 5859.
+  auto f = fileWith(
+      "ab,4096,5860\r\n"
+      "ab,0,99999999999999999999\r\n"
+      "abc,0,0\r\n"
+      "\r\n"
+      "ab,9,7\r\n"
+      "ab,0\r\n"
+      "a\"bc,1,2\r\n"
+      "ab,0,0\r\n");
+  readerOutput out = drain(*f, 3000000);
+  EXPECT_EQ(errorsOf(out), (std::vector<std::string>{
+                               "Error in line 1: segment with range (4096, 5860) exceeds input file range",
+                               "Error in line 2: segment with range (0, 9223372036854775807) exceeds "
+                               "input file range",
+                               "Error in line 3: abc,0,0",
+                               "Error in line 4: ab,9,7",
+                               "Error in line 5: line 6, column 0: wrong number of fields in line",
+                               "Error in line 6: line 7, column 1: bare \" in non-quoted-field",
+                               "-",  // the rest of that line, bc,1,2, is a good record
+                               "-",
+                           }));
+  ASSERT_EQ(out.ranges.size(), 2u);
+  EXPECT_EQ(out.ranges[0].start, 512);
+  EXPECT_EQ(out.ranges[1].start, 0);
+}
+
+TEST_F(HashFileReader, DescendingSectorsAreARangeErrorBeyondTheData) {
+  // 9 to 7 with the data ending at sector 6: the range message wins.
+  auto f = fileWith("ab,9,7\r\n");
+  readerOutput out = drain(*f, 7 * 512);
+  EXPECT_EQ(errorsOf(out), std::vector<std::string>{
+                               "Error in line 1: segment with range (9, 7) exceeds input file range"});
+}
+
+TEST_F(HashFileReader, SectorsWhoseByteOffsetOverflowGiveAnErrorLine) {
+  auto f = fileWith(
+      "ab,-9223372036854775808,0\r\n"
+      "ab,-18014398509481985,-18014398509481985\r\n");
+  readerOutput out = drain(*f, 1 << 20);
+  EXPECT_TRUE(out.ranges.empty());
+  EXPECT_EQ(errorsOf(out),
+            (std::vector<std::string>{
+                "Error in line 1: segment with range (-9223372036854775808, 0) exceeds input file range",
+                "Error in line 2: segment with range (-18014398509481985, -18014398509481985) "
+                "exceeds input file range"}));
+}
+
+TEST_F(HashFileReader, OnlyUnusableLinesSendNoRange) {
+  auto f = fileWith("x,0,0\r\ny,0,0\r\n");
+  readerOutput out = drain(*f, 1024);
+  EXPECT_TRUE(out.ranges.empty());
+  EXPECT_EQ(out.segments.size(), 2u);
+}
+
+// A hash file whose reads always fail.
+class failingFile : public inputFile {
+ public:
+  Error Close() override { return std::nullopt; }
+  const std::string& Name() const override { return name_; }
+  readResult Read(std::span<uint8_t>) override { return {0, false, "read hashes.csv: input/output error"}; }
+  seekResult Seek(int64_t, int) override { return {}; }
+  statResult Stat() override { return {}; }
+
+ private:
+  std::string name_ = "hashes.csv";
+};
+
+// Drains the reader's channels over a file whose every read fails.
+void readFailingFile() {
+  failingFile f;
+  std::pair<chanPtr<readRange>, chanPtr<segment>> channels = readHashesFromFile(f, 1024);
+  chanPtr<readRange> ranges = channels.first;
+  std::thread([ranges] { while (ranges->receive()) {} }).detach();
+  while (channels.second->receive()) {
+  }
+}
+
+TEST(HashFileReaderDeathTest, PersistentReadFailureStopsInsteadOfLoopingForever) {
+  EXPECT_EXIT(
+      {
+        ::dup2(2, 1);
+        readFailingFile();
+      },
+      ::testing::ExitedWithCode(255),
+      "\n.*: error: hash file cannot be read \\(16 failed reads in a row\\): read hashes.csv: "
+      "input/output error\n");
+}
+
+}  // namespace
