@@ -1,0 +1,119 @@
+#include "cli/completion.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "cli/matcher.h"
+
+namespace cli {
+namespace {
+
+void addOptions(const std::vector<option>& options, std::vector<std::string>& out) {
+  for (const option& opt : options) {
+    if (!opt.hidden) out.push_back("--" + opt.name);
+  }
+}
+
+std::vector<std::string> commandNames(const application& app) {
+  std::vector<std::string> names;
+  for (const command& cmd : app.commands) {
+    if (!cmd.hidden) names.push_back(cmd.name);
+  }
+  return names;
+}
+
+// The hints of the argument that the next positional word would fill.
+std::vector<std::string> argumentHints(const application& app, const matchResult& m) {
+  if (m.selected->isHelpCommand) return commandNames(app);
+  size_t filled = 0;
+  for (const element& e : m.elements) {
+    if (e.arg && !e.arg->collectsRest) filled++;
+  }
+  if (filled >= m.selected->args.size()) return {};
+  return m.selected->args[filled].hints;
+}
+
+std::vector<std::string> withPrefix(const std::vector<std::string>& items,
+                                    const std::string& prefix) {
+  std::vector<std::string> out;
+  for (const std::string& item : items) {
+    if (item.starts_with(prefix)) out.push_back(item);
+  }
+  return out;
+}
+
+// A shell function name made of the application's name.
+std::string functionName(const application& app) {
+  std::string name = "_";
+  for (char c : app.name) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+  return name;
+}
+
+// The script with @APP@ replaced by the application's name and @FN@ by the name
+// of its completion function.
+std::string fillScript(std::string script, const application& app) {
+  const std::pair<std::string, std::string> fills[] = {{"@FN@", functionName(app)},
+                                                       {"@APP@", app.name}};
+  for (const auto& [from, to] : fills) {
+    for (size_t pos = script.find(from); pos != std::string::npos; pos = script.find(from, pos)) {
+      script.replace(pos, from.size(), to);
+      pos += to.size();
+    }
+  }
+  return script;
+}
+
+}  // namespace
+
+std::vector<std::string> completionCandidates(const application& app,
+                                              const std::vector<std::string>& words) {
+  std::string current = words.empty() ? std::string() : words.back();
+  std::vector<std::string> before(words.begin(), words.empty() ? words.end() : words.end() - 1);
+  matchResult m = matchWords(app, before);
+  if (m.err) return {};
+  bool optionsEnded = std::find(before.begin(), before.end(), "--") != before.end();
+  std::vector<std::string> items;
+  if (current.starts_with("-") && !optionsEnded) {
+    addOptions(app.options, items);
+    if (m.selected) addOptions(m.selected->options, items);
+  } else {
+    items = m.selected ? argumentHints(app, m) : commandNames(app);
+  }
+  return withPrefix(items, current);
+}
+
+std::string bashCompletionScript(const application& app) {
+  return fillScript(R"sh(# bash completion for @APP@; load it with
+#   source <(@APP@ --completion-script-bash)
+@FN@_bash_complete() {
+  local cur="${COMP_WORDS[COMP_CWORD]}"
+  local IFS=$'\n'
+  local candidates
+  candidates=$("${COMP_WORDS[0]}" --completion-bash "${COMP_WORDS[@]:1:COMP_CWORD}" 2>/dev/null)
+  COMPREPLY=( $(compgen -W "${candidates}" -- "${cur}") )
+}
+complete -F @FN@_bash_complete -o default -o bashdefault @APP@
+)sh",
+                    app);
+}
+
+std::string zshCompletionScript(const application& app) {
+  return fillScript(R"sh(#compdef @APP@
+# zsh completion for @APP@; after compinit, load it with
+#   source <(@APP@ --completion-script-zsh)
+@FN@() {
+  local -a candidates
+  candidates=("${(@f)$("${words[1]}" --completion-bash "${(@)words[2,CURRENT]}" 2>/dev/null)}")
+  candidates=(${candidates:#})
+  if (( ${#candidates} )); then
+    compadd -- "${candidates[@]}"
+  else
+    _files
+  fi
+}
+compdef @FN@ @APP@
+)sh",
+                    app);
+}
+
+}  // namespace cli

@@ -1,0 +1,89 @@
+#include "cli/definition.h"
+
+#include "cli/checks.h"
+#include "cli/holders.h"
+
+namespace {
+
+const char* const kDescription =
+    "Calculates segment hashes of specified image file or verifies an image file against existing "
+    "segmented hash file.\nExample: quarnel calc inputfile.img md5";
+
+const char* const kCalcHelp =
+    "Calculates segment hashes of an image file and puts resulting hashes in "
+    "Hashes-<inputfile>-<hashtype>.csv.\nIf file already exists it is overwritten.";
+
+const char* const kSegmentSizeHelp =
+    "Desired size of a single segment in bytes. Minimum 2M. Must be multiple of 512.\nMay have a "
+    "case-insensitive multiplier suffix: M (1024*1024), G (1024*1024*1024), and T. Example: -s 2G";
+
+const char* const kVerifyHelp =
+    "Verify existing input file against existing csv file with segment hashes and write diffs to "
+    "file Diffs-<hashfile>.csv if found.\nProcess exit code is set to 255 if any errors are "
+    "encountered. Otherwise, it equals to the amount of found different segments.\nIf the number "
+    "of mismatches is over 254, exit code remains 254 anyway.";
+
+template <typename T, typename Target>
+std::shared_ptr<valueHolder> holder(Target& target) {
+  return std::make_shared<T>(target);
+}
+
+cli::command calcCommand(commandLine& line) {
+  return {
+      .name = "calc",
+      .help = kCalcHelp,
+      .options = {{.name = "segmentsize",
+                   .shortName = 's',
+                   .help = kSegmentSizeHelp,
+                   .defaultText = "4G",
+                   .value = line.calcSegmentSize},
+                  {.name = "opref",
+                   .shortName = 'o',
+                   .help = "Specify prefix to replace default 'Hashes-<inputfile>' prefix.",
+                   .value = holder<cli::stringValue>(line.calcOutputPrefix)}},
+      .args = {{.name = "inputfile",
+                .help = "Input file to calculate segment hashes over.",
+                .required = true,
+                .value = holder<cli::fileValue>(line.calcInput)},
+               {.name = "hashtype",
+                .help = getCalcHashtypesHelpString(),
+                .required = true,
+                .collectsRest = true,
+                .value = holder<cli::stringListValue>(line.calcHashNames),
+                .hints = validHashNames()}},
+  };
+}
+
+cli::command verifyCommand(commandLine& line) {
+  return {
+      .name = "verify",
+      .help = kVerifyHelp,
+      .options = {{.name = "diffname",
+                   .shortName = 'd',
+                   .help = "Alternative file name for diff file.",
+                   .value = holder<cli::stringValue>(line.verifyDiffOutputFname)}},
+      .args = {{.name = "inputfile",
+                .help = "Input file to verify segment hashes over.",
+                .required = true,
+                .value = holder<cli::fileValue>(line.verifyInput)},
+               {.name = "hashfile",
+                .help = "Existing csv files with segment hashes.",
+                .required = true,
+                .value = holder<cli::fileValue>(line.verifyHashesFile)}},
+  };
+}
+
+}  // namespace
+
+std::string getCalcHashtypesHelpString() {
+  std::string names;
+  for (const std::string& name : validHashNames()) names += (names.empty() ? "" : ", ") + name;
+  return "Hash type. At most two hashtypes can be specified. Valid hashtypes are " + names + ".";
+}
+
+commandLine::commandLine() : app(cli::makeApplication("quarnel", kDescription, "1.0.0")) {
+  app.builtin(cli::builtinAction::help).shortName = 'h';
+  app.builtin(cli::builtinAction::version).shortName = 'v';
+  app.commands.push_back(calcCommand(*this));
+  app.commands.push_back(verifyCommand(*this));
+}

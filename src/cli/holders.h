@@ -1,0 +1,47 @@
+// Value holders for the common kinds of option and argument values: a text,
+// a list of words, a file opened read-only.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/files.h"
+#include "cli/value.h"
+
+namespace cli {
+
+class stringValue : public valueHolder {
+ public:
+  explicit stringValue(std::string& target) : target_(target) {}
+  Error Set(const std::string& text) override;
+  std::string String() const override { return target_; }
+
+ private:
+  std::string& target_;
+};
+
+// Every Set appends one word.
+class stringListValue : public valueHolder {
+ public:
+  explicit stringListValue(std::vector<std::string>& target) : target_(target) {}
+  Error Set(const std::string& text) override;
+  std::string String() const override;
+
+ private:
+  std::vector<std::string>& target_;
+};
+
+// Opens the named file read-only; the error is the platform's text for the
+// failed open.
+class fileValue : public valueHolder {
+ public:
+  explicit fileValue(std::unique_ptr<inputFile>& target) : target_(target) {}
+  Error Set(const std::string& text) override;
+  std::string String() const override { return target_ ? target_->Name() : std::string(); }
+
+ private:
+  std::unique_ptr<inputFile>& target_;
+};
+
+}  // namespace cli

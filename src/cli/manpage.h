@@ -1,0 +1,13 @@
+// The man page of an application, in roff with the man macros, made from
+// the same model as the help output.
+#pragma once
+
+#include <string>
+
+#include "cli/parser.h"
+
+namespace cli {
+
+std::string manPageText(const application& app);
+
+}  // namespace cli

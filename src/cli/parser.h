@@ -1,0 +1,94 @@
+// A declarative command-line model and its parser. An application has
+// options and commands; a command has options and positional arguments.
+// The model is plain tables; parse() matches the words against it, hands the
+// values to their holders and says what happens next: run a command, report
+// an error, or print a text (help, version, completions) and exit.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/error.h"
+#include "cli/value.h"
+
+namespace cli {
+
+// What a built-in option does when it is given.
+enum class builtinAction {
+  none,
+  help,
+  helpLong,
+  helpMan,
+  completionBash,
+  completionScriptBash,
+  completionScriptZsh,
+  version,
+};
+
+struct option {
+  std::string name{};  // long name, without dashes
+  char shortName = 0;  // 0: no short form
+  std::string help{};
+  // Handed to the holder, before the given values, when the option is absent.
+  std::optional<std::string> defaultText{};
+  bool isBool = false;  // takes no value; the holder receives "true"
+  bool hidden = false;
+  std::shared_ptr<valueHolder> value{};  // may be empty for built-ins
+  builtinAction action = builtinAction::none;
+};
+
+struct argument {
+  std::string name{};
+  std::string help{};
+  bool required = false;
+  bool collectsRest = false;             // takes every remaining positional word
+  std::shared_ptr<valueHolder> value{};  // Set once per word
+  std::vector<std::string> hints{};      // completion candidates; empty: files
+};
+
+struct command {
+  std::string name{};
+  std::string help{};
+  std::vector<option> options{};
+  std::vector<argument> args{};
+  bool hidden = false;
+  bool isHelpCommand = false;  // the built-in "help [<command>...]"
+};
+
+struct application {
+  std::string name{};
+  std::string help{};
+  std::string version{};
+  std::vector<option> options{};
+  std::vector<command> commands{};
+
+  // The option with the given built-in action; it must exist.
+  option& builtin(builtinAction action);
+  const command* findCommand(const std::string& name) const;
+};
+
+// An application with the built-in options (help, help-long, help-man,
+// completion-bash, completion-script-bash, completion-script-zsh, version)
+// and the built-in help command; short forms are left to the caller.
+application makeApplication(const std::string& name, const std::string& help,
+                            const std::string& version);
+
+// Text to print and the exit code to end with.
+struct exitRequest {
+  std::string stdoutText{};
+  std::string stderrText{};
+  int code = 0;
+};
+
+struct parseResult {
+  std::string command{};  // the selected command, when neither below is set
+  Error err{};            // a parse error, to be reported by the caller
+  std::optional<exitRequest> exit{};
+};
+
+// Parses the words after the program path.
+parseResult parse(const application& app, const std::vector<std::string>& words);
+
+}  // namespace cli

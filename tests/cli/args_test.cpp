@@ -1,0 +1,162 @@
+#include "cli/args.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "base/fatal.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct fatalReport {
+  std::string line;
+};
+
+// parseArgs on real files; fatal reports are caught instead of ending the
+// test.
+class ParseArgs : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    dir = fs::temp_directory_path() /
+          (std::string("quarnel-args-") + info->name() + "-" +
+           std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+    fs::create_directories(dir);
+    image = write("image.dd", "0123456789");
+    hashes = write("hashes.csv", "a,b,c\r\n");
+    setProgramPath("./quarnel");
+    setFatalHookForTesting([](const std::string& line) { throw fatalReport{line}; });
+  }
+  void TearDown() override {
+    setFatalHookForTesting(nullptr);
+    fs::remove_all(dir);
+  }
+
+  std::string write(const std::string& name, const std::string& content) {
+    std::string path = (dir / name).string();
+    std::ofstream(path, std::ios::binary) << content;
+    return path;
+  }
+
+  std::string read(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+
+  parsedArgs parse(std::vector<std::string> words) {
+    words.insert(words.begin(), "./quarnel");
+    std::vector<char*> argv;
+    for (std::string& w : words) argv.push_back(w.data());
+    return parseArgs(static_cast<int>(argv.size()), argv.data());
+  }
+
+  std::string reportOf(const std::vector<std::string>& words) {
+    try {
+      parse(words);
+    } catch (const fatalReport& r) {
+      return r.line;
+    }
+    return "<no report>";
+  }
+
+  fs::path dir;
+  std::string image;
+  std::string hashes;
+};
+
+TEST_F(ParseArgs, CalcRecord) {
+  std::string prefix = (dir / "pre").string();
+  parsedArgs args = parse({"calc", "-o", prefix, image, "MD5", "md5"});
+  ASSERT_TRUE(args.calc);
+  EXPECT_FALSE(args.verify);
+  EXPECT_EQ(args.calc->segmentSize, 4294967296);
+  EXPECT_EQ(args.calc->hashNames, (std::vector<std::string>{"md5"}));
+  EXPECT_EQ(args.calc->input->Name(), image);
+  EXPECT_FALSE(fs::exists(prefix + "-md5.csv"));  // nothing before the command asks
+}
+
+TEST_F(ParseArgs, CalcCreatorTruncatesPrefixDashName) {
+  std::string prefix = (dir / "pre").string();
+  write("pre-sha1.csv", "old content");
+  parsedArgs args = parse({"calc", "-s", "2M", "--opref=" + prefix, image, "sha1"});
+  ASSERT_TRUE(args.calc);
+  EXPECT_EQ(read(prefix + "-sha1.csv"), "old content");
+  std::unique_ptr<outputFile> f = args.calc->createOutputFile("sha1.csv");
+  ASSERT_TRUE(f);
+  EXPECT_EQ(f->Name(), prefix + "-sha1.csv");
+  EXPECT_EQ(read(prefix + "-sha1.csv"), "");
+}
+
+TEST_F(ParseArgs, VerifyRecordAndCreator) {
+  std::string diff = (dir / "result").string();
+  parsedArgs args = parse({"verify", "-d", diff, image, hashes});
+  ASSERT_TRUE(args.verify);
+  EXPECT_FALSE(args.calc);
+  EXPECT_EQ(args.verify->input->Name(), image);
+  EXPECT_EQ(args.verify->segmentHashesInput->Name(), hashes);
+  EXPECT_FALSE(fs::exists(diff));  // the probe leaves nothing behind
+  EXPECT_FALSE(fs::exists(diff + ".csv"));
+  std::unique_ptr<outputFile> f = args.verify->createOutputFile();
+  ASSERT_TRUE(f);
+  EXPECT_EQ(f->Name(), diff + ".csv");
+  EXPECT_TRUE(fs::exists(diff + ".csv"));
+}
+
+TEST_F(ParseArgs, TheHashFileIsLeftAtItsStart) {
+  parsedArgs args = parse({"verify", "-d", (dir / "r.csv").string(), image, hashes});
+  ASSERT_TRUE(args.verify);
+  uint8_t buffer[8];
+  readResult r = args.verify->segmentHashesInput->Read(buffer);
+  EXPECT_EQ(std::string(buffer, buffer + r.n), "a,b,c\r\n");
+}
+
+TEST_F(ParseArgs, AnExistingDiffFileIsUntouchedUntilCreated) {
+  std::string diff = write("result.CSV", "keep");
+  parsedArgs args = parse({"verify", "--diffname", diff, image, hashes});
+  ASSERT_TRUE(args.verify);
+  EXPECT_EQ(read(diff), "keep");
+  args.verify->createOutputFile();
+  EXPECT_EQ(read(diff), "");
+}
+
+TEST_F(ParseArgs, ACreationFailureIsReportedOnALineOfItsOwn) {
+  fs::path sub = dir / "gone";
+  fs::create_directories(sub);
+  parsedArgs args = parse({"calc", "-o", (sub / "pre").string(), image, "md5"});
+  ASSERT_TRUE(args.calc);
+  fs::remove(sub);
+  std::string path = (sub / "pre-md5.csv").string();
+  try {
+    args.calc->createOutputFile("md5.csv");
+    FAIL() << "no report";
+  } catch (const fatalReport& r) {
+    EXPECT_EQ(r.line, "\n./quarnel: error: open " + path + ": No such file or directory\n");
+  }
+}
+
+TEST_F(ParseArgs, FailuresAreFatalReports) {
+  EXPECT_EQ(reportOf({"calc"}),
+            "./quarnel: error: required argument 'inputfile' not provided, try --help\n");
+  EXPECT_EQ(reportOf({"calc", image, "md5", "sha1", "sha256"}),
+            "./quarnel: error: cannot calculate more than two hashes at once.\n");
+  std::string input = write("image-md5.csv", "0123456789");
+  EXPECT_EQ(reportOf({"calc", "-o", (dir / "image").string(), input, "MD5"}),
+            "./quarnel: error: output file " + (dir / "image").string() +
+                "-md5.csv is the input file itself, refusing to overwrite it.\n");
+  EXPECT_EQ(read(input), "0123456789");
+}
+
+TEST_F(ParseArgs, FinalizeClosesTheInputs) {
+  parsedArgs calc = parse({"calc", "-o", (dir / "p").string(), image, "md5"});
+  finalizeArgs(calc.calc.get(), nullptr);
+  EXPECT_TRUE(calc.calc->input->Close());  // already closed
+  parsedArgs verify = parse({"verify", "-d", (dir / "r").string(), image, hashes});
+  finalizeArgs(nullptr, verify.verify.get());
+  EXPECT_TRUE(verify.verify->input->Close());
+  EXPECT_TRUE(verify.verify->segmentHashesInput->Close());
+}
+
+}  // namespace

@@ -1,0 +1,92 @@
+#include "cli/definition.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+// quarnel's command line on real files in a scratch directory.
+class Definition : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    dir = std::filesystem::temp_directory_path() /
+          (std::string("quarnel-definition-") + info->name() + "-" +
+           std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+    std::filesystem::create_directories(dir);
+    image = write("image.dd", "0123456789");
+    hashes = write("hashes.csv", "a,b,c\r\n");
+  }
+  void TearDown() override { std::filesystem::remove_all(dir); }
+
+  std::string write(const std::string& name, const std::string& content) {
+    std::string path = (dir / name).string();
+    std::ofstream(path, std::ios::binary) << content;
+    return path;
+  }
+
+  cli::parseResult parse(const std::vector<std::string>& words) {
+    return cli::parse(line.app, words);
+  }
+
+  std::filesystem::path dir;
+  std::string image;
+  std::string hashes;
+  commandLine line;
+};
+
+TEST_F(Definition, CalcFillsItsValues) {
+  cli::parseResult r = parse({"calc", "-s2G", "-o", "out/pre", image, "MD5", "sha1"});
+  ASSERT_FALSE(r.err) << *r.err;
+  EXPECT_EQ(r.command, "calc");
+  EXPECT_EQ(line.calcSegmentSize->bytes(), 2147483648);
+  EXPECT_EQ(line.calcOutputPrefix, "out/pre");
+  ASSERT_TRUE(line.calcInput);
+  EXPECT_EQ(line.calcInput->Name(), image);
+  EXPECT_EQ(line.calcHashNames, (std::vector<std::string>{"MD5", "sha1"}));
+  EXPECT_FALSE(line.verifyInput);
+}
+
+TEST_F(Definition, TheDefaultSegmentSizeIsConvertedLikeAGivenOne) {
+  ASSERT_FALSE(parse({"calc", image, "md5"}).err);
+  EXPECT_EQ(line.calcSegmentSize->bytes(), 4294967296);
+}
+
+TEST_F(Definition, TheDefaultIsNotConvertedForVerify) {
+  ASSERT_FALSE(parse({"verify", image, hashes}).err);
+  EXPECT_EQ(line.calcSegmentSize->bytes(), 0);
+}
+
+TEST_F(Definition, VerifyFillsItsValues) {
+  cli::parseResult r = parse({"verify", "--diffname=result", image, hashes});
+  ASSERT_FALSE(r.err) << *r.err;
+  EXPECT_EQ(r.command, "verify");
+  EXPECT_EQ(line.verifyDiffOutputFname, "result");
+  ASSERT_TRUE(line.verifyInput && line.verifyHashesFile);
+  EXPECT_EQ(line.verifyInput->Name(), image);
+  EXPECT_EQ(line.verifyHashesFile->Name(), hashes);
+}
+
+TEST_F(Definition, FileArgumentsAreOpenedForReadingOnly) {
+  ASSERT_FALSE(parse({"verify", image, hashes}).err);
+  uint8_t buffer[16];
+  readResult r = line.verifyInput->Read(buffer);
+  EXPECT_EQ(r.n, 10);
+  std::ifstream in(image, std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "0123456789");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), {}), 2);
+}
+
+TEST_F(Definition, ValueErrors) {
+  EXPECT_EQ(parse({"calc", "-s", "5x", image, "md5"}).err.value_or(""),
+            "units: unknown unit X in 5X");
+  EXPECT_EQ(parse({"calc", "--segmentsize=10EB", image, "md5"}).err.value_or(""),
+            "units: overflow parsing unit");
+  std::string missing = (dir / "missing.dd").string();
+  EXPECT_EQ(parse({"verify", missing, hashes}).err.value_or(""),
+            "open " + missing + ": No such file or directory");
+}
+
+}  // namespace

@@ -1,0 +1,386 @@
+// The command line as users meet it: messages, streams and exit codes of
+// the parser, the help and version outputs and the argument checks.
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "e2e/cli_texts.h"
+#include "e2e/run_util.h"
+
+namespace {
+
+const std::string E = "./quarnel: error: ";
+const std::string kImage(1000, 'x');  // no commas: never a valid hash file
+const std::string kPrompt =
+    "File x.E01 will be interpreted as a raw file. Do you want to continue? (y/n): ";
+
+// The files every case starts with.
+void setUpInputs(const scratchDir& dir) {
+  dir.write("img.dd", kImage);
+  dir.write("img-md5.csv", kImage);
+  dir.write("x.E01", kImage);
+  dir.write("sub/x.E01", kImage);
+  dir.write("sub/img.dd", kImage);
+  dir.write("hashes.csv", "a,b,c\r\n");
+  dir.write("sub/hashes.csv", "a,b,c\r\n");
+  dir.write("sub/hashes", "a,b,c\r\n");
+  dir.write("Hashes-img.dd-md5.csv", "a,b,c\r\n");
+  dir.write("onecomma.csv", "a,b\r\n" + kImage);
+  dir.write("empty.dd", "");
+  dir.write("empty.E01", "");
+  dir.write("empty.csv", "");
+  dir.makeDir("dir");
+  dir.write("size.args", "calc\n# the size is read from here\n-s\n3000000\nimg.dd\n");
+}
+
+// Names that default output names would take, pointing at inputs: a
+// refusal names the output file that parsing settled on.
+void setUpDecoys(const scratchDir& dir) {
+  dir.symlink("sub/img.dd", "Hashes-img.dd-sha1.csv");
+  dir.symlink("img.dd", "Diffs-hashes.csv");
+  dir.symlink("img.dd", "Diffs-Hashes-img.dd-md5.csv");
+}
+
+std::map<std::string, std::string> snapshot(const scratchDir& dir) {
+  std::map<std::string, std::string> files;
+  for (const std::string& name : dir.entries())
+    files[name] = dir.isDir(name) ? "<dir>" : dir.read(name);
+  return files;
+}
+
+struct cliCase {
+  std::vector<std::string> args;
+  std::string out;
+  std::string err;
+  int code;
+  std::string stdinText = "";
+};
+
+// A parser error: ", try --help" and exit code 255.
+cliCase parseError(std::vector<std::string> args, const std::string& message) {
+  return {std::move(args), E + message + ", try --help\n", "", 255};
+}
+
+// A failed check: the message alone, exit code 255.
+cliCase checkError(std::vector<std::string> args, const std::string& message) {
+  return {std::move(args), E + message + "\n", "", 255};
+}
+
+// Help, usage or version on standard error.
+cliCase shows(std::vector<std::string> args, const std::string& text, int code = 0) {
+  return {std::move(args), "", text, code};
+}
+
+// Every case fails, declines or only prints: the files stay as they were.
+void runCases(const std::vector<cliCase>& cases) {
+  for (const cliCase& c : cases) {
+    scratchDir dir;
+    setUpInputs(dir);
+    setUpDecoys(dir);
+    std::map<std::string, std::string> before = snapshot(dir);
+    runResult r = dir.run(c.args, c.stdinText);
+    std::string where = "quarnel " + testing::PrintToString(c.args) + " <<< " +
+                        testing::PrintToString(c.stdinText);
+    EXPECT_EQ(r.out, c.out) << where;
+    EXPECT_EQ(r.err, c.err) << where;
+    EXPECT_EQ(r.code, c.code) << where;
+    EXPECT_EQ(snapshot(dir), before) << where;
+  }
+}
+
+// clang-format off
+TEST(CommandLine, ParserFailures) {
+  runCases({
+      parseError({"calc"}, "required argument 'inputfile' not provided"),
+      parseError({"calc", "img.dd"}, "required argument 'hashtype' not provided"),
+      parseError({"verify", "img.dd"}, "required argument 'hashfile' not provided"),
+      // The failed open is reported, not the missing hashtype.
+      parseError({"calc", "missing.dd"}, "open missing.dd: No such file or directory"),
+      parseError({"verify", "img.dd", "no.csv"}, "open no.csv: No such file or directory"),
+      parseError({"--bogus"}, "unknown long flag '--bogus'"),
+      parseError({"calc", "--bogus=1", "img.dd", "md5"}, "unknown long flag '--bogus'"),
+      parseError({"-x"}, "unknown short flag '-x'"),
+      parseError({"verify", "-s", "2G", "img.dd", "hashes.csv"}, "unknown short flag '-s'"),
+      parseError({"-o", "x", "calc", "img.dd", "md5"}, "unknown short flag '-o'"),
+      parseError({"calc", "img.dd", "md5", "-s"}, "expected argument for flag '-s'"),
+      parseError({"calc", "--opref", "-s", "2G", "img.dd", "md5"}, "expected argument for flag '--opref'"),
+      parseError({"calc", "-s", "2G", "--segmentsize=4G", "img.dd", "md5"}, "flag 'segmentsize' cannot be repeated"),
+      parseError({"bogus"}, "expected command but got \"bogus\""),
+      parseError({"verify", "img.dd", "hashes.csv", "extra.csv"}, "unexpected extra.csv"),
+      parseError({"calc", "-s", "5x", "img.dd", "md5"}, "units: unknown unit X in 5X"),
+      parseError({"calc", "-s", "G", "img.dd", "md5"}, "units: invalid G"),
+      parseError({"calc", "-s10EB", "img.dd", "md5"}, "units: overflow parsing unit"),
+      parseError({"calc", "@missing.args"}, "open missing.args: No such file or directory"),
+      // A word that matches nothing wins over a file that cannot be opened.
+      parseError({"calc", "missing.dd", "--bogus"}, "unknown long flag '--bogus'"),
+  });
+}
+
+TEST(CommandLine, HelpVersionAndNoCommand) {
+  runCases({
+      shows({}, kUsage),
+      shows({"--help"}, kUsage),
+      shows({"-h"}, kUsage),
+      shows({"help"}, kUsage),
+      shows({"help", "calc"}, kCalcUsage),
+      shows({"help", "verify"}, kVerifyUsage),
+      shows({"calc", "--help"}, kCalcUsage),
+      shows({"verify", "img.dd", "-h"}, kVerifyUsage),
+      shows({"calc", "missing.dd", "--help"}, kCalcUsage),
+      shows({"help", "x"}, "quarnel: error: expected command but got \"x\"\n", 1),
+      shows({"--version"}, "1.0.0\n"),
+      shows({"-v"}, "1.0.0\n"),
+      shows({"--version", "--bogus"}, "1.0.0\n"),
+      parseError({"--bogus", "--version"}, "unknown long flag '--bogus'"),
+      shows({"calc", "missing.dd", "-v"}, "1.0.0\n"),
+  });
+}
+
+TEST(CommandLine, CheckMessages) {
+  std::string oneOf = "hashtype value must be one of md5, sha1, sha224, sha256, sha384, sha512, but got ";
+  runCases({
+      checkError({"calc", "img.dd", "md5", "sha1", "sha256"}, "cannot calculate more than two hashes at once."),
+      checkError({"calc", "img.dd", "x", "x", "x"}, "cannot calculate more than two hashes at once."),
+      checkError({"calc", "img.dd", "sha-256"}, oneOf + "'sha-256' "),
+      checkError({"calc", "img.dd", "MD5", "Sha-1"}, oneOf + "'Sha-1' "),
+      checkError({"calc", "-s", "2097151", "img.dd", "md5"}, "segment size is less then 2M"),
+      checkError({"calc", "-s-4G", "img.dd", "md5"}, "segment size is less then 2M"),
+      checkError({"calc", "-s", "512KB", "img.dd", "md5"}, "segment size is less then 2M"),
+      checkError({"calc", "--segmentsize=2097153", "img.dd", "md5"}, "segment size is not a multiple of 512."),
+      checkError({"@size.args", "md5"}, "segment size is not a multiple of 512."),
+      checkError({"calc", "-o", "nodir/pre", "img.dd", "md5"}, "stat nodir: No such file or directory"),
+      checkError({"calc", "dir", "md5"}, "<inputfile> is a directory, cannot calculate segment hashes over directories."),
+      checkError({"calc", "--opref=", "empty.dd", "md5"}, "<inputfile> is empty, cannot calculate segment hashes over empty files."),
+      checkError({"verify", "dir", "hashes.csv"}, "<inputfile> is a directory, cannot verify segment hashes against directories."),
+      checkError({"verify", "empty.dd", "hashes.csv"}, "<inputfile> is empty, cannot verify segment hashes against empty files."),
+      checkError({"verify", "img.dd", "dir"}, "<hashfile> is a directory, cannot verify segment hashes against directories."),
+      checkError({"verify", "img.dd", "empty.csv"}, "<hashfile> is empty, cannot verify segment hashes against empty files."),
+      checkError({"verify", "img.dd", "onecomma.csv"}, "file with segment hashes is invalid"),
+      checkError({"verify", "-d", "nodir/result", "img.dd", "hashes.csv"}, "open nodir/result: No such file or directory"),
+  });
+}
+
+TEST(CommandLine, ChecksRunInTheirOrder) {
+  runCases({
+      // calc: hash names, segment size, output prefix, input file.
+      checkError({"calc", "-s", "1M", "-o", "nodir/p", "dir", "bad"},
+                 "hashtype value must be one of md5, sha1, sha224, sha256, sha384, sha512, but got 'bad' "),
+      checkError({"calc", "-s", "1M", "-o", "nodir/p", "dir", "md5"}, "segment size is less then 2M"),
+      checkError({"calc", "-o", "nodir/p", "dir", "md5"}, "stat nodir: No such file or directory"),
+      // verify: diff file name, input file, hash file, its structure.
+      checkError({"verify", "-d", "nodir/r", "dir", "empty.csv"}, "open nodir/r: No such file or directory"),
+      checkError({"verify", "dir", "empty.csv"}, "<inputfile> is a directory, cannot verify segment hashes against directories."),
+      checkError({"verify", "img.dd", "empty.csv"}, "<hashfile> is empty, cannot verify segment hashes against empty files."),
+      // The container question comes after the input checks and is asked
+      // about the input only.
+      checkError({"calc", "empty.E01", "md5"}, "<inputfile> is empty, cannot calculate segment hashes over empty files."),
+      checkError({"verify", "img.dd", "x.E01"}, "file with segment hashes is invalid"),
+  });
+}
+
+TEST(CommandLine, ContainerPrompt) {
+  std::string again = kPrompt + "Please type y/n\n" + kPrompt;
+  std::string noAnswer = E + "expected confirmation\n";
+  runCases({
+      {{"calc", "x.E01", "md5"}, kPrompt, "", 0, "n\n"},
+      {{"calc", "x.E01", "md5"}, kPrompt, "", 0, "NO\r\n"},
+      {{"calc", "sub/x.E01", "md5"}, kPrompt, "", 0, "  No  \n"},  // the base name is asked about
+      {{"verify", "x.E01", "hashes.csv"}, kPrompt, "", 0, "n\n"},
+      {{"calc", "x.E01", "md5"}, again, "", 0, "maybe\nn\n"},
+      {{"calc", "x.E01", "md5"}, kPrompt + noAnswer, "", 255, ""},
+      {{"calc", "x.E01", "md5"}, kPrompt + noAnswer, "", 255, "\n"},
+      {{"calc", "x.E01", "md5"}, kPrompt + noAnswer, "", 255, "y n\n"},
+      {{"calc", "x.E01", "md5"}, again + noAnswer, "", 255, "maybe\n"},
+  });
+}
+// clang-format on
+
+TEST(CommandLine, AYesGoesOnWithTheCommand) {
+  for (const char* answer : {"y\n", "Yes\n"}) {
+    scratchDir dir;
+    setUpInputs(dir);
+    runResult r = dir.run({"calc", "x.E01", "md5"}, answer);
+    EXPECT_TRUE(r.out.starts_with(kPrompt)) << r.out;
+    EXPECT_EQ(r.out.find(kPrompt, 1), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("expected confirmation"), std::string::npos) << r.out;
+    EXPECT_EQ(r.err, "");
+  }
+}
+
+// Command lines that pass parsing and every check reach the command; what
+// the command then does is not this test's business.
+TEST(CommandLine, AcceptedCommandLines) {
+  const std::vector<std::vector<std::string>> accepted = {
+      {"calc", "img.dd", "MD5", "SHA1"},
+      {"calc", "img.dd", "md5", "md5"},
+      {"calc", "--opref=", "img.dd", "sha512"},
+      {"calc", "-s", "2M", "sub/img.dd", "md5"},
+      {"calc", "-s2G", "-o", "sub/pre", "img.dd", "sha256"},
+      {"calc", "img.dd", "--segmentsize", "1G512M", "sha1"},
+      {"calc", "img.dd", "--", "md5"},
+      {"@calc.args"},
+      {"verify", "img.dd", "good.csv"},
+      {"verify", "-d", "result", "img.dd", "good.csv"},
+      {"verify", "img.dd", "--diffname=result.CSV", "sub/good"},
+  };
+  const std::vector<std::string> refusals = {
+      ", try --help", "cannot calculate", "hashtype value", "segment size", "is a directory",
+      "is empty",     "is invalid",       "refusing",       "confirmation", "stat ",
+      "open "};
+  for (const std::vector<std::string>& args : accepted) {
+    scratchDir dir;
+    setUpInputs(dir);
+    std::string line = "d41d8cd98f00b204e9800998ecf8427e,0,1\r\n";
+    dir.write("good.csv", line);
+    dir.write("sub/good", line);
+    dir.write("calc.args", "calc\n-s\n4M\nimg.dd\nmd5\n");
+    runResult r = dir.run(args);
+    for (const std::string& refusal : refusals) {
+      EXPECT_EQ(r.out.find(refusal), std::string::npos)
+          << testing::PrintToString(args) << ": " << r.out;
+    }
+    EXPECT_EQ(r.err, "") << testing::PrintToString(args);
+  }
+}
+
+// Evidence is never overwritten: an output name that resolves to a file
+// being read is refused before anything is created.
+// clang-format off
+TEST(CommandLine, RefusesToOverwriteInputs) {
+  runCases({
+      checkError({"calc", "-o", "img", "img-md5.csv", "MD5"},
+                 "output file img-md5.csv is the input file itself, refusing to overwrite it."),
+      // The default prefix: "Hashes-" and the input's base name, here.
+      checkError({"calc", "sub/img.dd", "md5", "SHA1"},
+                 "output file Hashes-img.dd-sha1.csv is the input file itself, refusing to overwrite it."),
+      checkError({"verify", "-d", "img-md5.csv", "img-md5.csv", "hashes.csv"},
+                 "diff file img-md5.csv is the input file itself, refusing to overwrite it."),
+      checkError({"verify", "-d", "hashes", "img.dd", "hashes.csv"},
+                 "diff file hashes.csv is the hash file itself, refusing to overwrite it."),
+      checkError({"verify", "-d", "hashes", "dir", "hashes.csv"},
+                 "diff file hashes.csv is the hash file itself, refusing to overwrite it."),
+      // The default diff name: the hash file's base name without extension.
+      checkError({"verify", "img.dd", "sub/hashes.csv"},
+                 "diff file Diffs-hashes.csv is the input file itself, refusing to overwrite it."),
+      checkError({"verify", "img.dd", "sub/hashes"},
+                 "diff file Diffs-hashes.csv is the input file itself, refusing to overwrite it."),
+      checkError({"verify", "img.dd", "Hashes-img.dd-md5.csv"},
+                 "diff file Diffs-Hashes-img.dd-md5.csv is the input file itself, refusing to overwrite it."),
+  });
+}
+// clang-format on
+
+TEST(CommandLine, ErrorLinesBeginWithTheProgramPathAsInvoked) {
+  for (const std::string argv0 :
+       {"quarnel", "bin/quarnel.exe", "../x/quarnel.exe", "/opt/q/quarnel"}) {
+    scratchDir dir;
+    setUpInputs(dir);
+    runResult r = dir.run({"calc"}, "", argv0);
+    EXPECT_EQ(r.out, argv0 + ": error: required argument 'inputfile' not provided, try --help\n");
+    r = dir.run({"calc", "dir", "md5"}, "", argv0);
+    EXPECT_EQ(r.out, argv0 +
+                         ": error: <inputfile> is a directory, cannot calculate segment hashes "
+                         "over directories.\n");
+    // The help command's own error names the application instead.
+    r = dir.run({"help", "x"}, "", argv0);
+    EXPECT_EQ(r.err, "quarnel: error: expected command but got \"x\"\n");
+  }
+}
+
+// The generated outputs on standard output, used through the shell.
+class Generated : public ::testing::Test {
+ protected:
+  static bool have(const std::string& program) {
+    return dir.runProgram("/bin/sh", {"sh", "-c", "command -v " + program}).code == 0;
+  }
+  // Runs a shell script in which $Q is the binary under test.
+  static runResult sh(const std::string& shell, const std::string& script) {
+    return dir.runProgram("/usr/bin/env", {"env", "Q=" + quarnelBinary(), shell, "-c", script});
+  }
+  static inline scratchDir dir;
+};
+
+TEST_F(Generated, LongHelpListsEveryCommandWithItsFlags) {
+  runResult r = dir.run({"--help-long"});
+  EXPECT_EQ(r.code, 0);
+  EXPECT_EQ(r.err, "");
+  EXPECT_TRUE(r.out.starts_with("usage: quarnel [<flags>] <command> [<args> ...]\n"));
+  for (const char* line :
+       {"\n  calc [<flags>] <inputfile> <hashtype>...\n",
+        "\n    -s, --segmentsize=4G  Desired size of a single segment in bytes. Minimum 2M.\n",
+        "\n    -o, --opref=OPREF     Specify prefix to replace default 'Hashes-<inputfile>'\n",
+        "\n    -d, --diffname=DIFFNAME  Alternative file name for diff file.\n",
+        "\n    <hashfile>   Existing csv files with segment hashes.\n"}) {
+    EXPECT_NE(r.out.find(line), std::string::npos) << line;
+  }
+}
+
+TEST_F(Generated, ManPageRendersWithoutWarnings) {
+  if (!have("man")) GTEST_SKIP() << "man is not installed";
+  runResult r = sh("sh", "\"$Q\" --help-man | MANWIDTH=80 man --warnings -l - 2>&1 >/dev/null");
+  EXPECT_EQ(r.code, 0);
+  EXPECT_EQ(r.out, "");
+  r = sh("sh", "\"$Q\" --help-man | MANWIDTH=80 man -l - 2>/dev/null | col -b");
+  EXPECT_NE(r.out.find("quarnel - Calculates segment hashes"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("-s, --segmentsize=4G"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("verify [<flags>] <inputfile> <hashfile>"), std::string::npos) << r.out;
+}
+
+struct completionCase {
+  std::string words;  // COMP_WORDS after the program
+  int cword;
+  std::string candidates;
+};
+
+TEST_F(Generated, BashScriptCompletesCommandsFlagsAndHashNames) {
+  if (!have("bash")) GTEST_SKIP() << "bash is not installed";
+  const std::vector<completionCase> cases = {
+      {"''", 1, "help\ncalc\nverify\n"},
+      {"ve", 1, "verify\n"},
+      {"--v", 1, "--version\n"},
+      {"calc --s", 2, "--segmentsize\n"},
+      {"calc -", 2, "--help\n--version\n--segmentsize\n--opref\n"},
+      {"verify --d", 2, "--diffname\n"},
+      {"calc img.dd sha2", 3, "sha224\nsha256\n"},
+      {"calc -s ''", 3, ""},
+      {"help c", 2, "calc\n"},
+  };
+  for (const completionCase& c : cases) {
+    runResult r = sh("bash", "source <(\"$Q\" --completion-script-bash) && COMP_WORDS=(\"$Q\" " +
+                                 c.words + ") && COMP_CWORD=" + std::to_string(c.cword) +
+                                 "; _quarnel_bash_complete; printf '%s\\n' \"${COMPREPLY[@]}\"");
+    EXPECT_EQ(r.out, c.candidates.empty() ? "\n" : c.candidates) << c.words;
+    EXPECT_EQ(r.code, 0) << r.err;
+  }
+  runResult r = sh("bash", "source <(\"$Q\" --completion-script-bash) && complete -p quarnel");
+  EXPECT_EQ(r.out, "complete -o bashdefault -o default -F _quarnel_bash_complete quarnel\n");
+}
+
+TEST_F(Generated, ZshScriptOffersTheSameCandidates) {
+  if (!have("zsh")) GTEST_SKIP() << "zsh is not installed";
+  // The completion system's builtins are replaced by ones that print.
+  std::string stubs =
+      "compdef() { :; }; compadd() { shift; print -l -- \"$@\"; }; _files() { print FILES; }; ";
+  const std::vector<completionCase> cases = {
+      {"calc --s", 3, "--segmentsize\n"},
+      {"calc img.dd ''", 4, "md5\nsha1\nsha224\nsha256\nsha384\nsha512\n"},
+      {"calc ''", 3, "FILES\n"},
+  };
+  for (const completionCase& c : cases) {
+    runResult r =
+        sh("zsh", stubs + "source <(\"$Q\" --completion-script-zsh) && words=(\"$Q\" " + c.words +
+                      ") && CURRENT=" + std::to_string(c.cword) + " && _quarnel");
+    EXPECT_EQ(r.out, c.candidates) << c.words;
+    EXPECT_EQ(r.code, 0) << r.err;
+  }
+}
+
+TEST_F(Generated, CompletionCandidatesForTheWordsSoFar) {
+  runResult r = dir.run({"--completion-bash", "calc", "--o"});
+  EXPECT_EQ(r.out, "--opref\n");
+  EXPECT_EQ(r.code, 0);
+  r = dir.run({"--completion-bash", "calc", "x", "m"});
+  EXPECT_EQ(r.out, "md5\n");
+}
+
+}  // namespace

@@ -1,0 +1,72 @@
+// The help texts that quarnel writes to standard error, as users see them.
+#pragma once
+
+inline const char* const kUsage = R"txt(usage: quarnel [<flags>] <command> [<args> ...]
+
+Calculates segment hashes of specified image file or verifies an image file
+against existing segmented hash file.
+Example: quarnel calc inputfile.img md5
+
+Flags:
+  -h, --help     Show context-sensitive help (also try --help-long and
+                 --help-man).
+  -v, --version  Show application version.
+
+Commands:
+  help [<command>...]
+    Show help.
+
+  calc [<flags>] <inputfile> <hashtype>...
+    Calculates segment hashes of an image file and puts resulting hashes in
+    Hashes-<inputfile>-<hashtype>.csv.
+    If file already exists it is overwritten.
+
+  verify [<flags>] <inputfile> <hashfile>
+    Verify existing input file against existing csv file with segment hashes and
+    write diffs to file Diffs-<hashfile>.csv if found.
+    Process exit code is set to 255 if any errors are encountered. Otherwise, it
+    equals to the amount of found different segments.
+    If the number of mismatches is over 254, exit code remains 254 anyway.
+)txt";
+
+inline const char* const kCalcUsage = R"txt(usage: quarnel calc [<flags>] <inputfile> <hashtype>...
+
+Calculates segment hashes of an image file and puts resulting hashes in
+Hashes-<inputfile>-<hashtype>.csv.
+If file already exists it is overwritten.
+
+Flags:
+  -h, --help            Show context-sensitive help (also try --help-long and
+                        --help-man).
+  -v, --version         Show application version.
+  -s, --segmentsize=4G  Desired size of a single segment in bytes. Minimum 2M.
+                        Must be multiple of 512.
+                        May have a case-insensitive multiplier suffix: M
+                        (1024*1024), G (1024*1024*1024), and T. Example: -s 2G
+  -o, --opref=OPREF     Specify prefix to replace default 'Hashes-<inputfile>'
+                        prefix.
+
+Args:
+  <inputfile>  Input file to calculate segment hashes over.
+  <hashtype>   Hash type. At most two hashtypes can be specified. Valid
+               hashtypes are md5, sha1, sha224, sha256, sha384, sha512.
+)txt";
+
+inline const char* const kVerifyUsage = R"txt(usage: quarnel verify [<flags>] <inputfile> <hashfile>
+
+Verify existing input file against existing csv file with segment hashes and
+write diffs to file Diffs-<hashfile>.csv if found.
+Process exit code is set to 255 if any errors are encountered. Otherwise, it
+equals to the amount of found different segments.
+If the number of mismatches is over 254, exit code remains 254 anyway.
+
+Flags:
+  -h, --help               Show context-sensitive help (also try --help-long and
+                           --help-man).
+  -v, --version            Show application version.
+  -d, --diffname=DIFFNAME  Alternative file name for diff file.
+
+Args:
+  <inputfile>  Input file to verify segment hashes over.
+  <hashfile>   Existing csv files with segment hashes.
+)txt";
