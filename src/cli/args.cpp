@@ -61,14 +61,16 @@ std::unique_ptr<calcArgs> finishCalc(commandLine& line) {
   return args;
 }
 
+// A name given by the user is probed as it will be created, ".csv" rule
+// applied: probing "result" says nothing about creating "result.csv".
 std::string diffFileName(commandLine& line) {
-  std::string name = line.verifyDiffOutputFname;
-  if (!name.empty()) {
-    checkFileCreation(name);
-  } else {
-    name = "Diffs-" + baseName(filenameWithoutExtension(*line.verifyHashesFile));
+  std::string typed = line.verifyDiffOutputFname;
+  if (typed.empty()) {
+    return checkDiffFileExtension("Diffs-" + baseName(filenameWithoutExtension(*line.verifyHashesFile)));
   }
-  return checkDiffFileExtension(name);
+  std::string name = checkDiffFileExtension(typed);
+  checkFileCreation(name);
+  return name;
 }
 
 // The diff file is created only when there is a difference; by then it must

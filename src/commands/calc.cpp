@@ -1,5 +1,55 @@
 #include "commands/calc.h"
 
+#include "base/channel.h"
 #include "base/fatal.h"
+#include "commands/calc_tasks.h"
+#include "engine/hash_registry.h"
+#include "engine/hasher.h"
+#include "engine/reader.h"
+#include "progress/progress.h"
 
-std::vector<std::string> calc(calcArgs&, bool) { fatal("calc is not available yet"); }
+namespace {
+
+constexpr size_t kMaxHashes = 2;
+
+std::string join(const std::vector<std::string>& items, const std::string& sep) {
+  std::string out;
+  for (size_t i = 0; i < items.size(); i++) {
+    if (i > 0) out += sep;
+    out += items[i];
+  }
+  return out;
+}
+
+}  // namespace
+
+std::vector<std::string> calc(calcArgs& args, bool showProgress) {
+  if (args.hashNames.size() > kMaxHashes) fatal("cannot calculate more than two hashes simultaneously");
+  std::vector<hashContainer> containers = getHashContainersByNames(args.hashNames);
+  progressCallbacks display = getProgress(showProgress, *args.input);
+  int64_t size = fileSize(*args.input);
+
+  chanPtr<readRange> readRanges = produceReadRanges(args.segmentSize, size);
+  std::vector<chanPtr<segmentChunk>> chunks =
+      readFile(*args.input, kReadBlockSize, static_cast<int>(containers.size()), readRanges,
+               display.progress);
+
+  // The output files live until the process ends; lines are flushed one by
+  // one, so nothing is left to close.
+  static std::vector<std::unique_ptr<outputFile>> outputs;
+  std::vector<std::string> names(containers.size());
+  waitGroup wg;
+  wg.add(static_cast<int>(containers.size()));
+  for (size_t i = 0; i < chunks.size(); i++) {
+    chanPtr<segment> calculatedHashes = calculateHash(containers[i], chunks[i]);
+    outputs.push_back(args.createOutputFile(containers[i].name + ".csv"));
+    writeFile(*outputs.back(), calculatedHashes, wg);
+    names[i] = outputs.back()->Name();
+  }
+  wg.wait();
+
+  std::string summary = formatString("Segment hashes calculated. \nInput file: %s. Output file(s): %s",
+                                     args.input->Name().c_str(), join(names, ", ").c_str());
+  display.finishProgress(summary);
+  return names;
+}

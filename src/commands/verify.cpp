@@ -1,5 +1,54 @@
 #include "commands/verify.h"
 
 #include "base/fatal.h"
+#include "commands/compare.h"
+#include "commands/hash_file_reader.h"
+#include "engine/hash_registry.h"
+#include "engine/hasher.h"
+#include "engine/reader.h"
+#include "progress/progress.h"
+#include "results/csv_reader.h"
+#include "results/segment_line.h"
 
-int64_t verify(verifyArgs&, bool) { fatal("verify is not available yet"); }
+namespace {
+
+// The first line must be usable: its digest length picks the algorithm.
+std::vector<uint8_t> firstDigest(inputFile& hashes) {
+  csvReader reader(hashes);
+  segmentLine first = readSegmentLine(reader);
+  if (first.eof) fatal("file with segment hashes is invalid");
+  checkErr(first.err);
+  return first.hash;
+}
+
+std::string summaryOf(const verifyArgs& args, const compareResult& r) {
+  std::string s = formatString(
+      "Segment hashes verified. \nInput data file: %s. Input hashes file: %s. \nNumber of "
+      "different segments: %lld. ",
+      args.input->Name().c_str(), args.segmentHashesInput->Name().c_str(),
+      static_cast<long long>(r.diffs));
+  if (r.diffs > 0) s += formatString("Different segments written to %s.", r.diffsFname.c_str());
+  if (r.errors > 0) s += formatString("\nErrors during verify: %lld.", static_cast<long long>(r.errors));
+  return s;
+}
+
+}  // namespace
+
+int64_t verify(verifyArgs& args, bool showProgress) {
+  inputFile& hashes = *args.segmentHashesInput;
+  std::vector<uint8_t> digest = firstDigest(hashes);
+  progressCallbacks display = getProgress(showProgress, *args.input);
+  hashContainer hc = getHashContainerByHash(digest);
+  // The first look read ahead; the hash file reader starts from the top.
+  checkErr(hashes.Seek(0, 0).err);
+  int64_t dataSize = fileSize(*args.input);
+
+  auto [readRanges, fileSegments] = readHashesFromFile(hashes, dataSize);
+  std::vector<chanPtr<segmentChunk>> chunks =
+      readFile(*args.input, kReadBlockSize, 1, readRanges, display.progress);
+  chanPtr<segment> calculated = calculateHash(hc, chunks[0]);
+  compareResult r = verifySegments(args.createOutputFile, calculated, fileSegments);
+
+  display.finishProgress(summaryOf(args, r));
+  return r.diffs;
+}

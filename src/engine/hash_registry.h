@@ -21,6 +21,13 @@ class digestEngine {
   virtual void reset() = 0;
 };
 
+// The six supported algorithms.
+enum class digestAlgorithm { md5, sha1, sha224, sha256, sha384, sha512 };
+
+// A fresh engine in its initial state, from the digest backend that the
+// build links in (OpenSSL EVP: digest_openssl.cpp).
+std::unique_ptr<digestEngine> newDigestEngine(digestAlgorithm algorithm);
+
 struct hashContainer {
   std::shared_ptr<digestEngine> h;
   std::string name;

@@ -156,7 +156,7 @@ TEST(CommandLine, CheckMessages) {
       checkError({"verify", "img.dd", "dir"}, "<hashfile> is a directory, cannot verify segment hashes against directories."),
       checkError({"verify", "img.dd", "empty.csv"}, "<hashfile> is empty, cannot verify segment hashes against empty files."),
       checkError({"verify", "img.dd", "onecomma.csv"}, "file with segment hashes is invalid"),
-      checkError({"verify", "-d", "nodir/result", "img.dd", "hashes.csv"}, "open nodir/result: No such file or directory"),
+      checkError({"verify", "-d", "nodir/result", "img.dd", "hashes.csv"}, "open nodir/result.csv: No such file or directory"),
   });
 }
 
@@ -168,7 +168,7 @@ TEST(CommandLine, ChecksRunInTheirOrder) {
       checkError({"calc", "-s", "1M", "-o", "nodir/p", "dir", "md5"}, "segment size is less then 2M"),
       checkError({"calc", "-o", "nodir/p", "dir", "md5"}, "stat nodir: No such file or directory"),
       // verify: diff file name, input file, hash file, its structure.
-      checkError({"verify", "-d", "nodir/r", "dir", "empty.csv"}, "open nodir/r: No such file or directory"),
+      checkError({"verify", "-d", "nodir/r", "dir", "empty.csv"}, "open nodir/r.csv: No such file or directory"),
       checkError({"verify", "dir", "empty.csv"}, "<inputfile> is a directory, cannot verify segment hashes against directories."),
       checkError({"verify", "img.dd", "empty.csv"}, "<hashfile> is empty, cannot verify segment hashes against empty files."),
       // The container question comes after the input checks and is asked

@@ -1,0 +1,136 @@
+// calc from the command line to the segment hash files, digests checked
+// against OpenSSL one-shot digests of the same byte ranges.
+#include <gtest/gtest.h>
+
+#include <regex>
+
+#include "e2e/digest_util.h"
+#include "e2e/run_util.h"
+
+namespace {
+
+constexpr int64_t MiB = 1024 * 1024;
+
+// Standard output of a run whose output is not a console: progress draws
+// without bar, the final line with the elapsed time, then the summary.
+void expectCalcOutput(const runResult& r, const std::string& input,
+                      const std::vector<std::string>& outputs, const std::string& totalForm) {
+  ASSERT_EQ(r.code, 0) << r.out << r.err;
+  EXPECT_EQ(r.err, "");
+  std::string first = "\r 0 B / " + totalForm + "    0.00%";
+  EXPECT_EQ(r.out.substr(0, first.size()), first);
+  std::string names = outputs[0] + (outputs.size() > 1 ? ", " + outputs[1] : "");
+  std::string namesSwapped = outputs.size() > 1 ? outputs[1] + ", " + outputs[0] : names;
+  std::regex ending("\r " + totalForm + " / " + totalForm + "  100\\.00% [0-9]+s\n" +
+                    "Segment hashes calculated\\. \nInput file: " + input +
+                    "\\. Output file\\(s\\): (" + names + "|" + namesSwapped + ")\n$");
+  EXPECT_TRUE(std::regex_search(r.out, ending)) << r.out;
+}
+
+struct calcCase {
+  const char* title;
+  int64_t size;
+  std::string segmentSize;  // as typed; empty for the default
+  int64_t segmentBytes;
+  std::vector<std::string> hashes;
+};
+
+TEST(Calc, SegmentHashFilesMatchReferenceDigests) {
+  const std::vector<calcCase> cases = {
+      {"10 MiB + 1000 bytes in 4M segments", 10 * MiB + 1000, "4M", 4 * MiB, {"md5", "sha1"}},
+      {"size not a multiple of 512", 3000000, "2M", 2 * MiB, {"sha256"}},
+      {"exact multiple of the segment size", 6 * MiB, "2M", 2 * MiB, {"sha512", "sha224"}},
+      {"smaller than one segment", 1000, "", 4096 * MiB, {"sha384", "md5"}},
+  };
+  for (const calcCase& c : cases) {
+    SCOPED_TRACE(c.title);
+    scratchDir dir;
+    std::string data = sampleBytes(c.size);
+    dir.write("img.dd", data);
+    std::vector<std::string> args = {"calc", "img.dd"};
+    args.insert(args.end(), c.hashes.begin(), c.hashes.end());
+    if (!c.segmentSize.empty()) args.insert(args.end(), {"-s", c.segmentSize});
+    runResult r = dir.run(args);
+    std::vector<std::string> outputs;
+    for (const std::string& h : c.hashes) {
+      std::string name = "Hashes-img.dd-" + h + ".csv";
+      outputs.push_back(name);
+      EXPECT_EQ(dir.read(name), expectedHashFile(h, data, c.segmentBytes)) << name;
+    }
+  }
+}
+
+TEST(Calc, TenMiBRunPrintsProgressAndSummary) {
+  scratchDir dir;
+  dir.write("img.dd", sampleBytes(10 * MiB + 1000));
+  runResult r = dir.run({"calc", "img.dd", "md5", "sha1", "-s", "4M"});
+  expectCalcOutput(r, "img.dd", {"Hashes-img.dd-md5.csv", "Hashes-img.dd-sha1.csv"}, "10.00 MB");
+  // Three segments: (0, 4M), (4M, 4M), (8M, 2M + 1000).
+  std::string md5 = dir.read("Hashes-img.dd-md5.csv");
+  EXPECT_NE(md5.find(",0,8191\r\n"), std::string::npos);
+  EXPECT_NE(md5.find(",8192,16383\r\n"), std::string::npos);
+  EXPECT_NE(md5.find(",16384,20481\r\n"), std::string::npos);
+}
+
+TEST(Calc, OneAlgorithmSummaryNamesOneFile) {
+  scratchDir dir;
+  dir.write("img.dd", sampleBytes(3 * MiB));
+  runResult r = dir.run({"calc", "img.dd", "sha256", "-s", "2M"});
+  expectCalcOutput(r, "img.dd", {"Hashes-img.dd-sha256.csv"}, "3.00 MB");
+}
+
+TEST(Calc, OutputNames) {
+  scratchDir dir;
+  std::string data = sampleBytes(5000);
+  dir.write("in/img.dd", data);
+  dir.makeDir("out");
+  // An input in another directory: the outputs go to the working directory.
+  // Capitalised and repeated names: one file, named in lower case.
+  runResult r = dir.run({"calc", "in/img.dd", "MD5", "md5"});
+  expectCalcOutput(r, "in/img.dd", {"Hashes-img.dd-md5.csv"}, "4.88 KB");
+  EXPECT_EQ(dir.read("Hashes-img.dd-md5.csv"), expectedHashFile("md5", data, 4096 * MiB));
+  r = dir.run({"calc", "in/img.dd", "Sha1", "SHA256"});
+  expectCalcOutput(r, "in/img.dd", {"Hashes-img.dd-sha1.csv", "Hashes-img.dd-sha256.csv"}, "4.88 KB");
+  EXPECT_EQ(dir.read("Hashes-img.dd-sha256.csv"), expectedHashFile("sha256", data, 4096 * MiB));
+  // An output prefix with a directory, exactly as typed.
+  r = dir.run({"calc", "in/img.dd", "sha1", "--opref", "out/case"});
+  expectCalcOutput(r, "in/img.dd", {"out/case-sha1.csv"}, "4.88 KB");
+  EXPECT_EQ(dir.read("out/case-sha1.csv"), expectedHashFile("sha1", data, 4096 * MiB));
+}
+
+TEST(Calc, ExistingOutputIsOverwritten) {
+  scratchDir dir;
+  std::string data = sampleBytes(2000);
+  dir.write("img.dd", data);
+  dir.write("Hashes-img.dd-md5.csv", std::string(100000, 'x'));
+  ASSERT_EQ(dir.run({"calc", "img.dd", "md5"}).code, 0);
+  EXPECT_EQ(dir.read("Hashes-img.dd-md5.csv"), expectedHashFile("md5", data, 4096 * MiB));
+}
+
+TEST(Calc, UnwritableOutputEndsWithTheNewlineFormOfTheError) {
+  scratchDir dir;
+  dir.write("img.dd", sampleBytes(4 * MiB));
+  dir.symlink("/dev/full", "Hashes-img.dd-md5.csv");
+  runResult r = dir.run({"calc", "img.dd", "md5", "-s", "2M"});
+  EXPECT_EQ(r.code, 255);
+  std::string tail = "\n./quarnel: error: write Hashes-img.dd-md5.csv: No space left on device\n";
+  ASSERT_GE(r.out.size(), tail.size()) << r.out;
+  EXPECT_EQ(r.out.substr(r.out.size() - tail.size()), tail);
+}
+
+// 5 GiB + 1000 bytes, sparse: two segments with the default 4G size, and
+// sector numbers beyond 32 bits.
+TEST(Calc, LargeSparseFileUsesSixtyFourBitOffsets) {
+  scratchDir dir;
+  std::string path = dir.absolute("big.img");
+  ASSERT_EQ(dir.runProgram("/usr/bin/truncate", {"truncate", "-s", "5368710120", path}).code, 0);
+  runResult r = dir.run({"calc", "big.img", "md5"});
+  ASSERT_EQ(r.code, 0) << r.out;
+  std::string file = dir.read("Hashes-big.img-md5.csv");
+  std::regex lines("^[0-9a-f]{32},0,8388607\r\n[0-9a-f]{32},8388608,10485761\r\n$");
+  EXPECT_TRUE(std::regex_match(file, lines)) << file;
+  EXPECT_EQ(file.substr(0, 32), hexDigestOfZeros("md5", 4096 * MiB));
+  EXPECT_EQ(file.substr(file.find("\r\n") + 2, 32), hexDigestOfZeros("md5", 1024 * MiB + 1000));
+}
+
+}  // namespace

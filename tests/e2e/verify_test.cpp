@@ -1,0 +1,198 @@
+// verify from the command line: hash files made by calc, then altered, and
+// hand-made hash files with every kind of unusable line.
+#include <gtest/gtest.h>
+
+#include <regex>
+
+#include "e2e/digest_util.h"
+#include "e2e/run_util.h"
+
+namespace {
+
+constexpr int64_t MiB = 1024 * 1024;
+
+const char kPercentageMessage[] =
+    "Progress percentage is different from 100 due to overlapping or lack of segments in hashes "
+    "file (different data size was expected to be processed).\n";
+
+std::string summary(const std::string& input, const std::string& hashes, int diffs,
+                    const std::string& diffName = "", int errors = 0) {
+  std::string s = "Segment hashes verified. \nInput data file: " + input +
+                  ". Input hashes file: " + hashes +
+                  ". \nNumber of different segments: " + std::to_string(diffs) + ". ";
+  if (diffs > 0) s += "Different segments written to " + diffName + ".";
+  if (errors > 0) s += "\nErrors during verify: " + std::to_string(errors) + ".";
+  return s + "\n";
+}
+
+// What follows the last progress draw: the final line without bar (standard
+// output is no console here), then the summary.
+void expectEnding(const runResult& r, const std::string& finalCounters, const std::string& percent,
+                  const std::string& text) {
+  std::string out = r.out;
+  size_t lastDraw = out.rfind('\r');
+  ASSERT_NE(lastDraw, std::string::npos) << out;
+  std::regex finalLine("\r " + finalCounters + " +" + percent + "% [0-9]+s\n");
+  std::string tail = out.substr(lastDraw);
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(tail, m, finalLine) && m.position(0) == 0) << tail;
+  EXPECT_EQ(tail.substr(m.length(0)), text);
+}
+
+std::string flipByte(std::string data, int64_t offset) {
+  data[offset] = static_cast<char>(data[offset] ^ 0x5a);
+  return data;
+}
+
+class Verify : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    data_ = sampleBytes(10 * MiB + 1000);
+    dir_.write("img.dd", data_);
+    ASSERT_EQ(dir_.run({"calc", "img.dd", "md5", "-s", "2M"}).code, 0);
+    hashes_ = dir_.read("Hashes-img.dd-md5.csv");
+  }
+  std::string line(int64_t first, int64_t last, const std::string& algorithm = "md5") {
+    int64_t start = first * 512;
+    std::string bytes = data_.substr(start, (last - first + 1) * 512);
+    return hexDigest(algorithm, bytes) + "," + std::to_string(first) + "," + std::to_string(last) + "\r\n";
+  }
+  scratchDir dir_;
+  std::string data_;
+  std::string hashes_;
+};
+
+TEST_F(Verify, UnchangedImageHasNoDifferences) {
+  runResult r = dir_.run({"verify", "img.dd", "Hashes-img.dd-md5.csv"});
+  EXPECT_EQ(r.code, 0) << r.out;
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out.substr(0, 25), "\r 0 B / 10.00 MB    0.00%");
+  expectEnding(r, "10.00 MB / 10.00 MB", "100\\.00", summary("img.dd", "Hashes-img.dd-md5.csv", 0));
+  EXPECT_FALSE(dir_.exists("Diffs-Hashes-img.dd-md5.csv"));
+}
+
+TEST_F(Verify, OneFlippedByteGivesOneDifferenceLine) {
+  dir_.write("img.dd", flipByte(data_, 5 * MiB + 17));
+  runResult r = dir_.run({"verify", "img.dd", "Hashes-img.dd-md5.csv"});
+  EXPECT_EQ(r.code, 1) << r.out;
+  expectEnding(r, "10.00 MB / 10.00 MB", "100\\.00",
+               summary("img.dd", "Hashes-img.dd-md5.csv", 1, "Diffs-Hashes-img.dd-md5.csv"));
+  EXPECT_EQ(dir_.read("Diffs-Hashes-img.dd-md5.csv"), "8192,12287\r\n");
+}
+
+TEST_F(Verify, LinesInAnyOrderOverlappingOrWithGapsAreEachReadFromTheirPlace) {
+  // Reordered, an overlapping range, a gap (sectors 8192-16383 unlisted),
+  // and the last partial sector: 8 MiB + 1000 bytes read.
+  dir_.write("h.csv", line(16384, 20481) + line(0, 4095) + line(2048, 6143) + line(4096, 8191));
+  runResult r = dir_.run({"verify", "img.dd", "h.csv"});
+  EXPECT_EQ(r.code, 0) << r.out;
+  expectEnding(r, "8.00 MB / 10.00 MB", "80\\.00",
+               std::string(kPercentageMessage) + summary("img.dd", "h.csv", 0));
+}
+
+TEST_F(Verify, HashFileOfHalfTheInputEndsAtFiftyPercent) {
+  dir_.write("half.csv", line(0, 4095) + line(4096, 8191) + line(8192, 10239));
+  dir_.write("img.dd", data_.substr(0, 10 * MiB));
+  runResult r = dir_.run({"verify", "img.dd", "half.csv"});
+  EXPECT_EQ(r.code, 0) << r.out;
+  expectEnding(r, "5.00 MB / 10.00 MB", "50\\.00",
+               std::string(kPercentageMessage) + summary("img.dd", "half.csv", 0));
+}
+
+TEST_F(Verify, UnusableLinesGoToTheDiffFileInHashFileOrder) {
+  std::string bad =
+      line(0, 4095) +
+      "a\"b,1,2\r\n"                      // bare quote; the rest, b,1,2, is a line of its own
+      "\"ab\"c,1,2\r\n"                   // extraneous quote; the rest, ,1,2, has an empty digest
+      "ab,0\r\n"                          // wrong number of fields
+      "abc,0,0\r\n"                       // odd number of hex digits
+      "ab,5,4\r\n"                        // endLba below startLba
+      "ab,0,99999999999999999999\r\n"     // out of range
+      + line(4096, 8191) +
+      "ab,20480,20482\r\n";               // past the end of the input
+  dir_.write("bad.csv", bad);
+  dir_.write("img.dd", flipByte(data_, 3 * MiB));
+  runResult r = dir_.run({"verify", "img.dd", "bad.csv"});
+  EXPECT_EQ(r.code, 2) << r.out;  // the empty digest and the flipped segment
+  expectEnding(r, "4.00 MB / 10.00 MB", "40\\.01",
+               std::string(kPercentageMessage) + summary("img.dd", "bad.csv", 2, "Diffs-bad.csv", 8));
+  EXPECT_EQ(dir_.read("Diffs-bad.csv"),
+            "\"Error in line 2: line 2, column 1: bare \"\" in non-quoted-field\"\r\n"
+            "\"Error in line 3: b,1,2\"\r\n"
+            "\"Error in line 4: line 4, column 3: extraneous \"\" in field\"\r\n"
+            "1,2\r\n"
+            "\"Error in line 6: line 6, column 0: wrong number of fields in line\"\r\n"
+            "\"Error in line 7: abc,0,0\"\r\n"
+            "\"Error in line 8: ab,5,4\"\r\n"
+            "\"Error in line 9: segment with range (0, 9223372036854775807) exceeds input file range\"\r\n"
+            "4096,8191\r\n"
+            "\"Error in line 11: segment with range (20480, 20482) exceeds input file range\"\r\n");
+}
+
+TEST_F(Verify, LaterDigestOfAnotherLengthIsADifference) {
+  dir_.write("mixed.csv", line(0, 4095) + line(4096, 8191, "sha1"));
+  runResult r = dir_.run({"verify", "img.dd", "mixed.csv", "-d", "out"});
+  EXPECT_EQ(r.code, 1) << r.out;
+  EXPECT_EQ(dir_.read("out.csv"), "4096,8191\r\n");
+}
+
+TEST_F(Verify, UnusableFirstLineIsFatalBeforeTheInputIsRead) {
+  struct fatalCase {
+    std::string content;
+    std::string message;
+  };
+  const std::vector<fatalCase> cases = {
+      {"ab,0\r\n" + hashes_, "line 1, column 0: wrong number of fields in line"},
+      {"\r\nabc,0,0\r\n", "abc,0,0"},
+      {"0123456789,0,0\r\n", "unknown hash type with digest length 5."},
+  };
+  for (const fatalCase& c : cases) {
+    dir_.write("first.csv", c.content);
+    runResult r = dir_.run({"verify", "img.dd", "first.csv"});
+    EXPECT_EQ(r.code, 255);
+    EXPECT_EQ(r.out, "./quarnel: error: " + c.message + "\n");
+    EXPECT_FALSE(dir_.exists("Diffs-first.csv"));
+  }
+}
+
+TEST_F(Verify, TwoRunsWriteByteIdenticalDiffFiles) {
+  dir_.write("img.dd", flipByte(flipByte(data_, 0), 9 * MiB));
+  dir_.write("h.csv", hashes_ + "x,1,1\r\n");
+  ASSERT_EQ(dir_.run({"verify", "img.dd", "h.csv", "-d", "one.CSV"}).code, 2);
+  ASSERT_EQ(dir_.run({"verify", "img.dd", "h.csv", "-d", "two"}).code, 2);
+  EXPECT_EQ(dir_.read("one.CSV"), "0,4095\r\n16384,20479\r\n\"Error in line 7: x,1,1\"\r\n");
+  EXPECT_EQ(dir_.read("one.CSV"), dir_.read("two.csv"));
+}
+
+TEST_F(Verify, DiffFileNames) {
+  dir_.write("img.dd", flipByte(data_, 0));
+  dir_.write("sub/hashes.v2.csv", hashes_);
+  dir_.write("sub/plain", hashes_);
+  ASSERT_EQ(dir_.run({"verify", "img.dd", "sub/hashes.v2.csv"}).code, 1);
+  EXPECT_TRUE(dir_.exists("Diffs-hashes.v2.csv"));
+  ASSERT_EQ(dir_.run({"verify", "img.dd", "sub/plain"}).code, 1);
+  EXPECT_TRUE(dir_.exists("Diffs-plain.csv"));
+  ASSERT_EQ(dir_.run({"verify", "img.dd", "sub/plain", "-d", "sub/r.txt"}).code, 1);
+  EXPECT_TRUE(dir_.exists("sub/r.txt.csv"));
+}
+
+// 300 segments of 2 MiB over a sparse image, each with one changed byte:
+// 300 difference lines, and the exit code stops at 254.
+TEST(VerifyMany, ThreeHundredDifferencesExitWith254) {
+  scratchDir dir;
+  std::string path = dir.absolute("zero.img");
+  ASSERT_EQ(dir.runProgram("/usr/bin/truncate", {"truncate", "-s", std::to_string(600 * MiB), path}).code, 0);
+  ASSERT_EQ(dir.run({"calc", "zero.img", "md5", "-s", "2M"}).code, 0);
+  std::string script = "for i in $(seq 0 299); do printf x | dd of=zero.img bs=1 seek=$((i * 2097152 + 4096)) "
+                       "conv=notrunc status=none; done";
+  ASSERT_EQ(dir.runProgram("/bin/sh", {"sh", "-c", script}).code, 0);
+  runResult r = dir.run({"verify", "zero.img", "Hashes-zero.img-md5.csv"});
+  EXPECT_EQ(r.code, 254);
+  std::string expected;
+  for (int i = 0; i < 300; i++) expected += std::to_string(i * 4096) + "," + std::to_string(i * 4096 + 4095) + "\r\n";
+  EXPECT_EQ(dir.read("Diffs-Hashes-zero.img-md5.csv"), expected);
+  expectEnding(r, "600.00 MB / 600.00 MB", "100\\.00",
+               summary("zero.img", "Hashes-zero.img-md5.csv", 300, "Diffs-Hashes-zero.img-md5.csv"));
+}
+
+}  // namespace

@@ -1,0 +1,274 @@
+#include "engine/hasher.h"
+
+#include <gtest/gtest.h>
+#include <openssl/evp.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <random>
+#include <thread>
+
+#include "base/fatal.h"
+#include "engine/fake_file_util.h"
+#include "engine/reader.h"
+
+namespace {
+
+// The algorithm's digest of bytes taken in one piece.
+std::vector<uint8_t> oneShotDigest(const EVP_MD* md, std::span<const uint8_t> bytes) {
+  std::vector<uint8_t> digest(EVP_MAX_MD_SIZE);
+  unsigned int length = 0;
+  EXPECT_EQ(EVP_Digest(bytes.data(), bytes.size(), digest.data(), &length, md, nullptr), 1);
+  digest.resize(length);
+  return digest;
+}
+
+struct chunkSpec {
+  std::vector<uint8_t> bytes;
+  bool isLast = false;
+  int64_t base = 0;
+};
+
+// Sends views of the specs from a task of its own, then closes the channel,
+// as the segment reader does; the chunks keep the specs alive.
+chanPtr<segmentChunk> chunksOf(std::vector<chunkSpec> specs) {
+  auto owned = std::make_shared<const std::vector<chunkSpec>>(std::move(specs));
+  chanPtr<segmentChunk> ch = makeChannel<segmentChunk>();
+  startTask([ch, owned] {
+    for (const chunkSpec& s : *owned) ch->send({s.bytes, s.isLast, s.base, owned});
+    ch->close();
+  });
+  return ch;
+}
+
+std::vector<segment> collect(channel<segment>& ch) {
+  std::vector<segment> got;
+  while (std::optional<segment> s = ch.receive()) got.push_back(std::move(*s));
+  return got;
+}
+
+std::vector<segment> hashChunks(std::vector<chunkSpec> specs) {
+  hashContainer hc{newDigestEngine(digestAlgorithm::md5), "md5"};
+  return collect(*calculateHash(hc, chunksOf(std::move(specs))));
+}
+
+std::vector<uint8_t> concat(std::initializer_list<std::vector<uint8_t>> parts) {
+  std::vector<uint8_t> all;
+  for (const auto& p : parts) all.insert(all.end(), p.begin(), p.end());
+  return all;
+}
+
+void expectSegment(const segment& got, int64_t start, const std::vector<uint8_t>& bytes) {
+  EXPECT_EQ(got.start, start);
+  EXPECT_EQ(got.length, int64_t(bytes.size()));
+  EXPECT_EQ(got.hash, oneShotDigest(EVP_md5(), bytes));
+  EXPECT_FALSE(got.err.has_value());
+}
+
+const std::vector<uint8_t> a = fakeInputFile::bytes(0, 8), b = fakeInputFile::bytes(8, 8),
+                           c = fakeInputFile::bytes(16, 5), d = fakeInputFile::bytes(40, 3);
+
+TEST(SegmentHasher, ChunksOfOneRangeGiveOneSegment) {
+  std::vector<segment> got = hashChunks({{a, false, 100}, {b, false, 100}, {c, true, 100}});
+  ASSERT_EQ(got.size(), 1u);
+  expectSegment(got[0], 100, concat({a, b, c}));
+}
+
+TEST(SegmentHasher, RangesInARowGiveOneSegmentEachWithItsOwnDigest) {
+  std::vector<segment> got =
+      hashChunks({{a, false, 512}, {b, true, 512}, {c, true, 0}, {d, false, 40}, {a, true, 40}});
+  ASSERT_EQ(got.size(), 3u);
+  expectSegment(got[0], 512, concat({a, b}));
+  expectSegment(got[1], 0, c);
+  expectSegment(got[2], 40, concat({d, a}));
+}
+
+TEST(SegmentHasher, NoChunksGiveNoSegment) { EXPECT_TRUE(hashChunks({}).empty()); }
+
+TEST(SegmentHasher, StreamEndingWithoutALastMarkStillYieldsItsSegment) {
+  std::vector<segment> got = hashChunks({{c, true, 0}, {a, false, 64}, {b, false, 64}});
+  ASSERT_EQ(got.size(), 2u);
+  expectSegment(got[0], 0, c);
+  expectSegment(got[1], 64, concat({a, b}));
+}
+
+// A range cut off by the end of the input leaves its segment open; chunks
+// of a later range join it, and it keeps the start of its first chunk.
+TEST(SegmentHasher, ChunksAfterAnUnmarkedRangeJoinItsSegment) {
+  std::vector<segment> got = hashChunks({{a, false, 0}, {b, false, 0}, {d, true, 40}});
+  ASSERT_EQ(got.size(), 1u);
+  expectSegment(got[0], 0, concat({a, b, d}));
+}
+
+struct algorithmCase {
+  const char* name;
+  digestAlgorithm algorithm;
+  const EVP_MD* (*md)();
+};
+
+const algorithmCase kAlgorithms[] = {
+    {"md5", digestAlgorithm::md5, EVP_md5},          {"sha1", digestAlgorithm::sha1, EVP_sha1},
+    {"sha224", digestAlgorithm::sha224, EVP_sha224}, {"sha256", digestAlgorithm::sha256, EVP_sha256},
+    {"sha384", digestAlgorithm::sha384, EVP_sha384}, {"sha512", digestAlgorithm::sha512, EVP_sha512},
+};
+
+void PrintTo(const algorithmCase& c, std::ostream* os) { *os << c.name; }
+
+// Random segments cut into random chunks; the last one is sometimes left
+// unmarked, as when the input ends early.
+struct randomStream {
+  std::vector<chunkSpec> chunks;
+  std::vector<std::pair<int64_t, std::vector<uint8_t>>> segments;  // start, bytes
+};
+
+randomStream makeRandomStream(std::mt19937& rng) {
+  randomStream s;
+  std::uniform_int_distribution<int> byte(0, 255), segments(0, 5), chunkSize(1, 300);
+  std::uniform_int_distribution<int> chunkCount(1, 12), start(0, 1 << 20);
+  for (int i = segments(rng); i > 0; i--) {
+    int64_t base = start(rng);
+    std::vector<uint8_t> all;
+    for (int k = chunkCount(rng); k > 0; k--) {
+      std::vector<uint8_t> piece(static_cast<size_t>(chunkSize(rng)));
+      for (uint8_t& x : piece) x = static_cast<uint8_t>(byte(rng));
+      all.insert(all.end(), piece.begin(), piece.end());
+      s.chunks.push_back({piece, k == 1, base});
+    }
+    s.segments.push_back({base, all});
+  }
+  if (!s.chunks.empty() && rng() % 2 == 0) s.chunks.back().isLast = false;
+  return s;
+}
+
+class SegmentHasherProperty : public ::testing::TestWithParam<algorithmCase> {};
+
+TEST_P(SegmentHasherProperty, DigestEqualsTheOnePieceDigestWhateverTheChunking) {
+  for (unsigned seed = 1; seed <= 40; seed++) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 rng(seed);
+    randomStream stream = makeRandomStream(rng);
+    hashContainer hc{newDigestEngine(GetParam().algorithm), GetParam().name};
+    std::vector<segment> got = collect(*calculateHash(hc, chunksOf(stream.chunks)));
+    ASSERT_EQ(got.size(), stream.segments.size());
+    for (size_t i = 0; i < got.size(); i++) {
+      const auto& [start, bytes] = stream.segments[i];
+      EXPECT_EQ(got[i].start, start);
+      EXPECT_EQ(got[i].length, int64_t(bytes.size()));
+      EXPECT_EQ(got[i].hash, oneShotDigest(GetParam().md(), bytes));
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(All, SegmentHasherProperty, ::testing::ValuesIn(kAlgorithms),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Records its calls; reset waits until the test has taken the segment, and
+// notes whether it had to give up waiting.
+class gatedEngine : public digestEngine {
+ public:
+  Error write(std::span<const uint8_t>) override { return note("write"); }
+  std::vector<uint8_t> sum() override {
+    note("sum");
+    return {1, 2, 3};
+  }
+  void reset() override {
+    std::unique_lock<std::mutex> lock(mu_);
+    bool ok = cv_.wait_for(lock, std::chrono::seconds(10), [&] { return taken_; });
+    calls_.push_back(ok ? "reset after the take" : "reset before the take");
+  }
+  void markTaken() {
+    std::lock_guard<std::mutex> lock(mu_);
+    taken_ = true;
+    cv_.notify_all();
+  }
+  std::vector<std::string> calls() {
+    std::lock_guard<std::mutex> lock(mu_);
+    return calls_;
+  }
+
+ private:
+  Error note(const char* call) {
+    std::lock_guard<std::mutex> lock(mu_);
+    calls_.push_back(call);
+    return std::nullopt;
+  }
+  std::mutex mu_;
+  std::condition_variable cv_;
+  bool taken_ = false;
+  std::vector<std::string> calls_;
+};
+
+TEST(FinalizeSegment, DigestBeforeTheSendResetAfterIt) {
+  gatedEngine engine;
+  chanPtr<segment> out = makeChannel<segment>();
+  segment returned{1, 1, {9}, std::string("stale")};
+  std::thread hasher([&] { returned = finalizeSegment(engine, segment{4096, 512, {}, {}}, *out); });
+  std::optional<segment> got = out->receive();
+  engine.markTaken();
+  hasher.join();
+  ASSERT_TRUE(got.has_value());
+  EXPECT_EQ(got->start, 4096);
+  EXPECT_EQ(got->length, 512);
+  EXPECT_EQ(got->hash, (std::vector<uint8_t>{1, 2, 3}));
+  EXPECT_EQ(engine.calls(), (std::vector<std::string>{"sum", "reset after the take"}));
+  EXPECT_EQ(returned.start, 0);
+  EXPECT_EQ(returned.length, 0);
+  EXPECT_TRUE(returned.hash.empty());
+  EXPECT_FALSE(returned.err.has_value());
+}
+
+// Reader and two hashers together, as calc runs them.
+TEST(SegmentHasher, TwoHashersOverOneReaderDigestEverySegment) {
+  fakeInputFile file("fake.img", 100);
+  chanPtr<readRange> ranges = makeChannel<readRange>();
+  auto chunks = readFile(file, 8, 2, ranges, nullptr);
+  hashContainer md5{newDigestEngine(digestAlgorithm::md5), "md5"};
+  hashContainer sha1{newDigestEngine(digestAlgorithm::sha1), "sha1"};
+  chanPtr<segment> out0 = calculateHash(md5, chunks[0]), out1 = calculateHash(sha1, chunks[1]);
+  const std::vector<readRange> want = {{0, 40}, {40, 40}, {80, 20}};
+  std::thread producer([&] {
+    for (const readRange& r : want) ranges->send(r);
+    ranges->close();
+  });
+  std::vector<segment> got1;
+  std::thread second([&] { got1 = collect(*out1); });
+  std::vector<segment> got0 = collect(*out0);
+  producer.join();
+  second.join();
+  ASSERT_EQ(got0.size(), want.size());
+  ASSERT_EQ(got1.size(), want.size());
+  for (size_t i = 0; i < want.size(); i++) {
+    std::vector<uint8_t> bytes = fakeInputFile::bytes(want[i].start, want[i].length);
+    EXPECT_EQ(got0[i].start, want[i].start);
+    EXPECT_EQ(got1[i].length, want[i].length);
+    EXPECT_EQ(got0[i].hash, oneShotDigest(EVP_md5(), bytes));
+    EXPECT_EQ(got1[i].hash, oneShotDigest(EVP_sha1(), bytes));
+  }
+}
+
+class failingEngine : public digestEngine {
+ public:
+  Error write(std::span<const uint8_t>) override { return std::string("digest update: failed"); }
+  std::vector<uint8_t> sum() override { return {}; }
+  void reset() override {}
+};
+
+// Hashes one chunk with an engine that fails, in a death-test child.
+void hashWithFailingEngine() {
+  dup2(2, 1);  // the report goes to standard output; match it on stderr
+  setProgramPath("quarnel");
+  hashContainer hc{std::make_shared<failingEngine>(), "md5"};
+  chanPtr<segment> out = calculateHash(hc, chunksOf({{a, true, 0}}));
+  while (out->receive()) {
+  }
+}
+
+TEST(SegmentHasherDeathTest, EngineWriteErrorIsFatal) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(hashWithFailingEngine(), ::testing::ExitedWithCode(255),
+              "\nquarnel: error: digest update: failed\n");
+}
+
+}  // namespace

@@ -1,0 +1,347 @@
+#include "engine/reader.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <functional>
+#include <future>
+#include <mutex>
+#include <thread>
+
+#include "base/fatal.h"
+#include "engine/fake_file_util.h"
+
+namespace {
+
+constexpr int64_t kBuf = 8;
+
+struct receivedChunk {
+  std::vector<uint8_t> bytes;
+  bool isLast = false;
+  int64_t base = 0;
+  const uint8_t* where = nullptr;  // which buffer the view points into
+};
+
+// What a chunk must hold: bytes [start, start + length) of the input.
+struct expectedChunk {
+  int64_t start;
+  int64_t length;
+  bool isLast;
+  int64_t base;
+};
+
+receivedChunk copyOf(const segmentChunk& c) {
+  return {std::vector<uint8_t>(c.data.begin(), c.data.end()), c.isLast, c.baseSegmentStart,
+          c.data.data()};
+}
+
+// Sends the ranges from a task of its own and then closes the channel, as
+// the range producers do.
+chanPtr<readRange> rangesOf(std::vector<readRange> ranges) {
+  chanPtr<readRange> ch = makeChannel<readRange>();
+  startTask([ch, ranges] {
+    for (const readRange& r : ranges) ch->send(r);
+    ch->close();
+  });
+  return ch;
+}
+
+// Runs fn on a thread of its own. False if it has not finished within the
+// limit: a deadlock then fails the test instead of hanging it.
+bool finishesWithin(std::chrono::seconds limit, std::function<void()> fn) {
+  auto done = std::make_shared<std::promise<void>>();
+  std::future<void> finished = done->get_future();
+  std::thread([fn = std::move(fn), done] {
+    fn();
+    done->set_value();
+  }).detach();
+  return finished.wait_for(limit) == std::future_status::ready;
+}
+
+class progressLog {
+ public:
+  progressFunc callback() {
+    return [this](int64_t n) {
+      std::lock_guard<std::mutex> lock(mu_);
+      counts_.push_back(n);
+    };
+  }
+  std::vector<int64_t> counts() {
+    std::lock_guard<std::mutex> lock(mu_);
+    return counts_;
+  }
+  void clear() {
+    std::lock_guard<std::mutex> lock(mu_);
+    counts_.clear();
+  }
+
+ private:
+  std::mutex mu_;
+  std::vector<int64_t> counts_;
+};
+
+class SegmentReader : public ::testing::Test {
+ protected:
+  std::vector<receivedChunk> readAll(fakeInputFile& file, const std::vector<readRange>& ranges,
+                                     int64_t bufSize = kBuf) {
+    auto out = readFile(file, bufSize, 1, rangesOf(ranges), progress.callback());
+    EXPECT_EQ(out.size(), 1u);
+    return drain(*out[0]);
+  }
+
+  std::vector<receivedChunk> drain(channel<segmentChunk>& ch) {
+    std::vector<receivedChunk> got;
+    while (std::optional<segmentChunk> c = ch.receive()) {
+      std::vector<int64_t> counts = progress.counts();
+      // The read's progress was reported before its chunk was sent.
+      if (counts.size() > got.size()) {
+        EXPECT_EQ(counts[got.size()], int64_t(c->data.size()));
+      } else {
+        ADD_FAILURE() << "chunk " << got.size() << " was sent before its progress report";
+      }
+      got.push_back(copyOf(*c));
+    }
+    return got;
+  }
+
+  void expectChunks(const std::vector<receivedChunk>& got,
+                    const std::vector<expectedChunk>& want) {
+    ASSERT_EQ(got.size(), want.size());
+    for (size_t i = 0; i < want.size(); i++) {
+      SCOPED_TRACE("chunk " + std::to_string(i));
+      EXPECT_EQ(got[i].bytes, fakeInputFile::bytes(want[i].start, want[i].length));
+      EXPECT_EQ(got[i].isLast, want[i].isLast);
+      EXPECT_EQ(got[i].base, want[i].base);
+    }
+    EXPECT_EQ(progress.counts().size(), want.size()) << "one progress call per delivering read";
+  }
+
+  progressLog progress;
+};
+
+struct blockCase {
+  const char* name;
+  int64_t length;
+  std::vector<expectedChunk> chunks;
+  std::vector<readCall> reads;
+};
+
+TEST_F(SegmentReader, SplitsARangeIntoBlocksAndOffersOnlyWhatIsLeft) {
+  const blockCase cases[] = {
+      {"exact multiple of the block size", 24,
+       {{0, 8, false, 0}, {8, 8, false, 0}, {16, 8, true, 0}},
+       {{0, 8}, {8, 8}, {16, 8}}},
+      {"remainder offered exactly", 21,
+       {{0, 8, false, 0}, {8, 8, false, 0}, {16, 5, true, 0}},
+       {{0, 8}, {8, 8}, {16, 5}}},
+      {"one whole block", 8, {{0, 8, true, 0}}, {{0, 8}}},
+      {"shorter than a block", 5, {{0, 5, true, 0}}, {{0, 5}}},
+  };
+  for (const blockCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    progress.clear();
+    fakeInputFile file("fake.img", 64);
+    expectChunks(readAll(file, {{0, c.length}}), c.chunks);
+    EXPECT_EQ(file.reads(), c.reads);
+    EXPECT_TRUE(file.seeks().empty());
+  }
+}
+
+struct seekCase {
+  const char* name;
+  std::vector<readRange> ranges;
+  std::vector<seekCall> seeks;
+  std::vector<expectedChunk> chunks;
+  std::vector<readCall> reads;
+};
+
+TEST_F(SegmentReader, SeeksOnlyWhereARangeDoesNotStartWhereTheLastEnded) {
+  const seekCase cases[] = {
+      {"contiguous", {{0, 10}, {10, 6}}, {},
+       {{0, 8, false, 0}, {8, 2, true, 0}, {10, 6, true, 10}},
+       {{0, 8}, {8, 2}, {10, 6}}},
+      {"first range not at 0", {{5, 3}}, {{5, 0}}, {{5, 3, true, 5}}, {{5, 3}}},
+      {"later, leaving a gap", {{0, 8}, {20, 4}}, {{20, 0}},
+       {{0, 8, true, 0}, {20, 4, true, 20}},
+       {{0, 8}, {20, 4}}},
+      {"backward", {{16, 8}, {0, 8}}, {{16, 0}, {0, 0}},
+       {{16, 8, true, 16}, {0, 8, true, 0}},
+       {{16, 8}, {0, 8}}},
+      {"overlapping bytes are delivered again", {{0, 12}, {6, 4}}, {{6, 0}},
+       {{0, 8, false, 0}, {8, 4, true, 0}, {6, 4, true, 6}},
+       {{0, 8}, {8, 4}, {6, 4}}},
+      {"zero-length range reads nothing but moves the offset", {{0, 8}, {20, 0}, {20, 4}},
+       {{20, 0}},
+       {{0, 8, true, 0}, {20, 4, true, 20}},
+       {{0, 8}, {20, 4}}},
+      {"zero-length first range at 0", {{0, 0}, {0, 4}}, {}, {{0, 4, true, 0}}, {{0, 4}}},
+  };
+  for (const seekCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    progress.clear();
+    fakeInputFile file("fake.img", 64);
+    expectChunks(readAll(file, c.ranges), c.chunks);
+    EXPECT_EQ(file.seeks(), c.seeks);
+    EXPECT_EQ(file.reads(), c.reads);
+  }
+}
+
+struct endCase {
+  const char* name;
+  int64_t fileSize;
+  std::vector<readFault> faults;
+  std::vector<readRange> ranges;
+  std::vector<expectedChunk> chunks;
+  std::vector<readCall> reads;
+  std::vector<seekCall> seeks;
+};
+
+TEST_F(SegmentReader, EndOfInputAndShortReads) {
+  const endCase cases[] = {
+      {"range past the end: the short read ends the range", 30, {}, {{16, 24}},
+       {{16, 8, false, 16}, {24, 6, true, 16}},
+       {{16, 8}, {24, 8}},
+       {{16, 0}}},
+      {"end met by a read that delivers nothing: no chunk is marked", 16, {},
+       {{0, 24}, {24, 8}},
+       {{0, 8, false, 0}, {8, 8, false, 0}},
+       {{0, 8}, {8, 8}, {16, 8}, {16, 8}},
+       {}},
+      {"end reported with a partial block", 64, {{12, faultKind::endOfFile, ""}}, {{0, 24}},
+       {{0, 8, false, 0}, {8, 4, true, 0}},
+       {{0, 8}, {8, 8}},
+       {}},
+      {"end reported with a full block: the range ends unmarked, the next reads on", 64,
+       {{16, faultKind::endOfFile, ""}}, {{0, 24}, {24, 8}},
+       {{0, 8, false, 0}, {8, 8, false, 0}},
+       {{0, 8}, {8, 8}, {16, 8}},
+       {}},
+  };
+  for (const endCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    progress.clear();
+    fakeInputFile file("fake.img", c.fileSize);
+    for (const readFault& f : c.faults) file.injectFault(f);
+    expectChunks(readAll(file, c.ranges), c.chunks);
+    EXPECT_EQ(file.reads(), c.reads);
+    EXPECT_EQ(file.seeks(), c.seeks);
+  }
+}
+
+// A 3,000,000-byte input and the last whole-sector range of 2 MiB blocks:
+// the range overshoots the input by 320 bytes.
+TEST_F(SegmentReader, LastSectorRangeOfAnInputThatIsNotWholeSectors) {
+  fakeInputFile file("fake.img", 3000000);
+  std::vector<receivedChunk> got =
+      readAll(file, {{0, kReadBlockSize}, {2097152, 903168}}, kReadBlockSize);
+  expectChunks(got, {{0, kReadBlockSize, true, 0}, {2097152, 902848, true, 2097152}});
+  EXPECT_EQ(file.reads(), (std::vector<readCall>{{0, kReadBlockSize}, {2097152, 903168}}));
+}
+
+// A read that comes up short without meeting the end leaves the input short
+// of the range's end: reading on from there would hand the next range the
+// wrong bytes, so the next range seeks to its own start.
+TEST_F(SegmentReader, ShortReadWithoutEndOfFileMakesTheNextRangeSeek) {
+  fakeInputFile file("fake.img", 64);
+  file.injectFault({5, faultKind::shortRead, ""});
+  expectChunks(readAll(file, {{0, 16}, {16, 8}}), {{0, 5, true, 0}, {16, 8, true, 16}});
+  EXPECT_EQ(file.reads(), (std::vector<readCall>{{0, 8}, {16, 8}}));
+  EXPECT_EQ(file.seeks(), (std::vector<seekCall>{{16, 0}}));
+}
+
+// Two buffers, used in turn across ranges; the chunks are views into them.
+TEST_F(SegmentReader, BuffersAlternateAcrossRanges) {
+  fakeInputFile file("fake.img", 64);
+  std::vector<receivedChunk> got = readAll(file, {{0, 8}, {8, 16}, {24, 3}, {40, 2}});
+  ASSERT_EQ(got.size(), 5u);
+  EXPECT_NE(got[0].where, got[1].where);
+  for (size_t i = 2; i < got.size(); i++) EXPECT_EQ(got[i].where, got[i - 2].where) << i;
+}
+
+TEST_F(SegmentReader, RangeChannelClosedWithoutARangeClosesEveryConsumer) {
+  fakeInputFile file("fake.img", 64);
+  auto out = readFile(file, kBuf, 2, rangesOf({}), progress.callback());
+  ASSERT_EQ(out.size(), 2u);
+  EXPECT_TRUE(drain(*out[0]).empty());
+  EXPECT_TRUE(drain(*out[1]).empty());
+  EXPECT_TRUE(file.reads().empty());
+  EXPECT_TRUE(progress.counts().empty());
+}
+
+TEST_F(SegmentReader, TwoConsumersGetTheSameChunksConsumerZeroFirst) {
+  auto file = std::make_shared<fakeInputFile>("fake.img", 64);
+  auto out = readFile(*file, kBuf, 2, rangesOf({{0, 20}, {30, 9}}), progress.callback());
+  ASSERT_EQ(out.size(), 2u);
+  auto got = std::make_shared<std::vector<receivedChunk>>();
+  // One thread takes every chunk from consumer 0 and then from consumer 1:
+  // that gets through only if the reader offers each chunk in index order.
+  bool finished = finishesWithin(std::chrono::seconds(30), [file, out, got] {
+    while (std::optional<segmentChunk> first = out[0]->receive()) {
+      std::optional<segmentChunk> second = out[1]->receive();
+      ASSERT_TRUE(second.has_value());
+      EXPECT_EQ(second->data.data(), first->data.data()) << "the same view, not a copy";
+      EXPECT_EQ(second->data.size(), first->data.size());
+      EXPECT_EQ(second->isLast, first->isLast);
+      EXPECT_EQ(second->baseSegmentStart, first->baseSegmentStart);
+      got->push_back(copyOf(*first));
+    }
+    EXPECT_FALSE(out[1]->receive().has_value());
+  });
+  ASSERT_TRUE(finished) << "deadlock: chunks are not offered to consumer 0 first";
+  expectChunks(*got, {{0, 8, false, 0}, {8, 8, false, 0}, {16, 4, true, 0},
+                      {30, 8, false, 30}, {38, 1, true, 30}});
+  EXPECT_EQ(file->reads().size(), 5u) << "each block is read once for both consumers";
+}
+
+// The reading task may end while a consumer still hashes its last chunk.
+TEST_F(SegmentReader, LastChunkStaysValidAfterTheReadingTaskHasEnded) {
+  fakeInputFile file("fake.img", 64);
+  auto out = readFile(file, kBuf, 1, rangesOf({{0, 12}}), nullptr);
+  std::optional<segmentChunk> first = out[0]->receive();
+  std::optional<segmentChunk> last = out[0]->receive();
+  ASSERT_TRUE(first.has_value() && last.has_value());
+  first.reset();
+  EXPECT_FALSE(out[0]->receive().has_value());
+  ASSERT_NE(last->buffers, nullptr);
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (last->buffers.use_count() > 1 && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::yield();
+  }
+  ASSERT_EQ(last->buffers.use_count(), 1) << "the reading task still holds the buffers";
+  // Only the chunk keeps the buffers alive now; reading freed memory would
+  // show under the address sanitizer.
+  EXPECT_EQ(std::vector<uint8_t>(last->data.begin(), last->data.end()),
+            fakeInputFile::bytes(8, 4));
+}
+
+// Runs a reader to its end in a death-test child, draining its one consumer.
+void readToEnd(int64_t fileSize, std::vector<readFault> faults, std::vector<readRange> ranges) {
+  dup2(2, 1);  // the report goes to standard output; match it on stderr
+  setProgramPath("quarnel");
+  fakeInputFile file("fake.img", fileSize);
+  for (const readFault& f : faults) file.injectFault(f);
+  auto out = readFile(file, kBuf, 1, rangesOf(ranges), nullptr);
+  while (out[0]->receive()) {
+  }
+}
+
+TEST(SegmentReaderDeathTest, ReadErrorIsReportedWithItsOwnText) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  // At the start of a read, inside one, and at the end of a full block.
+  for (int64_t at : {0, 10, 16}) {
+    SCOPED_TRACE(at);
+    EXPECT_EXIT(
+        readToEnd(64, {{at, faultKind::readError, "read fake.img: input/output error"}},
+                  {{0, 24}}),
+        ::testing::ExitedWithCode(255), "\nquarnel: error: read fake.img: input/output error\n");
+  }
+}
+
+TEST(SegmentReaderDeathTest, SeekErrorIsReportedWithItsOwnText) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(readToEnd(64, {}, {{0, 8}, {-512, 512}}), ::testing::ExitedWithCode(255),
+              "\nquarnel: error: seek fake.img: invalid argument\n");
+}
+
+}  // namespace
