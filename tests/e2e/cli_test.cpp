@@ -204,42 +204,46 @@ TEST(CommandLine, AYesGoesOnWithTheCommand) {
     EXPECT_EQ(r.out.find(kPrompt, 1), std::string::npos) << r.out;
     EXPECT_EQ(r.out.find("expected confirmation"), std::string::npos) << r.out;
     EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.code, 0);
+    EXPECT_TRUE(dir.exists("Hashes-x.E01-md5.csv"));
   }
 }
 
-// Command lines that pass parsing and every check reach the command; what
-// the command then does is not this test's business.
+// Command lines that pass parsing and every check reach the command, which
+// then writes the files that the names settled on.
 TEST(CommandLine, AcceptedCommandLines) {
-  const std::vector<std::vector<std::string>> accepted = {
-      {"calc", "img.dd", "MD5", "SHA1"},
-      {"calc", "img.dd", "md5", "md5"},
-      {"calc", "--opref=", "img.dd", "sha512"},
-      {"calc", "-s", "2M", "sub/img.dd", "md5"},
-      {"calc", "-s2G", "-o", "sub/pre", "img.dd", "sha256"},
-      {"calc", "img.dd", "--segmentsize", "1G512M", "sha1"},
-      {"calc", "img.dd", "--", "md5"},
-      {"@calc.args"},
-      {"verify", "img.dd", "good.csv"},
-      {"verify", "-d", "result", "img.dd", "good.csv"},
-      {"verify", "img.dd", "--diffname=result.CSV", "sub/good"},
+  struct accepted {
+    std::vector<std::string> args;
+    int code;
+    std::vector<std::string> created;
   };
-  const std::vector<std::string> refusals = {
-      ", try --help", "cannot calculate", "hashtype value", "segment size", "is a directory",
-      "is empty",     "is invalid",       "refusing",       "confirmation", "stat ",
-      "open "};
-  for (const std::vector<std::string>& args : accepted) {
+  const std::vector<accepted> cases = {
+      {{"calc", "img.dd", "MD5", "SHA1"}, 0, {"Hashes-img.dd-md5.csv", "Hashes-img.dd-sha1.csv"}},
+      {{"calc", "img.dd", "md5", "md5"}, 0, {"Hashes-img.dd-md5.csv"}},
+      {{"calc", "--opref=", "img.dd", "sha512"}, 0, {"Hashes-img.dd-sha512.csv"}},
+      {{"calc", "-s", "2M", "sub/img.dd", "md5"}, 0, {"Hashes-img.dd-md5.csv"}},
+      {{"calc", "-s2G", "-o", "sub/pre", "img.dd", "sha256"}, 0, {"sub/pre-sha256.csv"}},
+      {{"calc", "img.dd", "--segmentsize", "1G512M", "sha1"}, 0, {"Hashes-img.dd-sha1.csv"}},
+      {{"calc", "img.dd", "--", "md5"}, 0, {"Hashes-img.dd-md5.csv"}},
+      {{"@calc.args"}, 0, {"Hashes-img.dd-md5.csv"}},
+      // The digest in good.csv is that of no bytes: one difference.
+      {{"verify", "img.dd", "good.csv"}, 1, {"Diffs-good.csv"}},
+      {{"verify", "-d", "result", "img.dd", "good.csv"}, 1, {"result.csv"}},
+      {{"verify", "img.dd", "--diffname=result.CSV", "sub/good"}, 1, {"result.CSV"}},
+  };
+  for (const accepted& c : cases) {
     scratchDir dir;
     setUpInputs(dir);
     std::string line = "d41d8cd98f00b204e9800998ecf8427e,0,1\r\n";
     dir.write("good.csv", line);
     dir.write("sub/good", line);
     dir.write("calc.args", "calc\n-s\n4M\nimg.dd\nmd5\n");
-    runResult r = dir.run(args);
-    for (const std::string& refusal : refusals) {
-      EXPECT_EQ(r.out.find(refusal), std::string::npos)
-          << testing::PrintToString(args) << ": " << r.out;
+    runResult r = dir.run(c.args);
+    EXPECT_EQ(r.code, c.code) << testing::PrintToString(c.args) << ": " << r.out;
+    EXPECT_EQ(r.err, "") << testing::PrintToString(c.args);
+    for (const std::string& name : c.created) {
+      EXPECT_TRUE(dir.exists(name)) << testing::PrintToString(c.args) << " did not write " << name;
     }
-    EXPECT_EQ(r.err, "") << testing::PrintToString(args);
   }
 }
 
