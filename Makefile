@@ -3,7 +3,14 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all release test test-asan test-tsan demo bench install clean
+.PHONY: all release test test-asan test-tsan windows test-windows demo bench install clean
+
+# The Windows console build: cross-compiled with mingw-w64, tested under Wine
+# in a Wine prefix of its own inside the build folder.
+WINDOWS_BUILD = $(BUILD)/windows
+WINDOWS_CMAKE = cmake -S . -B $(WINDOWS_BUILD) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake \
+	-DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS)
+WINE_ENV = WINEPREFIX=$(abspath $(WINDOWS_BUILD))/wineprefix WINEDEBUG=-all
 
 all: release
 
@@ -25,6 +32,22 @@ test-tsan:
 	cmake -S . -B $(BUILD)/tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUARNEL_SANITIZE=thread $(CMAKE_FLAGS) >/dev/null
 	cmake --build $(BUILD)/tsan -j $(JOBS)
 	cd $(BUILD)/tsan && ctest --output-on-failure -j $(JOBS)
+
+windows:
+	$(WINDOWS_CMAKE) -DQUARNEL_TESTS=OFF >/dev/null
+	cmake --build $(WINDOWS_BUILD) -j $(JOBS) --target quarnel
+
+test-windows: release $(WINDOWS_BUILD)/wineprefix/system.reg
+	$(WINDOWS_CMAKE) -DQUARNEL_TESTS=ON >/dev/null
+	cmake --build $(WINDOWS_BUILD) -j $(JOBS)
+	cd $(WINDOWS_BUILD) && ctest --output-on-failure -j $(JOBS)
+	$(WINE_ENV) tests/windows/cross_check.sh $(WINDOWS_BUILD)/quarnel.exe $(BUILD)/release/quarnel
+
+# Created once; wineboot would otherwise offer to download Mono and Gecko.
+$(WINDOWS_BUILD)/wineprefix/system.reg:
+	mkdir -p $(WINDOWS_BUILD)
+	$(WINE_ENV) WINEDLLOVERRIDES="mscoree=;mshtml=" wineboot -i >/dev/null 2>&1
+	$(WINE_ENV) wineserver -w
 
 demo: release
 	./demo.sh $(BUILD)/release/quarnel

@@ -17,12 +17,15 @@ constexpr int kFatalExitCode = 255;
 void setProgramPath(const std::string& argv0);
 const std::string& programPath();
 
+// Formats are checked as gnu_printf: the C99 conversions (%zu, %lld) are
+// what the formatting code supports on every platform, Windows included.
+
 [[noreturn]] void fatal(const std::string& message);
 [[noreturn]] void fatalf(const char* format, ...)
-    __attribute__((format(printf, 1, 2)));
+    __attribute__((format(gnu_printf, 1, 2)));
 [[noreturn]] void lnfatal(const std::string& message);
 [[noreturn]] void lnfatalf(const char* format, ...)
-    __attribute__((format(printf, 1, 2)));
+    __attribute__((format(gnu_printf, 1, 2)));
 void checkErr(const Error& err);
 void lnCheckErr(const Error& err);
 
@@ -31,7 +34,7 @@ int64_t fileSize(inputFile& input);
 
 // printf into a std::string.
 std::string formatString(const char* format, ...)
-    __attribute__((format(printf, 1, 2)));
+    __attribute__((format(gnu_printf, 1, 2)));
 
 // Tests only: replaces writing the line and ending the process. The hook
 // receives the whole report line and must not return (it may throw).

@@ -53,9 +53,19 @@ std::vector<std::string> resolveElements(const std::vector<std::string>& element
   return kept;
 }
 
+// On Windows a path that starts with two separators names a network share
+// (\\server\share\dir); the pair stays, or the path would move to the
+// current drive.
+std::string rootOf(const std::string& path) {
+  if (path.empty() || !isPathSeparator(path[0])) return "";
+  bool unc = path.size() > 2 && isPathSeparator(path[1]) && !isPathSeparator(path[2]);
+  if (unc && platform::backslashSeparates()) return "//";
+  return "/";
+}
+
 std::string cleanPath(const std::string& path) {
-  bool rooted = !path.empty() && isPathSeparator(path[0]);
-  std::string cleaned = rooted ? "/" : "";
+  std::string cleaned = rootOf(path);
+  bool rooted = !cleaned.empty();
   std::vector<std::string> kept = resolveElements(splitElements(path), rooted);
   for (size_t i = 0; i < kept.size(); ++i) {
     if (i > 0) cleaned += '/';

@@ -25,7 +25,8 @@ class digestEngine {
 enum class digestAlgorithm { md5, sha1, sha224, sha256, sha384, sha512 };
 
 // A fresh engine in its initial state, from the digest backend that the
-// build links in (OpenSSL EVP: digest_openssl.cpp).
+// build links in (OpenSSL EVP: digest_openssl.cpp; libgcrypt in the Windows
+// build: digest_gcrypt.cpp).
 std::unique_ptr<digestEngine> newDigestEngine(digestAlgorithm algorithm);
 
 struct hashContainer {

@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "base/fatal.h"
+#include "reference/system_text.h"
 
 namespace {
 
@@ -133,7 +134,7 @@ TEST_F(ParseArgs, ACreationFailureIsReportedOnALineOfItsOwn) {
     args.calc->createOutputFile("md5.csv");
     FAIL() << "no report";
   } catch (const fatalReport& r) {
-    EXPECT_EQ(r.line, "\n./quarnel: error: open " + path + ": No such file or directory\n");
+    EXPECT_EQ(r.line, "\n./quarnel: error: open " + path + ": " + pathNotFoundText() + "\n");
   }
 }
 

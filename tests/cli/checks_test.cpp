@@ -1,17 +1,18 @@
 #include "cli/checks.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <random>
 
 #include "base/fatal.h"
 #include "base/platform.h"
 #include "cli/bytesize.h"
+#include "reference/system_text.h"
 
 namespace {
 
@@ -91,21 +92,25 @@ class Checks : public ::testing::Test {
   }
 };
 
-// A fresh directory per test, removed afterwards.
+// A fresh directory per test, removed afterwards. Paths are written with
+// '/', as the checks clean them, whatever the platform's own separator.
 class FileChecks : public Checks {
  protected:
   void SetUp() override {
     Checks::SetUp();
-    std::string pattern = (fs::temp_directory_path() / "quarnel-checks-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
+    std::mt19937_64 rng(std::random_device{}());
+    fs::path dir;
+    do {
+      dir = fs::temp_directory_path() / ("quarnel-checks-" + std::to_string(rng() % 1000000000));
+    } while (!fs::create_directory(dir));
+    dir_ = dir.generic_string();
   }
   void TearDown() override {
     fs::remove_all(dir_);
     Checks::TearDown();
   }
 
-  std::string path(const std::string& name) const { return (fs::path(dir_) / name).string(); }
+  std::string path(const std::string& name) const { return dir_ + "/" + name; }
 
   void writeFile(const std::string& name, const std::string& content) const {
     std::ofstream(path(name), std::ios::binary) << content;
@@ -200,16 +205,16 @@ TEST_F(FileChecks, DirectoryOfThePrefixMustExist) {
   // Anything that exists will do, not only a directory.
   EXPECT_EQ(reportOf([&] { checkDirPathExistence(path("plain.txt/Hashes-img")); }), kNoReport);
   EXPECT_EQ(reportOf([&] { checkDirPathExistence(path("missing/sub/Hashes-img")); }),
-            reportLine("stat " + path("missing/sub") + ": No such file or directory"));
+            reportLine("stat " + path("missing/sub") + ": " + pathNotFoundText()));
   // The directory part is cleaned before it is looked up.
   EXPECT_EQ(reportOf([&] { checkDirPathExistence(path("missing/../gone//Hashes-img")); }),
-            reportLine("stat " + path("gone") + ": No such file or directory"));
+            reportLine("stat " + path("gone") + ": " + notFoundText()));
 }
 
 TEST_F(FileChecks, CreationProbeLeavesAnExistingFileAlone) {
   writeFile("diff.csv", "kept content\r\n");
-  auto old = fs::file_time_type::clock::now() - std::chrono::hours(24);
-  fs::last_write_time(path("diff.csv"), old);
+  fs::last_write_time(path("diff.csv"), fs::file_time_type::clock::now() - std::chrono::hours(24));
+  auto old = fs::last_write_time(path("diff.csv"));  // as stored: whole seconds on some systems
 
   EXPECT_EQ(reportOf([&] { checkFileCreation(path("diff.csv")); }), kNoReport);
   EXPECT_EQ(readWhole(path("diff.csv")), "kept content\r\n");
@@ -225,9 +230,9 @@ TEST_F(FileChecks, CreationProbeLeavesNoNewFileBehind) {
 TEST_F(FileChecks, CreationProbeReportsThePlatformText) {
   fs::create_directory(path("sub"));
   EXPECT_EQ(reportOf([&] { checkFileCreation(path("nodir/diff.csv")); }),
-            reportLine("open " + path("nodir/diff.csv") + ": No such file or directory"));
+            reportLine("open " + path("nodir/diff.csv") + ": " + pathNotFoundText()));
   EXPECT_EQ(reportOf([&] { checkFileCreation(path("sub")); }),
-            reportLine("open " + path("sub") + ": Is a directory"));
+            reportLine("open " + path("sub") + ": " + directoryNotWritableText()));
   EXPECT_TRUE(fs::is_empty(path("sub")));
 }
 

@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "reference/system_text.h"
+
 namespace {
 
 // quarnel's command line on real files in a scratch directory.
@@ -19,7 +21,13 @@ class Definition : public ::testing::Test {
     image = write("image.dd", "0123456789");
     hashes = write("hashes.csv", "a,b,c\r\n");
   }
-  void TearDown() override { std::filesystem::remove_all(dir); }
+  // The parsed files are closed first: Windows removes no open file.
+  void TearDown() override {
+    line.calcInput.reset();
+    line.verifyInput.reset();
+    line.verifyHashesFile.reset();
+    std::filesystem::remove_all(dir);
+  }
 
   std::string write(const std::string& name, const std::string& content) {
     std::string path = (dir / name).string();
@@ -86,7 +94,7 @@ TEST_F(Definition, ValueErrors) {
             "units: overflow parsing unit");
   std::string missing = (dir / "missing.dd").string();
   EXPECT_EQ(parse({"verify", missing, hashes}).err.value_or(""),
-            "open " + missing + ": No such file or directory");
+            "open " + missing + ": " + notFoundText());
 }
 
 }  // namespace

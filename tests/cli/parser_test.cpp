@@ -9,6 +9,7 @@
 #include "cli/help.h"
 #include "cli/manpage.h"
 #include "cli/matcher.h"
+#include "reference/system_text.h"
 
 namespace {
 
@@ -278,9 +279,9 @@ TEST_F(ArgFiles, WordsComeFromTheLinesOfTheFile) {
 TEST_F(ArgFiles, AnUnreadableFileIsAParseError) {
   std::string missing = (dir / "missing").string();
   EXPECT_EQ(parse({"run", "@" + missing}).err.value_or(""),
-            "open " + missing + ": No such file or directory");
+            "open " + missing + ": " + notFoundText());
   EXPECT_EQ(parse({"--version", "@" + dir.string()}).err.value_or(""),
-            "read " + dir.string() + ": Is a directory");
+            "read " + dir.string() + ": " + directoryNotReadableText());
 }
 
 TEST(ArgFileWords, SplitsLinesAndSkipsComments) {

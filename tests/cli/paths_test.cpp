@@ -52,6 +52,10 @@ TEST(Paths, BackslashFollowsThePlatform) {
   if (platform::backslashSeparates()) {
     EXPECT_EQ(baseName("C:\\cases\\img.E01"), "img.E01");
     EXPECT_EQ(extension("dir.v2\\noext"), "");
+    EXPECT_EQ(dirName("C:\\cases\\.\\2024\\img.E01"), "C:/cases/2024");
+    // A network share keeps its leading pair of separators.
+    EXPECT_EQ(dirName("\\\\nas\\cases\\Hashes-img"), "//nas/cases");
+    EXPECT_EQ(dirName("//nas/cases/Hashes-img"), "//nas/cases");
   } else {
     EXPECT_EQ(baseName("cases\\img.E01"), "cases\\img.E01");
     EXPECT_EQ(dirName("cases\\img.E01"), ".");

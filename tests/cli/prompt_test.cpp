@@ -1,7 +1,12 @@
 #include "cli/prompt.h"
 
 #include <gtest/gtest.h>
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#else
 #include <unistd.h>
+#endif
 
 #include <deque>
 
@@ -88,7 +93,11 @@ TEST(PromptDeathTest, UsesTheConsole) {
   setFatalHookForTesting(nullptr);
   auto askWithStdin = [](const std::string& typed) {
     int fds[2];
+#ifdef _WIN32
+    if (::_pipe(fds, 4096, _O_BINARY) != 0) ::_exit(90);
+#else
     if (::pipe(fds) != 0) ::_exit(90);
+#endif
     if (::write(fds[1], typed.data(), typed.size()) != static_cast<ssize_t>(typed.size())) {
       ::_exit(91);
     }

@@ -108,6 +108,9 @@ TEST(Calc, ExistingOutputIsOverwritten) {
 }
 
 TEST(Calc, UnwritableOutputEndsWithTheNewlineFormOfTheError) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows has no always-full device like /dev/full";
+#endif
   scratchDir dir;
   dir.write("img.dd", sampleBytes(4 * MiB));
   dir.symlink("/dev/full", "Hashes-img.dd-md5.csv");
@@ -122,8 +125,7 @@ TEST(Calc, UnwritableOutputEndsWithTheNewlineFormOfTheError) {
 // sector numbers beyond 32 bits.
 TEST(Calc, LargeSparseFileUsesSixtyFourBitOffsets) {
   scratchDir dir;
-  std::string path = dir.absolute("big.img");
-  ASSERT_EQ(dir.runProgram("/usr/bin/truncate", {"truncate", "-s", "5368710120", path}).code, 0);
+  dir.resize("big.img", 5368710120);
   runResult r = dir.run({"calc", "big.img", "md5"});
   ASSERT_EQ(r.code, 0) << r.out;
   std::string file = dir.read("Hashes-big.img-md5.csv");

@@ -6,6 +6,7 @@
 
 #include "e2e/cli_texts.h"
 #include "e2e/run_util.h"
+#include "reference/system_text.h"
 
 namespace {
 
@@ -36,9 +37,9 @@ void setUpInputs(const scratchDir& dir) {
 // Names that default output names would take, pointing at inputs: a
 // refusal names the output file that parsing settled on.
 void setUpDecoys(const scratchDir& dir) {
-  dir.symlink("sub/img.dd", "Hashes-img.dd-sha1.csv");
-  dir.symlink("img.dd", "Diffs-hashes.csv");
-  dir.symlink("img.dd", "Diffs-Hashes-img.dd-md5.csv");
+  dir.link("sub/img.dd", "Hashes-img.dd-sha1.csv");
+  dir.link("img.dd", "Diffs-hashes.csv");
+  dir.link("img.dd", "Diffs-Hashes-img.dd-md5.csv");
 }
 
 std::map<std::string, std::string> snapshot(const scratchDir& dir) {
@@ -88,6 +89,10 @@ void runCases(const std::vector<cliCase>& cases) {
   }
 }
 
+// The system's texts for a missing file and a missing directory on the way.
+const std::string kNotFound = notFoundText();
+const std::string kPathNotFound = pathNotFoundText();
+
 // clang-format off
 TEST(CommandLine, ParserFailures) {
   runCases({
@@ -95,8 +100,8 @@ TEST(CommandLine, ParserFailures) {
       parseError({"calc", "img.dd"}, "required argument 'hashtype' not provided"),
       parseError({"verify", "img.dd"}, "required argument 'hashfile' not provided"),
       // The failed open is reported, not the missing hashtype.
-      parseError({"calc", "missing.dd"}, "open missing.dd: No such file or directory"),
-      parseError({"verify", "img.dd", "no.csv"}, "open no.csv: No such file or directory"),
+      parseError({"calc", "missing.dd"}, "open missing.dd: " + kNotFound),
+      parseError({"verify", "img.dd", "no.csv"}, "open no.csv: " + kNotFound),
       parseError({"--bogus"}, "unknown long flag '--bogus'"),
       parseError({"calc", "--bogus=1", "img.dd", "md5"}, "unknown long flag '--bogus'"),
       parseError({"-x"}, "unknown short flag '-x'"),
@@ -110,7 +115,7 @@ TEST(CommandLine, ParserFailures) {
       parseError({"calc", "-s", "5x", "img.dd", "md5"}, "units: unknown unit X in 5X"),
       parseError({"calc", "-s", "G", "img.dd", "md5"}, "units: invalid G"),
       parseError({"calc", "-s10EB", "img.dd", "md5"}, "units: overflow parsing unit"),
-      parseError({"calc", "@missing.args"}, "open missing.args: No such file or directory"),
+      parseError({"calc", "@missing.args"}, "open missing.args: " + kNotFound),
       // A word that matches nothing wins over a file that cannot be opened.
       parseError({"calc", "missing.dd", "--bogus"}, "unknown long flag '--bogus'"),
   });
@@ -148,7 +153,7 @@ TEST(CommandLine, CheckMessages) {
       checkError({"calc", "-s", "512KB", "img.dd", "md5"}, "segment size is less then 2M"),
       checkError({"calc", "--segmentsize=2097153", "img.dd", "md5"}, "segment size is not a multiple of 512."),
       checkError({"@size.args", "md5"}, "segment size is not a multiple of 512."),
-      checkError({"calc", "-o", "nodir/pre", "img.dd", "md5"}, "stat nodir: No such file or directory"),
+      checkError({"calc", "-o", "nodir/pre", "img.dd", "md5"}, "stat nodir: " + kNotFound),
       checkError({"calc", "dir", "md5"}, "<inputfile> is a directory, cannot calculate segment hashes over directories."),
       checkError({"calc", "--opref=", "empty.dd", "md5"}, "<inputfile> is empty, cannot calculate segment hashes over empty files."),
       checkError({"verify", "dir", "hashes.csv"}, "<inputfile> is a directory, cannot verify segment hashes against directories."),
@@ -156,7 +161,7 @@ TEST(CommandLine, CheckMessages) {
       checkError({"verify", "img.dd", "dir"}, "<hashfile> is a directory, cannot verify segment hashes against directories."),
       checkError({"verify", "img.dd", "empty.csv"}, "<hashfile> is empty, cannot verify segment hashes against empty files."),
       checkError({"verify", "img.dd", "onecomma.csv"}, "file with segment hashes is invalid"),
-      checkError({"verify", "-d", "nodir/result", "img.dd", "hashes.csv"}, "open nodir/result.csv: No such file or directory"),
+      checkError({"verify", "-d", "nodir/result", "img.dd", "hashes.csv"}, "open nodir/result.csv: " + kPathNotFound),
   });
 }
 
@@ -166,9 +171,9 @@ TEST(CommandLine, ChecksRunInTheirOrder) {
       checkError({"calc", "-s", "1M", "-o", "nodir/p", "dir", "bad"},
                  "hashtype value must be one of md5, sha1, sha224, sha256, sha384, sha512, but got 'bad' "),
       checkError({"calc", "-s", "1M", "-o", "nodir/p", "dir", "md5"}, "segment size is less then 2M"),
-      checkError({"calc", "-o", "nodir/p", "dir", "md5"}, "stat nodir: No such file or directory"),
+      checkError({"calc", "-o", "nodir/p", "dir", "md5"}, "stat nodir: " + kNotFound),
       // verify: diff file name, input file, hash file, its structure.
-      checkError({"verify", "-d", "nodir/r", "dir", "empty.csv"}, "open nodir/r.csv: No such file or directory"),
+      checkError({"verify", "-d", "nodir/r", "dir", "empty.csv"}, "open nodir/r.csv: " + kPathNotFound),
       checkError({"verify", "dir", "empty.csv"}, "<inputfile> is a directory, cannot verify segment hashes against directories."),
       checkError({"verify", "img.dd", "empty.csv"}, "<hashfile> is empty, cannot verify segment hashes against empty files."),
       // The container question comes after the input checks and is asked
@@ -294,8 +299,14 @@ TEST(CommandLine, ErrorLinesBeginWithTheProgramPathAsInvoked) {
 // The generated outputs on standard output, used through the shell.
 class Generated : public ::testing::Test {
  protected:
-  static bool have(const std::string& program) {
-    return dir.runProgram("/bin/sh", {"sh", "-c", "command -v " + program}).code == 0;
+  // Why a test that needs program cannot run here; empty when it can.
+  static std::string missing(const std::string& program) {
+#ifdef _WIN32
+    return program + " and a POSIX shell are not part of Windows";
+#else
+    if (dir.runProgram("/bin/sh", {"sh", "-c", "command -v " + program}).code == 0) return "";
+    return program + " is not installed";
+#endif
   }
   // Runs a shell script in which $Q is the binary under test.
   static runResult sh(const std::string& shell, const std::string& script) {
@@ -320,7 +331,7 @@ TEST_F(Generated, LongHelpListsEveryCommandWithItsFlags) {
 }
 
 TEST_F(Generated, ManPageRendersWithoutWarnings) {
-  if (!have("man")) GTEST_SKIP() << "man is not installed";
+  if (std::string why = missing("man"); !why.empty()) GTEST_SKIP() << why;
   runResult r = sh("sh", "\"$Q\" --help-man | MANWIDTH=80 man --warnings -l - 2>&1 >/dev/null");
   EXPECT_EQ(r.code, 0);
   EXPECT_EQ(r.out, "");
@@ -337,7 +348,7 @@ struct completionCase {
 };
 
 TEST_F(Generated, BashScriptCompletesCommandsFlagsAndHashNames) {
-  if (!have("bash")) GTEST_SKIP() << "bash is not installed";
+  if (std::string why = missing("bash"); !why.empty()) GTEST_SKIP() << why;
   const std::vector<completionCase> cases = {
       {"''", 1, "help\ncalc\nverify\n"},
       {"ve", 1, "verify\n"},
@@ -361,7 +372,7 @@ TEST_F(Generated, BashScriptCompletesCommandsFlagsAndHashNames) {
 }
 
 TEST_F(Generated, ZshScriptOffersTheSameCandidates) {
-  if (!have("zsh")) GTEST_SKIP() << "zsh is not installed";
+  if (std::string why = missing("zsh"); !why.empty()) GTEST_SKIP() << why;
   // The completion system's builtins are replaced by ones that print.
   std::string stubs =
       "compdef() { :; }; compadd() { shift; print -l -- \"$@\"; }; _files() { print FILES; }; ";

@@ -1,10 +1,9 @@
 #include "e2e/digest_util.h"
 
-#include <openssl/evp.h>
-
 #include <algorithm>
 #include <random>
-#include <stdexcept>
+
+#include "reference/reference_digest.h"
 
 std::string sampleBytes(size_t size, uint32_t seed) {
   std::mt19937 gen(seed);
@@ -15,18 +14,12 @@ std::string sampleBytes(size_t size, uint32_t seed) {
 
 namespace {
 
-const EVP_MD* digestNamed(const std::string& algorithm) {
-  const EVP_MD* md = EVP_get_digestbyname(algorithm.c_str());
-  if (!md) throw std::runtime_error("no digest " + algorithm);
-  return md;
-}
-
-std::string toHex(const unsigned char* digest, unsigned int len) {
+std::string toHex(const std::vector<uint8_t>& digest) {
   static const char kHex[] = "0123456789abcdef";
   std::string hex;
-  for (unsigned int i = 0; i < len; i++) {
-    hex += kHex[digest[i] >> 4];
-    hex += kHex[digest[i] & 15];
+  for (uint8_t b : digest) {
+    hex += kHex[b >> 4];
+    hex += kHex[b & 15];
   }
   return hex;
 }
@@ -34,24 +27,12 @@ std::string toHex(const unsigned char* digest, unsigned int len) {
 }  // namespace
 
 std::string hexDigest(const std::string& algorithm, const std::string& data) {
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned int len = 0;
-  EVP_Digest(data.data(), data.size(), digest, &len, digestNamed(algorithm), nullptr);
-  return toHex(digest, len);
+  return toHex(referenceDigest(
+      algorithm, std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(data.data()), data.size())));
 }
 
 std::string hexDigestOfZeros(const std::string& algorithm, int64_t count) {
-  const std::string zeros(1 << 20, '\0');
-  EVP_MD_CTX* ctx = EVP_MD_CTX_new();
-  EVP_DigestInit_ex(ctx, digestNamed(algorithm), nullptr);
-  for (int64_t left = count; left > 0; left -= static_cast<int64_t>(zeros.size())) {
-    EVP_DigestUpdate(ctx, zeros.data(), std::min<int64_t>(left, zeros.size()));
-  }
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned int len = 0;
-  EVP_DigestFinal_ex(ctx, digest, &len);
-  EVP_MD_CTX_free(ctx);
-  return toHex(digest, len);
+  return toHex(referenceDigestOfZeros(algorithm, count));
 }
 
 std::string expectedHashFile(const std::string& algorithm, const std::string& data,

@@ -1,6 +1,7 @@
-// Reference digests for end-to-end tests: OpenSSL one-shot digests of byte
-// ranges, independent of the program's incremental engines, and the lines a
-// segment hash file must hold.
+// Reference digests for end-to-end tests: one-shot digests of byte ranges
+// from the platform's crypto library (reference/reference_digest.h),
+// independent of the program's incremental engines, and the lines a segment
+// hash file must hold.
 #pragma once
 
 #include <cstdint>

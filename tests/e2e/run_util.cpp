@@ -1,85 +1,26 @@
 #include "e2e/run_util.h"
 
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <stdexcept>
 
 namespace fs = std::filesystem;
 
-namespace {
-
-struct pipePair {
-  int read = -1;
-  int write = -1;
-};
-
-pipePair makePipe() {
-  int fds[2];
-  if (::pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
-  return {fds[0], fds[1]};
-}
-
-void closeFd(int& fd) {
-  if (fd >= 0) ::close(fd);
-  fd = -1;
-}
-
-// Only async-signal-safe calls between fork and exec: args is built before.
-[[noreturn]] void execChild(const char* dir, const char* program, char* const* args, pipePair in,
-                            pipePair out, pipePair err) {
-  ::signal(SIGPIPE, SIG_DFL);
-  if (::chdir(dir) != 0) ::_exit(127);
-  ::dup2(in.read, 0);
-  ::dup2(out.write, 1);
-  ::dup2(err.write, 2);
-  ::execv(program, args);
-  ::_exit(127);
-}
-
-// Feeds stdin and drains stdout and stderr together, so that neither side
-// blocks on a full pipe.
-void exchange(int in, const std::string& stdinText, int out, int err, runResult& r) {
-  size_t written = 0;
-  if (stdinText.empty()) closeFd(in);
-  while (out >= 0 || err >= 0) {
-    pollfd fds[3] = {{out, POLLIN, 0}, {err, POLLIN, 0}, {in, POLLOUT, 0}};
-    if (::poll(fds, 3, -1) < 0 && errno != EINTR) throw std::runtime_error("poll failed");
-    int* ends[2] = {&out, &err};
-    std::string* sinks[2] = {&r.out, &r.err};
-    for (int i = 0; i < 2; ++i) {
-      if (*ends[i] < 0 || !(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
-      char buf[4096];
-      ssize_t n = ::read(*ends[i], buf, sizeof buf);
-      if (n > 0) sinks[i]->append(buf, static_cast<size_t>(n));
-      if (n == 0 || (n < 0 && errno != EINTR)) closeFd(*ends[i]);
-    }
-    if (in >= 0 && (fds[2].revents & (POLLOUT | POLLERR | POLLHUP))) {
-      ssize_t n = ::write(in, stdinText.data() + written, stdinText.size() - written);
-      if (n > 0) written += static_cast<size_t>(n);
-      if (n < 0 || written == stdinText.size()) closeFd(in);
-    }
-  }
-  closeFd(in);
-}
-
-}  // namespace
-
 std::string quarnelBinary() { return fs::absolute(QUARNEL_BINARY).string(); }
 
 scratchDir::scratchDir() {
-  std::string pattern = (fs::temp_directory_path() / "quarnel-e2e-XXXXXX").string();
-  if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-  path_ = pattern;
-  ::signal(SIGPIPE, SIG_IGN);  // a child may leave its stdin unread
+  std::random_device seed;
+  std::mt19937_64 rng(seed());
+  for (int attempt = 0; attempt < 100; attempt++) {
+    fs::path p = fs::temp_directory_path() / ("quarnel-e2e-" + std::to_string(rng() % 1000000000));
+    if (fs::create_directory(p)) {
+      path_ = p.string();
+      return;
+    }
+  }
+  throw std::runtime_error("no fresh scratch directory");
 }
 
 scratchDir::~scratchDir() {
@@ -118,6 +59,23 @@ void scratchDir::symlink(const std::string& target, const std::string& name) con
   fs::create_symlink(target, fs::path(path_) / name);
 }
 
+void scratchDir::link(const std::string& target, const std::string& name) const {
+  linkFile(absolute(target), absolute(name));
+}
+
+void scratchDir::resize(const std::string& name, int64_t size) const {
+  fs::path p = fs::path(path_) / name;
+  if (!fs::exists(p)) std::ofstream(p, std::ios::binary).flush();
+  fs::resize_file(p, static_cast<uintmax_t>(size));
+}
+
+void scratchDir::patch(const std::string& name, int64_t offset, const std::string& bytes) const {
+  std::fstream f(fs::path(path_) / name, std::ios::in | std::ios::out | std::ios::binary);
+  f.seekp(offset);
+  f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (!f) throw std::runtime_error("patch failed: " + name);
+}
+
 std::vector<std::string> scratchDir::entries() const {
   std::vector<std::string> names;
   for (const auto& e : fs::recursive_directory_iterator(path_)) {
@@ -136,21 +94,5 @@ runResult scratchDir::run(const std::vector<std::string>& args, const std::strin
 
 runResult scratchDir::runProgram(const std::string& program, const std::vector<std::string>& argv,
                                  const std::string& stdinText) const {
-  std::vector<char*> args;
-  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
-  pipePair in = makePipe(), out = makePipe(), err = makePipe();
-  pid_t pid = ::fork();
-  if (pid < 0) throw std::runtime_error("fork failed");
-  if (pid == 0) execChild(path_.c_str(), program.c_str(), args.data(), in, out, err);
-  closeFd(in.read);
-  closeFd(out.write);
-  closeFd(err.write);
-  runResult r;
-  exchange(in.write, stdinText, out.read, err.read, r);
-  int status = 0;
-  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
-  r.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  return r;
+  return runProcess(path_, program, argv, stdinText);
 }

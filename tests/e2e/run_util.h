@@ -3,14 +3,11 @@
 // captures standard output, standard error and the exit code separately.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
-struct runResult {
-  std::string out;
-  std::string err;
-  int code = -1;  // exit code; 128 + signal number when killed by a signal
-};
+#include "e2e/process_util.h"
 
 // A temporary directory that the runs use as their working directory; it is
 // removed with everything in it when the object goes.
@@ -32,6 +29,14 @@ class scratchDir {
   bool isDir(const std::string& name) const;
   void makeDir(const std::string& name) const;
   void symlink(const std::string& target, const std::string& name) const;
+  // Another name for the existing file target, both relative to the
+  // directory (linkFile in process_util.h).
+  void link(const std::string& target, const std::string& name) const;
+  // Sets the size of a file, creating it; new bytes are zeros, sparse where
+  // the file system allows.
+  void resize(const std::string& name, int64_t size) const;
+  // Overwrites bytes of an existing file at offset.
+  void patch(const std::string& name, int64_t offset, const std::string& bytes) const;
   // Every file and directory below the directory, relative, sorted.
   std::vector<std::string> entries() const;
 

@@ -180,12 +180,9 @@ TEST_F(Verify, DiffFileNames) {
 // 300 difference lines, and the exit code stops at 254.
 TEST(VerifyMany, ThreeHundredDifferencesExitWith254) {
   scratchDir dir;
-  std::string path = dir.absolute("zero.img");
-  ASSERT_EQ(dir.runProgram("/usr/bin/truncate", {"truncate", "-s", std::to_string(600 * MiB), path}).code, 0);
+  dir.resize("zero.img", 600 * MiB);
   ASSERT_EQ(dir.run({"calc", "zero.img", "md5", "-s", "2M"}).code, 0);
-  std::string script = "for i in $(seq 0 299); do printf x | dd of=zero.img bs=1 seek=$((i * 2097152 + 4096)) "
-                       "conv=notrunc status=none; done";
-  ASSERT_EQ(dir.runProgram("/bin/sh", {"sh", "-c", script}).code, 0);
+  for (int i = 0; i < 300; i++) dir.patch("zero.img", i * 2 * MiB + 4096, "x");
   runResult r = dir.run({"verify", "zero.img", "Hashes-zero.img-md5.csv"});
   EXPECT_EQ(r.code, 254);
   std::string expected;

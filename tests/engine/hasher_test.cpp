@@ -1,7 +1,6 @@
 #include "engine/hasher.h"
 
 #include <gtest/gtest.h>
-#include <openssl/evp.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -13,17 +12,9 @@
 #include "base/fatal.h"
 #include "engine/fake_file_util.h"
 #include "engine/reader.h"
+#include "reference/reference_digest.h"
 
 namespace {
-
-// The algorithm's digest of bytes taken in one piece.
-std::vector<uint8_t> oneShotDigest(const EVP_MD* md, std::span<const uint8_t> bytes) {
-  std::vector<uint8_t> digest(EVP_MAX_MD_SIZE);
-  unsigned int length = 0;
-  EXPECT_EQ(EVP_Digest(bytes.data(), bytes.size(), digest.data(), &length, md, nullptr), 1);
-  digest.resize(length);
-  return digest;
-}
 
 struct chunkSpec {
   std::vector<uint8_t> bytes;
@@ -63,7 +54,7 @@ std::vector<uint8_t> concat(std::initializer_list<std::vector<uint8_t>> parts) {
 void expectSegment(const segment& got, int64_t start, const std::vector<uint8_t>& bytes) {
   EXPECT_EQ(got.start, start);
   EXPECT_EQ(got.length, int64_t(bytes.size()));
-  EXPECT_EQ(got.hash, oneShotDigest(EVP_md5(), bytes));
+  EXPECT_EQ(got.hash, referenceDigest("md5", bytes));
   EXPECT_FALSE(got.err.has_value());
 }
 
@@ -105,13 +96,12 @@ TEST(SegmentHasher, ChunksAfterAnUnmarkedRangeJoinItsSegment) {
 struct algorithmCase {
   const char* name;
   digestAlgorithm algorithm;
-  const EVP_MD* (*md)();
 };
 
 const algorithmCase kAlgorithms[] = {
-    {"md5", digestAlgorithm::md5, EVP_md5},          {"sha1", digestAlgorithm::sha1, EVP_sha1},
-    {"sha224", digestAlgorithm::sha224, EVP_sha224}, {"sha256", digestAlgorithm::sha256, EVP_sha256},
-    {"sha384", digestAlgorithm::sha384, EVP_sha384}, {"sha512", digestAlgorithm::sha512, EVP_sha512},
+    {"md5", digestAlgorithm::md5},       {"sha1", digestAlgorithm::sha1},
+    {"sha224", digestAlgorithm::sha224}, {"sha256", digestAlgorithm::sha256},
+    {"sha384", digestAlgorithm::sha384}, {"sha512", digestAlgorithm::sha512},
 };
 
 void PrintTo(const algorithmCase& c, std::ostream* os) { *os << c.name; }
@@ -156,7 +146,7 @@ TEST_P(SegmentHasherProperty, DigestEqualsTheOnePieceDigestWhateverTheChunking) 
       const auto& [start, bytes] = stream.segments[i];
       EXPECT_EQ(got[i].start, start);
       EXPECT_EQ(got[i].length, int64_t(bytes.size()));
-      EXPECT_EQ(got[i].hash, oneShotDigest(GetParam().md(), bytes));
+      EXPECT_EQ(got[i].hash, referenceDigest(GetParam().name, bytes));
     }
   }
 }
@@ -243,8 +233,8 @@ TEST(SegmentHasher, TwoHashersOverOneReaderDigestEverySegment) {
     std::vector<uint8_t> bytes = fakeInputFile::bytes(want[i].start, want[i].length);
     EXPECT_EQ(got0[i].start, want[i].start);
     EXPECT_EQ(got1[i].length, want[i].length);
-    EXPECT_EQ(got0[i].hash, oneShotDigest(EVP_md5(), bytes));
-    EXPECT_EQ(got1[i].hash, oneShotDigest(EVP_sha1(), bytes));
+    EXPECT_EQ(got0[i].hash, referenceDigest("md5", bytes));
+    EXPECT_EQ(got1[i].hash, referenceDigest("sha1", bytes));
   }
 }
 

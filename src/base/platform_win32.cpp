@@ -1,0 +1,277 @@
+// Windows implementation of the platform layer: Win32 handles throughout,
+// so every byte is read and written as it is (no text-mode CR LF rewriting)
+// and offsets are 64-bit. Paths and texts are the process's ANSI code page,
+// as main's argv delivers them.
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+
+#include <algorithm>
+#include <string>
+
+#include "base/platform.h"
+
+namespace platform {
+namespace {
+
+// The system's message for code, without the trailing line end.
+std::string systemMessage(DWORD code) {
+  char* text = nullptr;
+  DWORD n = FormatMessageA(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+      nullptr, code, 0, reinterpret_cast<char*>(&text), 0, nullptr);
+  std::string message = n > 0 && text != nullptr ? std::string(text, n) : std::string();
+  if (text != nullptr) LocalFree(text);
+  while (!message.empty() &&
+         (message.back() == '\r' || message.back() == '\n' || message.back() == ' ')) {
+    message.pop_back();
+  }
+  if (message.empty()) message = "error " + std::to_string(code);
+  return message;
+}
+
+std::string osError(const char* op, const std::string& path, DWORD code) {
+  return std::string(op) + " " + path + ": " + systemMessage(code);
+}
+
+bool isValid(HANDLE h) { return h != nullptr && h != INVALID_HANDLE_VALUE; }
+
+// Closes h once; later calls report an invalid handle, as a second close
+// does on POSIX.
+Error closeOnce(HANDLE& h, const std::string& name) {
+  if (!isValid(h)) return osError("close", name, ERROR_INVALID_HANDLE);
+  HANDLE old = h;
+  h = INVALID_HANDLE_VALUE;
+  if (!CloseHandle(old)) return osError("close", name, GetLastError());
+  return std::nullopt;
+}
+
+fileStatus statusOf(const BY_HANDLE_FILE_INFORMATION& info) {
+  fileStatus s;
+  s.size =
+      static_cast<int64_t>((static_cast<uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow);
+  s.isDir = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+  return s;
+}
+
+// A read handle that lets other programs read and write the file meanwhile.
+// Directories open too, so that the caller can see what it was given.
+HANDLE openForReading(const std::string& path) {
+  return CreateFileA(
+      path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+      FILE_ATTRIBUTE_NORMAL | FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+}
+
+class win32InputFile : public inputFile {
+ public:
+  win32InputFile(HANDLE h, std::string name) : h_(h), name_(std::move(name)) {}
+  ~win32InputFile() override {
+    if (isValid(h_)) CloseHandle(h_);
+  }
+
+  Error Close() override { return closeOnce(h_, name_); }
+
+  const std::string& Name() const override { return name_; }
+
+  readResult Read(std::span<uint8_t> buffer) override {
+    readResult r;
+    if (buffer.empty()) return r;
+    DWORD want = buffer.size() > 0x40000000u ? 0x40000000u : static_cast<DWORD>(buffer.size());
+    DWORD got = 0;
+    if (!ReadFile(h_, buffer.data(), want, &got, nullptr)) {
+      DWORD code = GetLastError();
+      if (code == ERROR_HANDLE_EOF || code == ERROR_BROKEN_PIPE) {
+        r.eof = true;
+      } else {
+        r.err = osError("read", name_, code);
+      }
+    } else if (got == 0) {
+      r.eof = true;
+    } else {
+      r.n = got;
+    }
+    return r;
+  }
+
+  seekResult Seek(int64_t offset, int whence) override {
+    seekResult r;
+    DWORD method = whence == 0 ? FILE_BEGIN : whence == 1 ? FILE_CURRENT : FILE_END;
+    LARGE_INTEGER distance, pos;
+    distance.QuadPart = offset;
+    if (!SetFilePointerEx(h_, distance, &pos, method)) {
+      r.err = osError("seek", name_, GetLastError());
+    } else {
+      r.offset = pos.QuadPart;
+    }
+    return r;
+  }
+
+  statResult Stat() override {
+    statResult r;
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!GetFileInformationByHandle(h_, &info)) {
+      r.err = osError("stat", name_, GetLastError());
+    } else {
+      r.status = statusOf(info);
+    }
+    return r;
+  }
+
+ private:
+  HANDLE h_;
+  std::string name_;
+};
+
+class win32OutputFile : public outputFile {
+ public:
+  win32OutputFile(HANDLE h, std::string name) : h_(h), name_(std::move(name)) {}
+  ~win32OutputFile() override {
+    if (isValid(h_)) CloseHandle(h_);
+  }
+
+  Error Close() override { return closeOnce(h_, name_); }
+
+  const std::string& Name() const override { return name_; }
+
+  writeResult Write(std::span<const uint8_t> bytes) override {
+    writeResult r;
+    while (static_cast<size_t>(r.n) < bytes.size()) {
+      size_t left = bytes.size() - static_cast<size_t>(r.n);
+      DWORD part = left > 0x40000000u ? 0x40000000u : static_cast<DWORD>(left);
+      DWORD done = 0;
+      if (!WriteFile(h_, bytes.data() + r.n, part, &done, nullptr)) {
+        r.err = osError("write", name_, GetLastError());
+        return r;
+      }
+      r.n += done;
+    }
+    return r;
+  }
+
+ private:
+  HANDLE h_;
+  std::string name_;
+};
+
+void writeAll(DWORD which, const std::string& text) {
+  HANDLE h = GetStdHandle(which);
+  if (!isValid(h)) return;
+  size_t done = 0;
+  while (done < text.size()) {
+    DWORD n = 0;
+    DWORD part = static_cast<DWORD>(std::min<size_t>(text.size() - done, 0x10000));
+    if (!WriteFile(h, text.data() + done, part, &n, nullptr) || n == 0) return;
+    done += n;
+  }
+}
+
+// Identity of the file behind path: volume serial number and file index.
+bool fileIdentity(const std::string& path, BY_HANDLE_FILE_INFORMATION* info) {
+  HANDLE h = CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                         nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (!isValid(h)) return false;
+  bool ok = GetFileInformationByHandle(h, info) != 0;
+  CloseHandle(h);
+  return ok;
+}
+
+}  // namespace
+
+std::unique_ptr<inputFile> openRead(const std::string& path, Error* err) {
+  HANDLE h = openForReading(path);
+  if (!isValid(h)) {
+    *err = osError("open", path, GetLastError());
+    return nullptr;
+  }
+  *err = std::nullopt;
+  return std::make_unique<win32InputFile>(h, path);
+}
+
+std::unique_ptr<outputFile> create(const std::string& path, Error* err) {
+  HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (!isValid(h)) {
+    *err = osError("open", path, GetLastError());
+    return nullptr;
+  }
+  *err = std::nullopt;
+  return std::make_unique<win32OutputFile>(h, path);
+}
+
+statResult statPath(const std::string& path) {
+  statResult r;
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) {
+    r.err = osError("stat", path, GetLastError());
+    return r;
+  }
+  r.status.size =
+      static_cast<int64_t>((static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow);
+  r.status.isDir = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+  return r;
+}
+
+Error probeWritable(const std::string& path) {
+  // OPEN_EXISTING never truncates: an existing file keeps its content.
+  HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (isValid(h)) {
+    CloseHandle(h);
+    return std::nullopt;
+  }
+  DWORD code = GetLastError();
+  if (code != ERROR_FILE_NOT_FOUND) return osError("open", path, code);
+  h = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
+                  nullptr);
+  if (!isValid(h)) return osError("open", path, GetLastError());
+  CloseHandle(h);
+  if (!DeleteFileA(path.c_str())) return osError("remove", path, GetLastError());
+  return std::nullopt;
+}
+
+bool sameFile(const std::string& a, const std::string& b) {
+  BY_HANDLE_FILE_INFORMATION ia, ib;
+  if (!fileIdentity(a, &ia) || !fileIdentity(b, &ib)) return false;
+  return ia.dwVolumeSerialNumber == ib.dwVolumeSerialNumber &&
+         ia.nFileIndexHigh == ib.nFileIndexHigh && ia.nFileIndexLow == ib.nFileIndexLow;
+}
+
+bool backslashSeparates() { return true; }
+
+// The visible window, not the whole screen buffer: a line of this width is
+// seen whole and never wraps.
+int consoleWidth() {
+  CONSOLE_SCREEN_BUFFER_INFO info;
+  HANDLE h = GetStdHandle(STD_OUTPUT_HANDLE);
+  if (!isValid(h) || !GetConsoleScreenBufferInfo(h, &info)) return 0;
+  int width = info.srWindow.Right - info.srWindow.Left + 1;
+  return width > 0 ? width : info.dwSize.X;
+}
+
+std::optional<std::string> readStdinLine() {
+  HANDLE h = GetStdHandle(STD_INPUT_HANDLE);
+  std::string line;
+  for (;;) {
+    char c;
+    DWORD n = 0;
+    if (!isValid(h) || !ReadFile(h, &c, 1, &n, nullptr) || n == 0) {
+      if (line.empty()) return std::nullopt;
+      return line;
+    }
+    if (c == '\n') return line;
+    line.push_back(c);
+  }
+}
+
+void writeStdout(const std::string& text) { writeAll(STD_OUTPUT_HANDLE, text); }
+
+void writeStderr(const std::string& text) { writeAll(STD_ERROR_HANDLE, text); }
+
+// No SIGPIPE here: a write to a closed pipe fails and is ignored. A drive
+// without a medium reports an error instead of a blocking dialog box.
+void initProcess() { SetErrorMode(SEM_FAILCRITICALERRORS); }
+
+void exitNow(int code) { ExitProcess(static_cast<UINT>(code)); }
+
+}  // namespace platform

@@ -1,0 +1,138 @@
+// The platform layer on real files: bytes pass unchanged, other programs
+// may read and write an image while it is open, directories open and say
+// so, offsets are 64-bit, and failures carry the system's own text.
+#include "base/platform.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+
+#include "reference/system_text.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class Platform : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::mt19937_64 rng(std::random_device{}());
+    do {
+      dir_ = fs::temp_directory_path() / ("quarnel-platform-" + std::to_string(rng() % 1000000000));
+    } while (!fs::create_directory(dir_));
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  std::string path(const std::string& name) const { return (dir_ / name).string(); }
+
+  void writeFile(const std::string& name, const std::string& content) const {
+    std::ofstream(path(name), std::ios::binary) << content;
+  }
+
+  static std::string readAll(inputFile& f) {
+    std::string all;
+    uint8_t buf[7];  // small, so that reads stop inside line ends
+    for (;;) {
+      readResult r = f.Read(buf);
+      EXPECT_FALSE(r.err) << *r.err;
+      if (r.eof || r.err) return all;
+      all.append(reinterpret_cast<const char*>(buf), static_cast<size_t>(r.n));
+    }
+  }
+
+  std::unique_ptr<inputFile> open(const std::string& name) const {
+    Error err;
+    std::unique_ptr<inputFile> f = platform::openRead(path(name), &err);
+    EXPECT_FALSE(err) << *err;
+    return f;
+  }
+
+  fs::path dir_;
+};
+
+// CR LF, a lone LF, Ctrl-Z and NUL: no text-mode translation either way.
+TEST_F(Platform, BytesPassUnchanged) {
+  const char raw[] = "a,1,2\r\nb\n\x1a\r\r\n\0end";
+  const std::string bytes(raw, sizeof raw - 1);
+  Error err;
+  std::unique_ptr<outputFile> out = platform::create(path("out.csv"), &err);
+  ASSERT_FALSE(err) << *err;
+  writeResult w = out->Write({reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()});
+  EXPECT_EQ(w.n, static_cast<int64_t>(bytes.size()));
+  EXPECT_FALSE(out->Close());
+  std::unique_ptr<inputFile> in = open("out.csv");
+  ASSERT_TRUE(in);
+  EXPECT_EQ(readAll(*in), bytes);
+  EXPECT_EQ(in->Stat().status.size, static_cast<int64_t>(bytes.size()));
+}
+
+TEST_F(Platform, OthersMayReadAndWriteAnOpenImage) {
+  writeFile("img.dd", "0123456789");
+  std::unique_ptr<inputFile> f = open("img.dd");
+  ASSERT_TRUE(f);
+  std::ifstream reader(path("img.dd"), std::ios::binary);
+  EXPECT_TRUE(reader.is_open());
+  std::ofstream(path("img.dd"), std::ios::binary | std::ios::app) << "abc";
+  EXPECT_EQ(f->Stat().status.size, 13);
+  EXPECT_EQ(readAll(*f), "0123456789abc");
+}
+
+TEST_F(Platform, DirectoriesOpenAndSayTheyAreDirectories) {
+  fs::create_directory(path("sub"));
+  std::unique_ptr<inputFile> d = open("sub");
+  ASSERT_TRUE(d);
+  statResult st = d->Stat();
+  EXPECT_FALSE(st.err);
+  EXPECT_TRUE(st.status.isDir);
+  EXPECT_TRUE(platform::statPath(path("sub")).status.isDir);
+  writeFile("file", "x");
+  EXPECT_FALSE(platform::statPath(path("file")).status.isDir);
+  EXPECT_EQ(platform::statPath(path("file")).status.size, 1);
+}
+
+// A sparse 5 GiB file: positions and sizes beyond 32 bits.
+TEST_F(Platform, OffsetsAreSixtyFourBit) {
+  constexpr int64_t size = 5LL << 30;
+  writeFile("big.img", "");
+  fs::resize_file(path("big.img"), size);
+  std::unique_ptr<inputFile> f = open("big.img");
+  ASSERT_TRUE(f);
+  EXPECT_EQ(f->Stat().status.size, size);
+  EXPECT_EQ(f->Seek(0, 2).offset, size);
+  EXPECT_EQ(f->Seek((4LL << 30) + 7, 0).offset, (4LL << 30) + 7);
+  EXPECT_EQ(f->Seek(-7, 1).offset, 4LL << 30);
+  uint8_t buf[16];
+  EXPECT_EQ(f->Read(buf).n, 16);
+  EXPECT_EQ(platform::statPath(path("big.img")).status.size, size);
+}
+
+TEST_F(Platform, SameFileFollowsTheFileNotTheName) {
+  writeFile("a", "x");
+  writeFile("b", "x");
+  fs::create_hard_link(path("a"), path("a2"));
+  EXPECT_TRUE(platform::sameFile(path("a"), path("a")));
+  EXPECT_TRUE(platform::sameFile(path("a"), path("a2")));
+  EXPECT_TRUE(platform::sameFile(path("a"), (dir_ / "." / "a").string()));
+  EXPECT_FALSE(platform::sameFile(path("a"), path("b")));
+  EXPECT_FALSE(platform::sameFile(path("a"), path("missing")));
+}
+
+TEST_F(Platform, FailuresNameTheVerbThePathAndTheSystemsReason) {
+  Error err;
+  EXPECT_EQ(platform::openRead(path("missing"), &err), nullptr);
+  EXPECT_EQ(err, "open " + path("missing") + ": " + notFoundText());
+  EXPECT_EQ(platform::create(path("nodir/out.csv"), &err), nullptr);
+  EXPECT_EQ(err, "open " + path("nodir/out.csv") + ": " + pathNotFoundText());
+  EXPECT_EQ(platform::statPath(path("missing")).err,
+            "stat " + path("missing") + ": " + notFoundText());
+  std::unique_ptr<inputFile> f = open(".");
+  ASSERT_TRUE(f);
+  uint8_t buf[4];
+  EXPECT_EQ(f->Read(buf).err, "read " + path(".") + ": " + directoryNotReadableText());
+  EXPECT_FALSE(f->Close());
+  EXPECT_TRUE(f->Close().has_value()) << "a second close must fail";
+}
+
+}  // namespace
