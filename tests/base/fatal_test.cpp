@@ -5,30 +5,13 @@
 #include <thread>
 
 #include "base/channel.h"
+#include "testing/fatal_catcher.h"
 
 namespace {
 
-struct fatalReport {
-  std::string line;
-};
-
-class Fatal : public ::testing::Test {
+class Fatal : public ::testing::Test, protected fatalCatcher {
  protected:
-  void SetUp() override {
-    setProgramPath("./bin/quarnel.exe");
-    setFatalHookForTesting([](const std::string& line) { throw fatalReport{line}; });
-  }
-  void TearDown() override { setFatalHookForTesting(nullptr); }
-
-  template <typename F>
-  std::string reportOf(F fn) {
-    try {
-      fn();
-    } catch (const fatalReport& r) {
-      return r.line;
-    }
-    return "<no report>";
-  }
+  Fatal() : fatalCatcher("./bin/quarnel.exe") {}
 };
 
 TEST_F(Fatal, FormsOfTheReportLine) {

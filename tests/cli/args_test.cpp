@@ -7,19 +7,18 @@
 
 #include "base/fatal.h"
 #include "reference/system_text.h"
+#include "testing/fatal_catcher.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-struct fatalReport {
-  std::string line;
-};
-
 // parseArgs on real files; fatal reports are caught instead of ending the
 // test.
 class ParseArgs : public ::testing::Test {
  protected:
+  ParseArgs() : catcher_("./quarnel") {}
+
   void SetUp() override {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
     dir = fs::temp_directory_path() /
@@ -28,13 +27,8 @@ class ParseArgs : public ::testing::Test {
     fs::create_directories(dir);
     image = write("image.dd", "0123456789");
     hashes = write("hashes.csv", "a,b,c\r\n");
-    setProgramPath("./quarnel");
-    setFatalHookForTesting([](const std::string& line) { throw fatalReport{line}; });
   }
-  void TearDown() override {
-    setFatalHookForTesting(nullptr);
-    fs::remove_all(dir);
-  }
+  void TearDown() override { fs::remove_all(dir); }
 
   std::string write(const std::string& name, const std::string& content) {
     std::string path = (dir / name).string();
@@ -55,14 +49,10 @@ class ParseArgs : public ::testing::Test {
   }
 
   std::string reportOf(const std::vector<std::string>& words) {
-    try {
-      parse(words);
-    } catch (const fatalReport& r) {
-      return r.line;
-    }
-    return "<no report>";
+    return catcher_.reportOf([&] { parse(words); });
   }
 
+  fatalCatcher catcher_;
   fs::path dir;
   std::string image;
   std::string hashes;

@@ -13,16 +13,11 @@
 #include "base/platform.h"
 #include "cli/bytesize.h"
 #include "reference/system_text.h"
+#include "testing/fatal_catcher.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-struct fatalReport {
-  std::string line;
-};
-
-const std::string kNoReport = "<no report>";
 
 std::string reportLine(const std::string& message) { return "quarnel: error: " + message + "\n"; }
 
@@ -73,24 +68,7 @@ class fakeFile : public inputFile {
   size_t pos_ = 0;
 };
 
-class Checks : public ::testing::Test {
- protected:
-  void SetUp() override {
-    setProgramPath("quarnel");
-    setFatalHookForTesting([](const std::string& line) { throw fatalReport{line}; });
-  }
-  void TearDown() override { setFatalHookForTesting(nullptr); }
-
-  template <typename F>
-  std::string reportOf(F fn) {
-    try {
-      fn();
-    } catch (const fatalReport& r) {
-      return r.line;
-    }
-    return kNoReport;
-  }
-};
+class Checks : public ::testing::Test, protected fatalCatcher {};
 
 // A fresh directory per test, removed afterwards. Paths are written with
 // '/', as the checks clean them, whatever the platform's own separator.

@@ -12,25 +12,16 @@
 
 #include "base/fatal.h"
 #include "base/platform.h"
+#include "testing/fatal_catcher.h"
 
 namespace {
-
-struct fatalReport {
-  std::string line;
-};
 
 const std::string kQuestion = "File a.E01 will be interpreted as a raw file. Do you want to continue?";
 const std::string kAsk = kQuestion + " (y/n): ";
 
 // A console whose input is a script of lines; nullopt is the end of input.
-class Prompt : public ::testing::Test {
+class Prompt : public ::testing::Test, protected fatalCatcher {
  protected:
-  void SetUp() override {
-    setProgramPath("quarnel");
-    setFatalHookForTesting([](const std::string& line) { throw fatalReport{line}; });
-  }
-  void TearDown() override { setFatalHookForTesting(nullptr); }
-
   bool ask(std::deque<std::optional<std::string>> lines) {
     input_ = std::move(lines);
     return askForConfirmation(
@@ -78,13 +69,7 @@ TEST_F(Prompt, NoUsableWordIsFatal) {
   };
   for (const auto& script : scripts) {
     SCOPED_TRACE("first line \"" + script.front().value_or("<end of input>") + "\"");
-    std::string report = "<no report>";
-    try {
-      ask(script);
-    } catch (const fatalReport& r) {
-      report = r.line;
-    }
-    EXPECT_EQ(report, "quarnel: error: expected confirmation\n");
+    EXPECT_EQ(reportOf([&] { ask(script); }), "quarnel: error: expected confirmation\n");
   }
 }
 

@@ -6,31 +6,11 @@
 #include <vector>
 
 #include "base/fatal.h"
+#include "testing/fatal_catcher.h"
 
 namespace {
 
-struct fatalReport {
-  std::string line;
-};
-
-class HashRegistry : public ::testing::Test {
- protected:
-  void SetUp() override {
-    setProgramPath("quarnel");
-    setFatalHookForTesting([](const std::string& line) { throw fatalReport{line}; });
-  }
-  void TearDown() override { setFatalHookForTesting(nullptr); }
-
-  template <typename F>
-  std::string reportOf(F fn) {
-    try {
-      fn();
-    } catch (const fatalReport& r) {
-      return r.line;
-    }
-    return "<no report>";
-  }
-};
+class HashRegistry : public ::testing::Test, protected fatalCatcher {};
 
 struct registryRow {
   std::string name;

@@ -9,6 +9,7 @@
 
 #include "base/fatal.h"
 #include "progress/progress_line.h"
+#include "testing/fatal_catcher.h"
 
 namespace {
 
@@ -216,22 +217,11 @@ TEST(GetProgress, TotalIsTheFileSizeAndOutputGoesToStdout) {
             "\r 0 B / 4.00 GB    0.00% 0s\n" + kPercentageMessage + "summary\n");
 }
 
-struct fatalReport {
-  std::string line;
-};
-
 TEST(GetProgress, UnreadableSizeIsFatal) {
-  setProgramPath("quarnel");
-  setFatalHookForTesting([](const std::string& line) { throw fatalReport{line}; });
+  fatalCatcher catcher;
   sizedFile file(0, std::string("stat image.dd: input/output error"));
-  std::string report = "<no report>";
-  try {
-    getProgress(true, file);
-  } catch (const fatalReport& r) {
-    report = r.line;
-  }
-  setFatalHookForTesting(nullptr);
-  EXPECT_EQ(report, "quarnel: error: stat image.dd: input/output error\n");
+  EXPECT_EQ(catcher.reportOf([&] { getProgress(true, file); }),
+            "quarnel: error: stat image.dd: input/output error\n");
 }
 
 }  // namespace

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "base/fatal.h"
 
 memInputFile::memInputFile(std::string data, size_t maxRead)
     : data_(std::move(data)), maxRead_(maxRead) {}
@@ -56,10 +55,3 @@ writeResult memOutputFile::Write(std::span<const uint8_t> bytes) {
   data_.append(reinterpret_cast<const char*>(bytes.data()), bytes.size());
   return writeResult{static_cast<int64_t>(bytes.size()), std::nullopt};
 }
-
-fatalCatcher::fatalCatcher() {
-  setProgramPath("quarnel");
-  setFatalHookForTesting([](const std::string& line) { throw fatalReport{line}; });
-}
-
-fatalCatcher::~fatalCatcher() { setFatalHookForTesting(nullptr); }

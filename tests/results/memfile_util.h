@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/files.h"
+#include "testing/fatal_catcher.h"
 
 class memInputFile : public inputFile {
  public:
@@ -54,26 +55,3 @@ class memOutputFile : public outputFile {
   std::string failText_;
 };
 
-// Throws instead of ending the process while a test runs; the report line
-// is caught by reportOf.
-class fatalCatcher {
- public:
-  fatalCatcher();
-  ~fatalCatcher();
-  template <typename F>
-  std::string reportOf(F fn);
-};
-
-struct fatalReport {
-  std::string line;
-};
-
-template <typename F>
-std::string fatalCatcher::reportOf(F fn) {
-  try {
-    fn();
-  } catch (const fatalReport& r) {
-    return r.line;
-  }
-  return "<no report>";
-}
