@@ -7,6 +7,7 @@
 
 #include "base/fatal.h"
 #include "base/platform.h"
+#include "base/strings.h"
 #include "cli/letter_case.h"
 #include "cli/paths.h"
 
@@ -17,15 +18,6 @@ constexpr int64_t kSmallestSegmentSize = 2097152;  // 2 MiB
 constexpr int64_t kSectorSize = 512;
 constexpr size_t kStructureProbeBytes = 1024;
 constexpr int kLeastCommas = 2;
-
-std::string joinedHashNames() {
-  std::string joined;
-  for (const std::string& name : validHashNames()) {
-    if (!joined.empty()) joined += ", ";
-    joined += name;
-  }
-  return joined;
-}
 
 }  // namespace
 
@@ -41,7 +33,7 @@ void checkHashNames(std::vector<std::string>& hashNames) {
     std::string typed = name;
     name = lowerCase(typed);
     if (!contains(validHashNames(), name)) {
-      fatal("hashtype value must be one of " + joinedHashNames() + ", but got '" + typed + "' ");
+      fatal("hashtype value must be one of " + joinStrings(validHashNames(), ", ") + ", but got '" + typed + "' ");
     }
   }
 }

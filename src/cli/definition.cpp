@@ -1,5 +1,6 @@
 #include "cli/definition.h"
 
+#include "base/strings.h"
 #include "cli/checks.h"
 #include "cli/holders.h"
 
@@ -76,9 +77,8 @@ cli::command verifyCommand(commandLine& line) {
 }  // namespace
 
 std::string getCalcHashtypesHelpString() {
-  std::string names;
-  for (const std::string& name : validHashNames()) names += (names.empty() ? "" : ", ") + name;
-  return "Hash type. At most two hashtypes can be specified. Valid hashtypes are " + names + ".";
+  return "Hash type. At most two hashtypes can be specified. Valid hashtypes are " +
+         joinStrings(validHashNames(), ", ") + ".";
 }
 
 commandLine::commandLine() : app(cli::makeApplication("quarnel", kDescription, "1.0.0")) {

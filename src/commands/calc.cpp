@@ -2,6 +2,7 @@
 
 #include "base/channel.h"
 #include "base/fatal.h"
+#include "base/strings.h"
 #include "commands/calc_tasks.h"
 #include "engine/hash_registry.h"
 #include "engine/hasher.h"
@@ -11,15 +12,6 @@
 namespace {
 
 constexpr size_t kMaxHashes = 2;
-
-std::string join(const std::vector<std::string>& items, const std::string& sep) {
-  std::string out;
-  for (size_t i = 0; i < items.size(); i++) {
-    if (i > 0) out += sep;
-    out += items[i];
-  }
-  return out;
-}
 
 }  // namespace
 
@@ -49,7 +41,7 @@ std::vector<std::string> calc(calcArgs& args, bool showProgress) {
   wg.wait();
 
   std::string summary = formatString("Segment hashes calculated. \nInput file: %s. Output file(s): %s",
-                                     args.input->Name().c_str(), join(names, ", ").c_str());
+                                     args.input->Name().c_str(), joinStrings(names, ", ").c_str());
   display.finishProgress(summary);
   return names;
 }

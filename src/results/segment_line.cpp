@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "base/fatal.h"
+#include "base/strings.h"
 #include "results/hex.h"
 
 namespace {
@@ -70,12 +71,6 @@ bool parseSectorNumber(std::string_view text, int64_t& value) {
   return false;
 }
 
-std::string joinFields(const std::vector<std::string>& fields) {
-  std::string text;
-  for (size_t i = 0; i < fields.size(); i++) text += (i > 0 ? "," : "") + fields[i];
-  return text;
-}
-
 }  // namespace
 
 segmentLine readSegmentLine(csvReader& r) {
@@ -92,6 +87,6 @@ segmentLine readSegmentLine(csvReader& r) {
   if (hash) line.hash = std::move(*hash);
   ok = parseSectorNumber(rec.fields[1], line.startLba) && ok;
   ok = parseSectorNumber(rec.fields[2], line.endLba) && ok;
-  if (!ok || line.endLba < line.startLba) line.err = joinFields(rec.fields);
+  if (!ok || line.endLba < line.startLba) line.err = joinStrings(rec.fields, ",");
   return line;
 }
