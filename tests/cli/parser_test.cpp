@@ -9,7 +9,7 @@
 #include "cli/help.h"
 #include "cli/manpage.h"
 #include "cli/matcher.h"
-#include "reference/system_text.h"
+#include "testing/system_text.h"
 
 namespace {
 

@@ -9,6 +9,7 @@
 
 #include "base/fatal.h"
 #include "progress/progress_line.h"
+#include "testing/fake_input.h"
 #include "testing/fatal_catcher.h"
 
 namespace {
@@ -90,14 +91,14 @@ TEST(ProgressDisplay, RedrawsWithTimeLeftOnlyWhenTheCountChanged) {
   cb.progress(3 * kGiB / 2);
   ASSERT_TRUE(console.waitForWrites(2));
   EXPECT_EQ(console.writes()[1], "\r" + progressLine(3 * kGiB / 2, 4 * kGiB, 119, "48s"));
-  // Many periods pass with the count unchanged: the line stays as it is.
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  EXPECT_EQ(console.writes().size(), 2u);
   cb.progress(kGiB / 2);
   ASSERT_TRUE(console.waitForWrites(3));
   // 30 s / 2 GiB = 13 ns per byte; 13 * 2 GiB = 27.9 s.
   EXPECT_EQ(console.writes()[2], "\r" + progressLine(2 * kGiB, 4 * kGiB, 119, "27s"));
   cb.finishProgress("done");
+  // The periods between the two counts and after the last one, however
+  // many there were, drew nothing: one line per count, then the final line.
+  EXPECT_EQ(console.writes().size(), 3u + 3u);
 }
 
 TEST(ProgressDisplay, FinishWritesFinalLineWithElapsedTimeThenSummary) {
@@ -174,42 +175,25 @@ TEST(ProgressDisplay, CountingBesideRedrawsEndsWithTheFinalLine) {
   for (size_t i = 0; i + 2 < writes.size(); ++i) {
     EXPECT_EQ(writes[i].size(), 80u) << writes[i];  // "\r" and W = 79 characters
   }
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  EXPECT_EQ(console.output(), out);  // nothing drawn after finishing
+  // Finishing has joined the redraw task, so nothing can follow.
+  cb = {};
+  EXPECT_EQ(console.output(), out);
 }
 
-// An input file of a given size whose Stat may fail; counts Stat calls.
-class sizedFile : public inputFile {
- public:
-  sizedFile(int64_t size, Error statErr) : size_(size), statErr_(std::move(statErr)) {}
-  Error Close() override { return std::nullopt; }
-  const std::string& Name() const override { return name_; }
-  readResult Read(std::span<uint8_t>) override { return {0, true, std::nullopt}; }
-  seekResult Seek(int64_t offset, int) override { return {offset, std::nullopt}; }
-  statResult Stat() override {
-    ++statCalls;
-    return {{size_, false}, statErr_};
-  }
-  int statCalls = 0;
-
- private:
-  const std::string name_ = "image.dd";
-  const int64_t size_;
-  const Error statErr_;
-};
+fakeInput imageOf(int64_t size) { return fakeInput("image.dd", "").statusIs({size, false}); }
 
 TEST(GetProgress, ShowProgressFalseWritesNothingAtAll) {
-  sizedFile file(4 * kGiB, std::nullopt);
+  fakeInput file = imageOf(4 * kGiB);
   testing::internal::CaptureStdout();
   progressCallbacks cb = getProgress(false, file);
   cb.progress(4 * kGiB);
   cb.finishProgress("summary");
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
-  EXPECT_EQ(file.statCalls, 0);
+  EXPECT_EQ(file.statCalls(), 0);
 }
 
 TEST(GetProgress, TotalIsTheFileSizeAndOutputGoesToStdout) {
-  sizedFile file(4 * kGiB, std::nullopt);
+  fakeInput file = imageOf(4 * kGiB);
   testing::internal::CaptureStdout();  // a file, not a console: W = 0
   progressCallbacks cb = getProgress(true, file);
   cb.finishProgress("summary");
@@ -219,7 +203,7 @@ TEST(GetProgress, TotalIsTheFileSizeAndOutputGoesToStdout) {
 
 TEST(GetProgress, UnreadableSizeIsFatal) {
   fatalCatcher catcher;
-  sizedFile file(0, std::string("stat image.dd: input/output error"));
+  fakeInput file = imageOf(0).statFails("stat image.dd: input/output error");
   EXPECT_EQ(catcher.reportOf([&] { getProgress(true, file); }),
             "quarnel: error: stat image.dd: input/output error\n");
 }

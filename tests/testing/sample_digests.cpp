@@ -1,9 +1,9 @@
-#include "e2e/digest_util.h"
+#include "testing/sample_digests.h"
 
 #include <algorithm>
 #include <random>
 
-#include "reference/reference_digest.h"
+#include "testing/reference_digest.h"
 
 std::string sampleBytes(size_t size, uint32_t seed) {
   std::mt19937 gen(seed);

@@ -1,5 +1,5 @@
-// Reference digests for end-to-end tests: one-shot digests of byte ranges
-// from the platform's crypto library (reference/reference_digest.h),
+// Expected results for tests: one-shot digests of byte ranges
+// from the platform's crypto library (testing/reference_digest.h),
 // independent of the program's incremental engines, and the lines a segment
 // hash file must hold.
 #pragma once
