@@ -12,8 +12,6 @@ std::string sampleBytes(size_t size, uint32_t seed) {
   return data;
 }
 
-namespace {
-
 std::string toHex(const std::vector<uint8_t>& digest) {
   static const char kHex[] = "0123456789abcdef";
   std::string hex;
@@ -23,8 +21,6 @@ std::string toHex(const std::vector<uint8_t>& digest) {
   }
   return hex;
 }
-
-}  // namespace
 
 std::string hexDigest(const std::string& algorithm, const std::string& data) {
   return toHex(referenceDigest(

@@ -6,9 +6,13 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // Deterministic pseudo-random bytes.
 std::string sampleBytes(size_t size, uint32_t seed = 1);
+
+// Lowercase hex of a digest, apart from the program's own hex encoder.
+std::string toHex(const std::vector<uint8_t>& digest);
 
 // Lowercase hex digest of data under md5, sha1, ... sha512.
 std::string hexDigest(const std::string& algorithm, const std::string& data);
