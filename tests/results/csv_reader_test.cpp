@@ -2,14 +2,15 @@
 
 #include <gtest/gtest.h>
 
-#include "results/memfile_util.h"
+#include "testing/fake_input.h"
 
 namespace {
 
 // Every outcome of reading the input to its end, one text each: the fields
 // joined with "|", "ERR " and the error text, or "EOF".
 std::vector<std::string> readAll(const std::string& input, size_t maxRead) {
-  memInputFile in(input, maxRead);
+  fakeInput in("hashes.csv", input);
+  if (maxRead != SIZE_MAX) in.readsAtMost(static_cast<int64_t>(maxRead));
   csvReader r(in);
   std::vector<std::string> outcomes;
   for (int i = 0; i < 10000; i++) {  // bounded: a reader that never ends fails
@@ -110,7 +111,7 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 TEST(CsvReader, EndOfInputIsReportedAgain) {
-  memInputFile in("ab,1,2");
+  fakeInput in("hashes.csv", "ab,1,2");
   csvReader r(in);
   EXPECT_FALSE(r.read().eof);
   EXPECT_TRUE(r.read().eof);
@@ -135,19 +136,19 @@ TEST(CsvReader, RecordsSpanBufferRefills) {
   }
   expected.push_back("EOF");
   ASSERT_EQ(input.substr(8190, 2), "\r\n");
-  memInputFile in(input);
+  fakeInput in("hashes.csv", input);
   std::vector<std::string> got = readAll(input, SIZE_MAX);
   ASSERT_EQ(got.size(), expected.size());
   for (size_t i = 0; i < got.size(); i++) EXPECT_EQ(got[i], expected[i]) << "record " << i;
   csvReader r(in);
   while (!r.read().eof) {
   }
-  for (size_t request : in.readRequests()) EXPECT_LE(request, 4096u);
+  for (const readCall& call : in.reads()) EXPECT_LE(call.offered, 4096);
 }
 
 TEST(CsvReader, ReadFailureIsPassedOnWithItsOwnText) {
-  memInputFile in("ab,1,2\r\ncd,3,4\r\nef,5,6\r\n");
-  in.failOnceAt(10, "read hashes.csv: Input/output error");
+  fakeInput in("hashes.csv", "ab,1,2\r\ncd,3,4\r\nef,5,6\r\n");
+  in.shortReadAt(10).errorAt(10, "read hashes.csv: Input/output error");
   csvReader r(in);
   EXPECT_EQ(r.read().fields, (std::vector<std::string>{"ab", "1", "2"}));
   csvRecord failed = r.read();
@@ -161,8 +162,8 @@ TEST(CsvReader, ReadFailureIsPassedOnWithItsOwnText) {
 }
 
 TEST(CsvReader, ReadFailureAtRecordStart) {
-  memInputFile in("ab,1,2\r\ncd,3,4\r\n");
-  in.failOnceAt(8, "read hashes.csv: Input/output error");
+  fakeInput in("hashes.csv", "ab,1,2\r\ncd,3,4\r\n");
+  in.shortReadAt(8).errorAt(8, "read hashes.csv: Input/output error");
   csvReader r(in);
   EXPECT_EQ(r.read().fields, (std::vector<std::string>{"ab", "1", "2"}));
   EXPECT_EQ(r.read().err, "read hashes.csv: Input/output error");
@@ -172,7 +173,7 @@ TEST(CsvReader, ReadFailureAtRecordStart) {
 }
 
 TEST(CsvReader, FormatErrorsAreNoReadFailures) {
-  memInputFile in("ab,1\r\na\"b,1,2\r\n");
+  fakeInput in("hashes.csv", "ab,1\r\na\"b,1,2\r\n");
   csvReader r(in);
   csvRecord fields = r.read();
   EXPECT_TRUE(fields.err.has_value());
