@@ -20,9 +20,10 @@ constexpr int kMixTables[4] = {0xca, 0xe4, 0x96, 0x39};
 // The 16 steps of one round; a, b, c, d end where they began.
 template <int Round>
 QUARNEL_AVX512 void round16(__m512i& a, __m512i& b, __m512i& c, __m512i& d, const __m512i* x) {
+  constexpr int mixTable = kMixTables[Round];
 #pragma GCC unroll 16
   for (int i = Round * 16; i < Round * 16 + 16; i++) {
-    const __m512i f = _mm512_ternarylogic_epi32(b, c, d, kMixTables[Round]);
+    const __m512i f = _mm512_ternarylogic_epi32(b, c, d, mixTable);
     __m512i t =
         _mm512_add_epi32(_mm512_add_epi32(a, f),
                          _mm512_add_epi32(x[wordOf(i)], _mm512_set1_epi32(static_cast<int>(kSines[i]))));
