@@ -63,6 +63,10 @@ md5Lanes::md5Lanes(md5Kernel kernel) : kernel_(kernel), lanes_(lanesOf(kernel)) 
   for (int lane = 0; lane < lanes_; lane++) resetLane(lane);
 }
 
+void md5Lanes::checkLane(int lane) const {
+  if (lane < 0 || lane >= lanes_) fatalf("md5Lanes: lane %d of %d", lane, lanes_);
+}
+
 void md5Lanes::resetLane(int lane) {
   for (int w = 0; w < 4; w++) state_[w * lanes_ + lane] = md5Constants::kInit[w];
   tails_[lane].size = 0;
@@ -70,6 +74,7 @@ void md5Lanes::resetLane(int lane) {
 }
 
 Error md5Lanes::update(int lane, std::span<const uint8_t> data) {
+  checkLane(lane);
   std::array<std::span<const uint8_t>, kMaxLanes> one{};
   one[lane] = data;
   return update(std::span(one).first(lane + 1));
@@ -160,6 +165,7 @@ void md5Lanes::compress(const uint8_t** blocks, size_t count, uint32_t active) {
 // Padding (RFC 1321, 3.1-3.2): 0x80, zeros up to 8 bytes short of a block,
 // then the length in bits, little-endian; one block or two.
 md5Digest md5Lanes::finish(int lane) {
+  checkLane(lane);
   md5Digest digest;
   if (single_) {
     const std::vector<uint8_t> sum = single_->sum();

@@ -44,6 +44,9 @@ class md5Lanes {
   // 16, 8, or 1 for the library kernel.
   int lanes() const { return lanes_; }
 
+  // A lane number outside 0..lanes()-1 is fatal. An object is used by one
+  // thread at a time; the data need only live until the call returns.
+
   // Appends data to the stream in one lane; the other lanes wait.
   Error update(int lane, std::span<const uint8_t> data);
   // Appends data[i] to the stream in lane i, for i < data.size() <= lanes();
@@ -61,6 +64,7 @@ class md5Lanes {
     uint64_t length = 0;
   };
 
+  void checkLane(int lane) const;
   void resetLane(int lane);
   void topUpTails(std::span<std::span<const uint8_t>> data);
   void compressWhole(std::span<std::span<const uint8_t>> data);
