@@ -9,25 +9,27 @@ using namespace md5Constants;
 
 #define QUARNEL_AVX2 __attribute__((target("avx2"), always_inline)) inline
 
-// The round functions of RFC 1321, 3.4, in forms with fewer operations.
+// The round functions of RFC 1321, 3.4, in forms where b, the value just
+// computed, passes through as few operations as possible.
 template <int Round>
 QUARNEL_AVX2 __m256i mix(__m256i b, __m256i c, __m256i d) {
   if constexpr (Round == 0) return _mm256_xor_si256(d, _mm256_and_si256(b, _mm256_xor_si256(c, d)));
-  if constexpr (Round == 1) return _mm256_xor_si256(c, _mm256_and_si256(d, _mm256_xor_si256(b, c)));
-  if constexpr (Round == 2) return _mm256_xor_si256(_mm256_xor_si256(b, c), d);
+  if constexpr (Round == 1) return _mm256_or_si256(_mm256_and_si256(b, d), _mm256_andnot_si256(d, c));
+  if constexpr (Round == 2) return _mm256_xor_si256(b, _mm256_xor_si256(c, d));
   // c ^ (b | ~d); andnot gives ~d & ones.
   return _mm256_xor_si256(c, _mm256_or_si256(b, _mm256_andnot_si256(d, _mm256_set1_epi32(-1))));
 }
 
-// The 16 steps of one round; a, b, c, d end where they began.
+// The 16 steps of one round; a, b, c, d end where they began. The sums
+// that do not wait for b come first, which shortens each step's latency.
 template <int Round>
 QUARNEL_AVX2 void round16(__m256i& a, __m256i& b, __m256i& c, __m256i& d, const __m256i* x) {
 #pragma GCC unroll 16
   for (int i = Round * 16; i < Round * 16 + 16; i++) {
     const int s = kShifts[Round][i % 4];
     __m256i t =
-        _mm256_add_epi32(_mm256_add_epi32(a, mix<Round>(b, c, d)),
-                         _mm256_add_epi32(x[wordOf(i)], _mm256_set1_epi32(static_cast<int>(kSines[i]))));
+        _mm256_add_epi32(a, _mm256_add_epi32(x[wordOf(i)], _mm256_set1_epi32(static_cast<int>(kSines[i]))));
+    t = _mm256_add_epi32(t, mix<Round>(b, c, d));
     t = _mm256_or_si256(_mm256_slli_epi32(t, s), _mm256_srli_epi32(t, 32 - s));
     a = d;
     d = c;

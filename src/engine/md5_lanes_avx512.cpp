@@ -17,16 +17,16 @@ using namespace md5Constants;
 // The round functions of RFC 1321, 3.4, as truth tables of (b, c, d).
 constexpr int kMixTables[4] = {0xca, 0xe4, 0x96, 0x39};
 
-// The 16 steps of one round; a, b, c, d end where they began.
+// The 16 steps of one round; a, b, c, d end where they began. The sums
+// that do not wait for b come first, which shortens each step's latency.
 template <int Round>
 QUARNEL_AVX512 void round16(__m512i& a, __m512i& b, __m512i& c, __m512i& d, const __m512i* x) {
   constexpr int mixTable = kMixTables[Round];
 #pragma GCC unroll 16
   for (int i = Round * 16; i < Round * 16 + 16; i++) {
-    const __m512i f = _mm512_ternarylogic_epi32(b, c, d, mixTable);
     __m512i t =
-        _mm512_add_epi32(_mm512_add_epi32(a, f),
-                         _mm512_add_epi32(x[wordOf(i)], _mm512_set1_epi32(static_cast<int>(kSines[i]))));
+        _mm512_add_epi32(a, _mm512_add_epi32(x[wordOf(i)], _mm512_set1_epi32(static_cast<int>(kSines[i]))));
+    t = _mm512_add_epi32(t, _mm512_ternarylogic_epi32(b, c, d, mixTable));
     t = _mm512_rolv_epi32(t, _mm512_set1_epi32(kShifts[Round][i % 4]));
     a = d;
     d = c;
