@@ -51,6 +51,7 @@ std::unique_ptr<calcArgs> finishCalc(commandLine& line) {
   checkForensicFileExtensions(*line.calcInput);
   std::vector<std::string> hashNames = distinct(line.calcHashNames);
   refuseToOverwriteInput(prefix, hashNames, *line.calcInput);
+  for (const std::string& name : hashNames) checkOutputFile(prefix + "-" + name + ".csv");
   auto args = std::make_unique<calcArgs>();
   args->segmentSize = line.calcSegmentSize->bytes();
   args->input = std::move(line.calcInput);
@@ -65,11 +66,11 @@ std::unique_ptr<calcArgs> finishCalc(commandLine& line) {
 // applied: probing "result" says nothing about creating "result.csv".
 std::string diffFileName(commandLine& line) {
   std::string typed = line.verifyDiffOutputFname;
-  if (typed.empty()) {
-    return checkDiffFileExtension("Diffs-" + baseName(filenameWithoutExtension(*line.verifyHashesFile)));
-  }
-  std::string name = checkDiffFileExtension(typed);
-  checkFileCreation(name);
+  std::string stem =
+      typed.empty() ? "Diffs-" + baseName(filenameWithoutExtension(*line.verifyHashesFile)) : typed;
+  std::string name = checkDiffFileExtension(stem);
+  checkNotDevice(name);
+  if (!typed.empty()) checkFileCreation(name);
   return name;
 }
 

@@ -183,3 +183,28 @@ TEST(CsvReader, FormatErrorsAreNoReadFailures) {
 }
 
 }  // namespace
+
+namespace {
+
+// Hash files saved by PowerShell or Notepad: the UTF-8 byte order mark is
+// skipped at the start only (also when it arrives in single bytes); UTF-16
+// is refused at once, with the way to save the file instead.
+TEST(CsvReader, ByteOrderMarks) {
+  for (size_t maxRead : {SIZE_MAX, size_t{1}, size_t{2}}) {
+    SCOPED_TRACE("reads of " + std::to_string(maxRead));
+    EXPECT_EQ(readAll("\xEF\xBB\xBF" "ab,1,2\r\n", maxRead),
+              (std::vector<std::string>{"ab|1|2", "EOF"}));
+    EXPECT_EQ(readAll("ab,1,2\n\xEF\xBB\xBF" "cd,3,4\n", maxRead),
+              (std::vector<std::string>{"ab|1|2", "\xEF\xBB\xBF" "cd|3|4", "EOF"}));
+    for (std::string utf16 : {std::string("\xFF\xFE" "a\0,\0", 6), std::string("\xFE\xFF\0a\0,", 6)}) {
+      std::vector<std::string> got = readAll(utf16, maxRead);
+      ASSERT_FALSE(got.empty());
+      EXPECT_EQ(got[0],
+                "ERR hashes.csv: the file is UTF-16 text; save it as ASCII or UTF-8, e.g. in "
+                "PowerShell with Set-Content -Encoding ascii or Out-File -Encoding ascii");
+    }
+  }
+  EXPECT_EQ(readAll("\xEF\xBB", SIZE_MAX), (std::vector<std::string>{"ERR line 1, column 0: wrong number of fields in line", "EOF"}));
+}
+
+}  // namespace
