@@ -51,7 +51,7 @@ test-windows: release $(WINDOWS_BUILD)/wineprefix/system.reg
 # exe, a README for Windows, the licences and where the libraries' source is.
 # Texts get CR LF line ends for Notepad; the zip holds no time of its own
 # (every file dated to the commit), so it is the same for the same commit.
-VERSION = $(shell sed -n 's/^project(quarnel VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+VERSION = $(shell sed -n 's/^project.quarnel VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 DIST_NAME = quarnel-$(VERSION)-windows-x64
 DIST_DIR = $(WINDOWS_BUILD)/dist/$(DIST_NAME)
 dpkgVersion = $(shell dpkg-query -W -f '$${Version}' $(1))
