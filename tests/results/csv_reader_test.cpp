@@ -76,7 +76,9 @@ const readCase kReadCases[] = {
     {"CrBeforeCrLf", "ab,1,2\r\r\n", {"ab|1|2\r", "EOF"}},
     {"CrAtInputEnd", "ab,1,2\r", {"ab|1|2\r", "EOF"}},
     {"CrLfInsideQuotesReadsAsLf", "\"a\r\n\rb\",1,2", {"a\n\rb|1|2", "EOF"}},
-    {"ByteOrderMarkNotSkipped", "\xEF\xBB\xBF" "ab,1,2\r\n", {"\xEF\xBB\xBF" "ab|1|2", "EOF"}},
+    {"ByteOrderMarkSkippedAtTheStart", "\xEF\xBB\xBF" "ab,1,2\r\n", {"ab|1|2", "EOF"}},
+    {"ByteOrderMarkLaterIsACharacter", "ab,1,2\n\xEF\xBB\xBF" "cd,3,4\n",
+     {"ab|1|2", "\xEF\xBB\xBF" "cd|3|4", "EOF"}},
     {"MultiByteCharacters", "\xC3\xA9,\xE2\x82\xAC,\xF0\x9F\x98\x80\n",
      {"\xC3\xA9|\xE2\x82\xAC|\xF0\x9F\x98\x80", "EOF"}},
     {"ColumnsCountCharacters", "\xC3\xA9\xE2\x82\xAC\"x,1,2\n",
@@ -186,16 +188,12 @@ TEST(CsvReader, FormatErrorsAreNoReadFailures) {
 
 namespace {
 
-// Hash files saved by PowerShell or Notepad: the UTF-8 byte order mark is
-// skipped at the start only (also when it arrives in single bytes); UTF-16
-// is refused at once, with the way to save the file instead.
-TEST(CsvReader, ByteOrderMarks) {
+// A hash file saved as UTF-16 (PowerShell 5.1's Out-File and ">") is
+// refused at once, with the way to save it instead; a cut-off UTF-8 byte
+// order mark is no mark.
+TEST(CsvReader, Utf16IsRefused) {
   for (size_t maxRead : {SIZE_MAX, size_t{1}, size_t{2}}) {
     SCOPED_TRACE("reads of " + std::to_string(maxRead));
-    EXPECT_EQ(readAll("\xEF\xBB\xBF" "ab,1,2\r\n", maxRead),
-              (std::vector<std::string>{"ab|1|2", "EOF"}));
-    EXPECT_EQ(readAll("ab,1,2\n\xEF\xBB\xBF" "cd,3,4\n", maxRead),
-              (std::vector<std::string>{"ab|1|2", "\xEF\xBB\xBF" "cd|3|4", "EOF"}));
     for (std::string utf16 : {std::string("\xFF\xFE" "a\0,\0", 6), std::string("\xFE\xFF\0a\0,", 6)}) {
       std::vector<std::string> got = readAll(utf16, maxRead);
       ASSERT_FALSE(got.empty());
@@ -204,7 +202,8 @@ TEST(CsvReader, ByteOrderMarks) {
                 "PowerShell with Set-Content -Encoding ascii or Out-File -Encoding ascii");
     }
   }
-  EXPECT_EQ(readAll("\xEF\xBB", SIZE_MAX), (std::vector<std::string>{"ERR line 1, column 0: wrong number of fields in line", "EOF"}));
+  EXPECT_EQ(readAll("\xEF\xBB", SIZE_MAX),
+            (std::vector<std::string>{"ERR line 1, column 0: " + kFieldCount, "EOF"}));
 }
 
 }  // namespace

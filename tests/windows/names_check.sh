@@ -12,7 +12,7 @@ set -uo pipefail
 
 win=$(realpath "$1")
 linux=$(realpath "$2")
-locales=$3
+locales=$(realpath -m "$3")
 work=$(mktemp -d)
 drive="$WINEPREFIX/dosdevices/q:"
 trap 'rm -rf "$work" "$drive"' EXIT
