@@ -81,6 +81,8 @@ done
 
 for locale in en_US.UTF-8 ja_JP.UTF-8; do
   d="$work/$locale"
+  console_name=${names[0]}
+  [ "$locale" = ja_JP.UTF-8 ] && console_name=${names[3]}
   for n in "${names[@]}"; do
     check "$locale: calc $n" both 0 "$d" calc "..\\..\\$n" md5
     check "$locale: $n in the summary" grep -qF "Input file: ..\\..\\$n." "$d/win.out"
@@ -90,6 +92,9 @@ for locale in en_US.UTF-8 ja_JP.UTF-8; do
   check "$locale: verify Łódź.img" both 0 "$d" verify "..\\..\\Łódź.img" 'Hashes-Łódź.img-md5.csv'
   check "$locale: verify the decoy, -d Żółw-Ж表" both 1 "$d" verify "..\\..\\Lódz.img" 'Hashes-Łódź.img-md5.csv' -d 'Żółw-Ж表'
   check "$locale: same names, same bytes" same_trees "$d"
+  # On a console (a pseudo-terminal gives Wine one) the name shows as it is.
+  console=$(cd "$d/win" && LC_ALL=$locale script -qec "wine '$win' calc '..\\..\\$console_name' md5" /dev/null 2>&1)
+  check "$locale: $console_name on the console" grep -qF "Input file: ..\\..\\$console_name." <<<"$console"
 done
 locale=en_US.UTF-8
 
