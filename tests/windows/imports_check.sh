@@ -4,7 +4,7 @@
 # listed here, each from a library that never hands it a user's name: an
 # ANSI function would map a name it cannot represent to a look-alike.
 # Usage: imports_check.sh QUARNEL_EXE BUILD_DIR (BUILD_DIR holds the
-# program's static libraries libquarnel_*.a).
+# program's static libraries libquarnel_*.a; those of tests are left out).
 set -uo pipefail
 
 exe=$1
@@ -45,7 +45,11 @@ done <<<"$imports"
 
 # The program's own code: neither ANSI Windows functions nor the C
 # runtime's narrow file functions, which take names in the ANSI code page.
-own=$(x86_64-w64-mingw32-nm -u "$build"/libquarnel_*.a "$build"/CMakeFiles/quarnel.dir/src/*.obj 2>/dev/null |
+libs=()
+for lib in "$build"/libquarnel_*.a; do
+  case "$lib" in *test*) ;; *) libs+=("$lib") ;; esac  # test helpers are no part of the exe
+done
+own=$(x86_64-w64-mingw32-nm -u "${libs[@]}" "$build"/CMakeFiles/quarnel.dir/src/*.obj 2>/dev/null |
       awk '{print $NF}' | sort -u)
 bad=$(grep -E '^__imp_[A-Za-z0-9]+[a-z0-9]A$|^(fopen|freopen|_open|_sopen|_stat(64|32|i64)?|_access|remove|rename|_unlink|_mkdir|_rmdir|_chdir|_getcwd|_findfirst(64)?|system|_popen)$' <<<"$own")
 if [ -n "$bad" ]; then
