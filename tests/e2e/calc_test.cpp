@@ -107,6 +107,18 @@ TEST(Calc, ExistingOutputIsOverwritten) {
   EXPECT_EQ(dir.read("Hashes-img.dd-md5.csv"), expectedHashFile("md5", data, 4096 * MiB));
 }
 
+// A second output that cannot be created stops the run before the first
+// one is created (and before any byte is read).
+TEST(Calc, EveryOutputIsCheckedBeforeTheFirstIsCreated) {
+  runDir dir;
+  dir.write("img.dd", sampleBytes(5000));
+  dir.makeDir("Hashes-img.dd-sha1.csv");
+  runResult r = dir.run({"calc", "img.dd", "md5", "sha1"});
+  EXPECT_EQ(r.code, 255);
+  EXPECT_EQ(r.out.rfind("./quarnel: error: open Hashes-img.dd-sha1.csv: ", 0), 0u) << r.out;
+  EXPECT_EQ(dir.entries(), (std::vector<std::string>{"Hashes-img.dd-sha1.csv", "img.dd"}));
+}
+
 TEST(Calc, UnwritableOutputEndsWithTheNewlineFormOfTheError) {
 #ifdef _WIN32
   GTEST_SKIP() << "Windows has no always-full device like /dev/full";

@@ -155,6 +155,23 @@ TEST_F(Verify, UnusableFirstLineIsFatalBeforeTheInputIsRead) {
   }
 }
 
+// As PowerShell 5.1 saves text: UTF-8 with a byte order mark reads as the
+// file itself; UTF-16 is refused with how to save it instead.
+TEST_F(Verify, HashFilesWithByteOrderMarks) {
+  dir_.write("bom.csv", "\xEF\xBB\xBF" + hashes_);
+  runResult r = dir_.run({"verify", "img.dd", "bom.csv"});
+  EXPECT_EQ(r.code, 0) << r.out;
+  std::string utf16 = "\xFF\xFE";
+  for (char c : hashes_) utf16 += std::string{c, '\0'};
+  dir_.write("utf16.csv", utf16);
+  r = dir_.run({"verify", "img.dd", "utf16.csv"});
+  EXPECT_EQ(r.code, 255);
+  EXPECT_EQ(r.out,
+            "./quarnel: error: utf16.csv: the file is UTF-16 text; save it as ASCII or UTF-8, e.g. "
+            "in PowerShell with Set-Content -Encoding ascii or Out-File -Encoding ascii\n");
+  EXPECT_FALSE(dir_.exists("Diffs-utf16.csv"));
+}
+
 TEST_F(Verify, TwoRunsWriteByteIdenticalDiffFiles) {
   dir_.write("img.dd", flipByte(flipByte(data_, 0), 9 * MiB));
   dir_.write("h.csv", hashes_ + "x,1,1\r\n");

@@ -77,7 +77,9 @@ const readCase kReadCases[] = {
     {"CrBeforeCrLf", "ab,1,2\r\r\n", {"ab|1|2\r", "EOF"}},
     {"CrAtInputEnd", "ab,1,2\r", {"ab|1|2\r", "EOF"}},
     {"CrLfInsideQuotesReadsAsLf", "\"a\r\n\rb\",1,2", {"a\n\rb|1|2", "EOF"}},
-    {"ByteOrderMarkNotSkipped", "\xEF\xBB\xBF" "ab,1,2\r\n", {"\xEF\xBB\xBF" "ab|1|2", "EOF"}},
+    {"ByteOrderMarkSkippedAtTheStart", "\xEF\xBB\xBF" "ab,1,2\r\n", {"ab|1|2", "EOF"}},
+    {"ByteOrderMarkLaterIsACharacter", "ab,1,2\n\xEF\xBB\xBF" "cd,3,4\n",
+     {"ab|1|2", "\xEF\xBB\xBF" "cd|3|4", "EOF"}},
     {"MultiByteCharacters", "\xC3\xA9,\xE2\x82\xAC,\xF0\x9F\x98\x80\n",
      {"\xC3\xA9|\xE2\x82\xAC|\xF0\x9F\x98\x80", "EOF"}},
     {"ColumnsCountCharacters", "\xC3\xA9\xE2\x82\xAC\"x,1,2\n",
@@ -181,6 +183,28 @@ TEST(CsvReader, FormatErrorsAreNoReadFailures) {
   csvRecord quote = r.read();
   EXPECT_TRUE(quote.err.has_value());
   EXPECT_FALSE(quote.readFailed);
+}
+
+}  // namespace
+
+namespace {
+
+// A hash file saved as UTF-16 (PowerShell 5.1's Out-File and ">") is
+// refused at once, with the way to save it instead; a cut-off UTF-8 byte
+// order mark is no mark.
+TEST(CsvReader, Utf16IsRefused) {
+  for (size_t maxRead : {SIZE_MAX, size_t{1}, size_t{2}}) {
+    SCOPED_TRACE("reads of " + std::to_string(maxRead));
+    for (std::string utf16 : {std::string("\xFF\xFE" "a\0,\0", 6), std::string("\xFE\xFF\0a\0,", 6)}) {
+      std::vector<std::string> got = readAll(utf16, maxRead);
+      ASSERT_FALSE(got.empty());
+      EXPECT_EQ(got[0],
+                "ERR hashes.csv: the file is UTF-16 text; save it as ASCII or UTF-8, e.g. in "
+                "PowerShell with Set-Content -Encoding ascii or Out-File -Encoding ascii");
+    }
+  }
+  EXPECT_EQ(readAll("\xEF\xBB", SIZE_MAX),
+            (std::vector<std::string>{"ERR line 1, column 0: " + kFieldCount, "EOF"}));
 }
 
 }  // namespace

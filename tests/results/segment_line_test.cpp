@@ -132,8 +132,7 @@ const lineCase kLineCases[] = {
     {"AboveMaximumByOne", "ab,0,9223372036854775808\r\n", "ab", 0, kMax,
      "ab,0,9223372036854775808"},
     {"ErrorTextIsUnquotedFields", "\"a,b\",1,2\r\n", "", 1, 2, "a,b,1,2"},
-    {"ByteOrderMarkFailsTheDigest", "\xEF\xBB\xBF" "ab,1,2\r\n", "", 1, 2,
-     "\xEF\xBB\xBF" "ab,1,2"},
+    {"ByteOrderMarkIsSkipped", "\xEF\xBB\xBF" "ab,1,2\r\n", "ab", 1, 2, std::nullopt},
 };
 
 class ReadSegmentLine : public ::testing::TestWithParam<lineCase> {};
