@@ -3,6 +3,7 @@
 #include "base/strings.h"
 #include "cli/checks.h"
 #include "cli/holders.h"
+#include "quarnel_version.h"
 
 namespace {
 
@@ -81,7 +82,7 @@ std::string getCalcHashtypesHelpString() {
          joinStrings(validHashNames(), ", ") + ".";
 }
 
-commandLine::commandLine() : app(cli::makeApplication("quarnel", kDescription, "1.0.0")) {
+commandLine::commandLine() : app(cli::makeApplication("quarnel", kDescription, kQuarnelVersion)) {
   app.builtin(cli::builtinAction::help).shortName = 'h';
   app.builtin(cli::builtinAction::version).shortName = 'v';
   app.commands.push_back(calcCommand(*this));
