@@ -53,10 +53,10 @@ set(CPACK_PACKAGE_NAME quarnel)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_CONTACT "${QUARNEL_MAINTAINER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "segment hashes for disk images")
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "segment hashes for disk images
- quarnel computes per-segment digests (MD5, SHA-1, SHA-2) of disk images
- and devices in one read, and verifies an image against them later,
- listing the sector ranges that changed. Results are plain CSV files.")
+# CPack puts the summary first as the synopsis and indents these lines.
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "quarnel computes per-segment digests (MD5, SHA-1, SHA-2) of disk images
+and devices in one read, and verifies an image against them later,
+listing the sector ranges that changed. Results are plain CSV files.")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)

@@ -61,7 +61,7 @@ else
 fi
 depends=$(dpkg-deb -f "$deb" Depends)
 if [[ "$depends" == *libssl3* ]]; then pass "package: depends on $depends"; else fail "package: Depends is '$depends'"; fi
-lintian --fail-on error --no-tag-display-limit "$deb" >"$scratch/lintian" 2>&1 && status=0 || status=$?
+lintian --fail-on error --tag-display-limit 0 "$deb" >"$scratch/lintian" 2>&1 && status=0 || status=$?
 sed 's/^/  lintian: /' "$scratch/lintian"
 if [ $status -eq 0 ]; then pass "package: lintian finds no error"; else fail "package: lintian exit $status"; fi
 
