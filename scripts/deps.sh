@@ -51,6 +51,13 @@ if [ $dryRun -eq 1 ]; then
   echo "apt-get install -y ${missing[*]}"
   exit 0
 fi
+# apt's unpacking chatter goes to a log, shown only when it fails.
 export DEBIAN_FRONTEND=noninteractive
-apt-get update -qq
-apt-get install -y -qq "${missing[@]}" </dev/null
+log=$(mktemp "${TMPDIR:-/tmp}/quarnel-apt.XXXXXX")
+if ! { apt-get update -qq && apt-get install -y -qq "${missing[@]}"; } </dev/null >"$log" 2>&1; then
+  tail -n 20 "$log" >&2
+  echo "apt-get failed; its whole output is in $log" >&2
+  exit 1
+fi
+rm -f "$log"
+echo "Installed."
