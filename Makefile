@@ -2,8 +2,14 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
+# make install PREFIX=/opt/quarnel installs elsewhere than CMAKE_INSTALL_PREFIX.
+PREFIX ?=
+# CMake's own progress lines only, not make's directory chatter.
+MAKEFLAGS += --no-print-directory
+# Installs missing Debian packages as root, or says how to and stops.
+DEPS = scripts/deps.sh
 
-.PHONY: all release test test-asan test-tsan windows test-windows dist-windows demo bench install clean
+.PHONY: all release test test-asan test-tsan windows test-windows dist-windows demo bench install package check-package clean
 
 # The Windows console build: cross-compiled with mingw-w64, tested under Wine
 # in a Wine prefix of its own inside the build folder.
@@ -15,29 +21,34 @@ WINE_ENV = WINEPREFIX=$(abspath $(WINDOWS_BUILD))/wineprefix WINEDEBUG=-all
 all: release
 
 release:
-	cmake -S . -B $(BUILD)/release -DCMAKE_BUILD_TYPE=Release -DQUARNEL_TESTS=OFF $(CMAKE_FLAGS) >/dev/null
-	cmake --build $(BUILD)/release -j $(JOBS)
+	@$(DEPS) build
+	@cmake -S . -B $(BUILD)/release -DCMAKE_BUILD_TYPE=Release -DQUARNEL_TESTS=OFF $(CMAKE_FLAGS) >/dev/null
+	@cmake --build $(BUILD)/release -j $(JOBS)
 
 # The plain tree runs every test; the others leave out the multi-GiB cases
 # (label slow), whose only risk, 64-bit offsets, is the same in every tree.
 TEST_CMAKE = cmake -S . -B $(BUILD)/test -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS) >/dev/null
 
 test:
+	@$(DEPS) build test
 	$(TEST_CMAKE)
 	cmake --build $(BUILD)/test -j $(JOBS)
 	cd $(BUILD)/test && ctest --output-on-failure -j $(JOBS)
 
 test-asan:
+	@$(DEPS) build test
 	cmake -S . -B $(BUILD)/asan -DCMAKE_BUILD_TYPE=Debug -DQUARNEL_SANITIZE=address,undefined $(CMAKE_FLAGS) >/dev/null
 	cmake --build $(BUILD)/asan -j $(JOBS)
 	cd $(BUILD)/asan && ctest --output-on-failure -j $(JOBS) -LE slow
 
 test-tsan:
+	@$(DEPS) build test
 	cmake -S . -B $(BUILD)/tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUARNEL_SANITIZE=thread $(CMAKE_FLAGS) >/dev/null
 	cmake --build $(BUILD)/tsan -j $(JOBS)
 	cd $(BUILD)/tsan && ctest --output-on-failure -j $(JOBS) -LE slow
 
 windows:
+	@$(DEPS) build windows
 	$(WINDOWS_CMAKE) -DQUARNEL_TESTS=OFF >/dev/null
 	cmake --build $(WINDOWS_BUILD) -j $(JOBS) --target quarnel
 
@@ -84,12 +95,13 @@ dist-windows: windows
 
 # Created once; wineboot would otherwise offer to download Mono and Gecko.
 $(WINDOWS_BUILD)/wineprefix/system.reg:
+	@$(DEPS) build test windows
 	mkdir -p $(WINDOWS_BUILD)
 	$(WINE_ENV) WINEDLLOVERRIDES="mscoree=;mshtml=" wineboot -i >/dev/null 2>&1
 	$(WINE_ENV) wineserver -w
 
 demo: release
-	./demo.sh $(BUILD)/release/quarnel
+	@./demo.sh $(BUILD)/release/quarnel
 
 bench:
 	cmake -S . -B $(BUILD)/bench -DCMAKE_BUILD_TYPE=Release -DQUARNEL_TESTS=OFF -DQUARNEL_BENCH=ON $(CMAKE_FLAGS) >/dev/null
@@ -97,8 +109,21 @@ bench:
 	for b in $(BUILD)/bench/*_bench; do $$b; done
 	bench/commands_bench.sh $(BUILD)/bench/quarnel
 
+# DESTDIR stages the files for a package, as usual.
 install: release
-	cmake --install $(BUILD)/release
+	cmake --install $(BUILD)/release $(if $(PREFIX),--prefix $(PREFIX))
+
+# The Debian package, in the release build folder: quarnel_<version>_<arch>.deb.
+package: release
+	@$(DEPS) build package
+	cd $(BUILD)/release && cpack -G DEB
+	@ls $(BUILD)/release/quarnel_*.deb
+
+# Installs into a scratch prefix, lints the package and installs it into a
+# scratch root; checks the dependency script on a machine without packages.
+check-package: package
+	tests/package/check_package.sh $(BUILD)/release
+	tests/package/deps_test.sh
 
 clean:
 	rm -rf $(BUILD)

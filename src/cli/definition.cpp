@@ -3,6 +3,7 @@
 #include "base/strings.h"
 #include "engine/hash_registry.h"
 #include "flags/holders.h"
+#include "quarnel_version.h"
 
 namespace {
 
@@ -81,7 +82,7 @@ std::string getCalcHashtypesHelpString() {
          joinStrings(knownHashNames(), ", ") + ".";
 }
 
-commandLine::commandLine() : app(flags::makeApplication("quarnel", kDescription, "1.0.0")) {
+commandLine::commandLine() : app(flags::makeApplication("quarnel", kDescription, kQuarnelVersion)) {
   app.builtin(flags::builtinAction::help).shortName = 'h';
   app.builtin(flags::builtinAction::version).shortName = 'v';
   app.commands.push_back(calcCommand(*this));

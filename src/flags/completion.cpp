@@ -111,7 +111,8 @@ std::string zshCompletionScript(const application& app) {
     _files
   fi
 }
-compdef @FN@ @APP@
+# Autoloaded from fpath, this file is the body of @FN@: complete at once.
+if [[ "${funcstack[1]-}" == @FN@ ]]; then @FN@ "$@"; else compdef @FN@ @APP@; fi
 )sh",
                     app);
 }

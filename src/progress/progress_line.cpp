@@ -29,6 +29,20 @@ std::string barCells(int64_t count, int64_t total, int cells) {
   return std::string(d - 1, '=') + ">" + std::string(e, '-');
 }
 
+// A line that would wrap the console: whole elements are left out from the
+// end (the time first, then the percentage), and counters wider than the
+// console are cut, so that every draw overwrites exactly the one before.
+std::string narrowLine(const std::string& counters, const std::string& percent,
+                       const std::string& time, int width) {
+  std::string line = counters;
+  if (line.size() + percent.size() <= static_cast<size_t>(width)) line += percent;
+  if (line.size() + time.size() <= static_cast<size_t>(width) && line.size() > counters.size()) {
+    line += time;
+  }
+  line.resize(width, ' ');
+  return line;
+}
+
 }  // namespace
 
 int lineWidth(int consoleColumns) {
@@ -74,6 +88,7 @@ std::string progressLine(int64_t count, int64_t total, int width,
   std::string percent = formatString(" %6.02f%%", count / (total / 100.0));
   std::string time = timeElement.empty() ? "" : " " + timeElement;
   int others = static_cast<int>(counters.size() + percent.size() + time.size());
+  if (width > 0 && others > width) return narrowLine(counters, percent, time, width);
   int cells = width - others - 2;
   std::string line = counters;
   if (cells > 0) line += "[" + barCells(count, total, cells) + "]";

@@ -28,6 +28,8 @@ std::string timeLeftForm(int64_t seconds);
 int64_t timeLeftSeconds(int64_t elapsedNs, int64_t processed, int64_t total);
 
 // The line for count of total at width W (0: no bar, no padding).
-// timeElement is the text after the percentage, empty for none.
+// timeElement is the text after the percentage, empty for none. At a width
+// too narrow for counters, percentage and time the line is cut to W: the
+// time goes first, then the percentage, then the counters' end.
 std::string progressLine(int64_t count, int64_t total, int width,
                          const std::string& timeElement);

@@ -84,6 +84,38 @@ INSTANTIATE_TEST_SUITE_P(Widths, ProgressOnTerminal,
                          ::testing::Values(std::make_pair(80, size_t{79}), std::make_pair(200, size_t{120}),
                                            std::make_pair(121, size_t{120})));
 
+// The draws on a terminal: pieces that a carriage return starts (the pty
+// turns every line end into CR LF, so those pieces are empty).
+std::vector<std::string> draws(const std::string& out) {
+  std::vector<std::string> found;
+  std::string piece;
+  char opener = '\n';
+  for (char c : out) {
+    if (c == '\r' || c == '\n') {
+      if (opener == '\r' && !piece.empty()) found.push_back(piece);
+      opener = c;
+      piece.clear();
+    } else {
+      piece += c;
+    }
+  }
+  return found;
+}
+
+TEST(ProgressOnNarrowTerminal, TwentyColumnsCutEveryDrawToNineteen) {
+  runDir dir;
+  dir.write("img.dd", sampleBytes(24 * 1024 * 1024));
+  auto [out, code] = runOnPty(dir, {"calc", "img.dd", "sha256", "-s", "2M"}, 20);
+  ASSERT_EQ(code, 0) << out;
+  std::vector<std::string> lines = draws(out);
+  ASSERT_GE(lines.size(), 2u) << out;
+  for (const std::string& line : lines) EXPECT_EQ(line.size(), 19u) << "[" << line << "]";
+  EXPECT_EQ(lines.front(), " 0 B / 24.00 MB    ");
+  EXPECT_EQ(lines.back(), " 24.00 MB / 24.00 M");
+  // The summary starts on a line of its own, right after the final draw.
+  EXPECT_NE(out.find(" 24.00 MB / 24.00 M\r\n"), std::string::npos) << out;
+}
+
 TEST(ProgressRedirected, LinesHaveNoBarAndNoTrailingBlanks) {
   runDir dir;
   dir.write("img.dd", sampleBytes(24 * 1024 * 1024));

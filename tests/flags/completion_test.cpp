@@ -49,7 +49,7 @@ TEST(Completion, ScriptsRegisterForTheProgramName) {
             std::string::npos);
   std::string zsh = flags::zshCompletionScript(line.app);
   EXPECT_TRUE(zsh.starts_with("#compdef quarnel\n"));
-  EXPECT_TRUE(zsh.ends_with("\ncompdef _quarnel quarnel\n"));
+  EXPECT_TRUE(zsh.ends_with(" _quarnel \"$@\"; else compdef _quarnel quarnel; fi\n"));
 }
 
 }  // namespace

@@ -227,7 +227,8 @@ TEST_F(Parser, GeneratedOutputsGoToStandardOutput) {
     flags::parseResult r = parse({flag});
     ASSERT_TRUE(r.exit) << flag;
     EXPECT_NE(r.exit->stdoutText.find("--completion-bash"), std::string::npos) << flag;
-    EXPECT_TRUE(r.exit->stdoutText.ends_with(" tool\n")) << flag;  // completes "tool"
+    const std::string& text = r.exit->stdoutText;  // the last line completes "tool"
+    EXPECT_TRUE(text.ends_with(" tool\n") || text.ends_with(" tool; fi\n")) << flag;
   }
 }
 

@@ -137,11 +137,31 @@ TEST(ProgressLine, TooNarrowLeavesTheBarOut) {
   } cases[] = {
       {33, " 1.50 GB / 4.00 GB   37.50% 48s  "},  // S = 0: padded, no brackets
       {32, " 1.50 GB / 4.00 GB   37.50% 48s "},   // S = -1
-      {20, " 1.50 GB / 4.00 GB   37.50% 48s"},    // longer than W: not cut
       {34, " 1.50 GB / 4.00 GB [=]  37.50% 48s"},  // S = 1: one cell, done
   };
   for (const auto& c : cases) {
     EXPECT_EQ(progressLine(3 * kGiB / 2, 4 * kGiB, c.width, "48s"), c.line) << c.width;
+  }
+}
+
+TEST(ProgressLine, NarrowConsoleCutsToTheWidthTimeFirst) {
+  struct {
+    int64_t count, total;
+    int width;
+    std::string line;
+  } cases[] = {
+      // 40 columns still hold a bar of 6 cells: the line as ever.
+      {3 * kGiB / 2, 4 * kGiB, 39, " 1.50 GB / 4.00 GB [==>---]  37.50% 48s"},
+      {3 * kGiB / 2, 4 * kGiB, 31, " 1.50 GB / 4.00 GB   37.50% 48s"},  // exactly fits
+      {3 * kGiB / 2, 4 * kGiB, 29, " 1.50 GB / 4.00 GB   37.50%  "},    // the time goes first
+      {3 * kGiB / 2, 4 * kGiB, 19, " 1.50 GB / 4.00 GB "},              // then the percentage
+      {1024 * kGiB, 1024 * kGiB, 19, " 1024.00 GB / 1024."},  // then the counters' end
+      {1024 * kGiB, 1024 * kGiB, 29, " 1024.00 GB / 1024.00 GB     "},
+  };
+  for (const auto& c : cases) {
+    std::string line = progressLine(c.count, c.total, c.width, "48s");
+    EXPECT_EQ(line, c.line) << c.width;
+    EXPECT_EQ(line.size(), static_cast<size_t>(c.width)) << c.width;
   }
 }
 

@@ -1,0 +1,63 @@
+#!/usr/bin/env bash
+# The Debian packages quarnel needs, in one place, by group:
+#   build    compiler, CMake, OpenSSL's libcrypto
+#   test     GoogleTest and the tools the end-to-end tests run
+#   bench    Google Benchmark
+#   windows  the mingw-w64 cross build with libgcrypt, and Wine for its tests
+#   package  what `make package` and its check use
+# Usage: scripts/deps.sh [--dry-run] GROUP...
+# Installs what is missing through apt-get when run as root; as another user
+# it prints the sudo line to run and fails. --dry-run only prints what it
+# would run. Nothing is printed when everything is there.
+set -euo pipefail
+
+declare -A groups=(
+  [build]="build-essential cmake libssl-dev"
+  [test]="libgtest-dev man-db groff-base zsh bash"
+  [bench]="libbenchmark-dev"
+  [windows]="g++-mingw-w64-x86-64-posix libgcrypt-mingw-w64-dev wine wine64 locales zip"
+  [package]="dpkg-dev file lintian man-db"
+)
+
+dryRun=0
+if [ "${1:-}" = "--dry-run" ]; then dryRun=1; shift; fi
+if [ $# -eq 0 ]; then
+  echo "usage: $0 [--dry-run] GROUP... (groups: build test bench windows package)" >&2
+  exit 2
+fi
+
+missing=()
+for group in "$@"; do
+  if [ -z "${groups[$group]+set}" ]; then
+    echo "$0: unknown group $group (groups: build test bench windows package)" >&2
+    exit 2
+  fi
+  for p in ${groups[$group]}; do
+    [[ " ${missing[*]} " == *" $p "* ]] && continue
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+  done
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+if [ "$(id -u)" -ne 0 ]; then
+  echo "Missing Debian packages; install them with:" >&2
+  echo "  sudo apt-get install ${missing[*]}" >&2
+  [ $dryRun -eq 1 ] && exit 0
+  exit 1
+fi
+echo "Installing missing Debian packages: ${missing[*]}"
+if [ $dryRun -eq 1 ]; then
+  echo "apt-get update"
+  echo "apt-get install -y ${missing[*]}"
+  exit 0
+fi
+# apt's unpacking chatter goes to a log, shown only when it fails.
+export DEBIAN_FRONTEND=noninteractive
+log=$(mktemp "${TMPDIR:-/tmp}/quarnel-apt.XXXXXX")
+if ! { apt-get update -qq && apt-get install -y -qq "${missing[@]}"; } </dev/null >"$log" 2>&1; then
+  tail -n 20 "$log" >&2
+  echo "apt-get failed; its whole output is in $log" >&2
+  exit 1
+fi
+rm -f "$log"
+echo "Installed."
