@@ -2,6 +2,8 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <mutex>
+#include <utility>
 #include <vector>
 
 #include "base/platform.h"
@@ -18,6 +20,17 @@ fatalHook& hookStorage() {
   return hook;
 }
 
+fatalObserver& observerStorage() {
+  static fatalObserver observer;
+  return observer;
+}
+
+// Held from the first report until the process ends: one report ends it.
+std::recursive_mutex& endingMutex() {
+  static std::recursive_mutex mu;
+  return mu;
+}
+
 std::string vformat(const char* format, va_list args) {
   va_list copy;
   va_copy(copy, args);
@@ -30,6 +43,8 @@ std::string vformat(const char* format, va_list args) {
 }
 
 [[noreturn]] void report(const std::string& prefix, const std::string& message) {
+  std::unique_lock<std::recursive_mutex> ending(endingMutex());
+  if (fatalObserver observer = std::exchange(observerStorage(), nullptr)) observer(message);
   std::string line = prefix + programPathStorage() + ": error: " + message + "\n";
   if (hookStorage()) {
     hookStorage()(line);
@@ -85,6 +100,11 @@ std::string formatString(const char* format, ...) {
   std::string s = vformat(format, args);
   va_end(args);
   return s;
+}
+
+void setFatalObserver(fatalObserver observer) {
+  std::lock_guard<std::recursive_mutex> ending(endingMutex());
+  observerStorage() = std::move(observer);
 }
 
 void setFatalHookForTesting(fatalHook hook) { hookStorage() = std::move(hook); }

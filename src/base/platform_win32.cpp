@@ -264,6 +264,77 @@ std::optional<std::string> readStdinLine() {
   }
 }
 
+// The case log's pieces, self-contained: W forms of the calls, texts and
+// paths in UTF-8.
+namespace {
+
+std::wstring wideFromUtf8(const std::string& text) {
+  int n = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+  std::wstring wide(static_cast<size_t>(n > 0 ? n : 0), L'\0');
+  if (n > 0) MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), n);
+  return wide;
+}
+
+std::string utf8FromWide(const std::wstring& wide) {
+  int n = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0,
+                              nullptr, nullptr);
+  std::string text(static_cast<size_t>(n > 0 ? n : 0), '\0');
+  if (n > 0) {
+    WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), text.data(), n,
+                        nullptr, nullptr);
+  }
+  return text;
+}
+
+}  // namespace
+
+std::string hostName() {
+  DWORD n = 0;
+  GetComputerNameExW(ComputerNameDnsHostname, nullptr, &n);
+  std::wstring name(n, L'\0');
+  if (n == 0 || !GetComputerNameExW(ComputerNameDnsHostname, name.data(), &n)) return std::string();
+  name.resize(n);
+  return utf8FromWide(name);
+}
+
+std::string absolutePath(const std::string& path) {
+  std::wstring wide = wideFromUtf8(path);
+  DWORD n = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
+  if (n == 0) return path;
+  std::wstring full(n, L'\0');
+  n = GetFullPathNameW(wide.c_str(), n, full.data(), nullptr);
+  if (n == 0 || n >= full.size()) return path;
+  full.resize(n);
+  return utf8FromWide(full);
+}
+
+std::string buildName() {
+#if defined(__x86_64__) || defined(_M_X64)
+  return "windows x86_64";
+#else
+  return "windows";
+#endif
+}
+
+Error appendDurably(const std::string& path, const std::string& text) {
+  HANDLE h = CreateFileW(wideFromUtf8(path).c_str(), FILE_APPEND_DATA, FILE_SHARE_READ, nullptr,
+                         OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (!isValid(h)) return osError("open", path, GetLastError());
+  Error err;
+  size_t done = 0;
+  while (!err && done < text.size()) {
+    DWORD n = 0;
+    DWORD part = static_cast<DWORD>(std::min<size_t>(text.size() - done, 0x10000));
+    if (!WriteFile(h, text.data() + done, part, &n, nullptr) || n == 0) {
+      err = osError("write", path, GetLastError());
+    }
+    done += n;
+  }
+  if (!err && !FlushFileBuffers(h)) err = osError("sync", path, GetLastError());
+  if (!CloseHandle(h) && !err) err = osError("close", path, GetLastError());
+  return err;
+}
+
 void writeStdout(const std::string& text) { writeAll(STD_OUTPUT_HANDLE, text); }
 
 void writeStderr(const std::string& text) { writeAll(STD_ERROR_HANDLE, text); }
