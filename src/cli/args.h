@@ -17,6 +17,8 @@ struct calcArgs {
   // Creates (or truncates) the file named output prefix + "-" + name; ends
   // the process on failure.
   std::function<std::unique_ptr<outputFile>(const std::string& name)> createOutputFile;
+  bool whole = false;   // also the digest of the whole image per algorithm
+  std::string logPath;  // the case log to append to; empty: none
 };
 
 struct verifyArgs {
@@ -24,6 +26,8 @@ struct verifyArgs {
   // Creates (or truncates) the diff file; ends the process on failure.
   std::function<std::unique_ptr<outputFile>()> createOutputFile;
   std::unique_ptr<inputFile> segmentHashesInput;
+  bool whole = false;   // also the whole image's digest when the ranges cover it
+  std::string logPath;  // the case log to append to; empty: none
 };
 
 struct parsedArgs {

@@ -24,6 +24,17 @@ const char* const kVerifyHelp =
     "encountered. Otherwise, it equals to the amount of found different segments.\nIf the number "
     "of mismatches is over 254, exit code remains 254 anyway.";
 
+const char* const kCalcWholeHelp =
+    "Also calculate the digest of the whole image with each hashtype, in the same read, and print "
+    "it after the summary.";
+
+const char* const kVerifyWholeHelp =
+    "Also calculate the digest of the whole image when the hash file covers it from start to end "
+    "without gaps, and print it after the summary.";
+
+const char* const kLogHelp =
+    "Append a record of the run to log file FILE (created if missing, never truncated).";
+
 template <typename T, typename Target>
 std::shared_ptr<valueHolder> holder(Target& target) {
   return std::make_shared<T>(target);
@@ -41,7 +52,17 @@ cli::command calcCommand(commandLine& line) {
                   {.name = "opref",
                    .shortName = 'o',
                    .help = "Specify prefix to replace default 'Hashes-<inputfile>' prefix.",
-                   .value = holder<cli::stringValue>(line.calcOutputPrefix)}},
+                   .value = holder<cli::stringValue>(line.calcOutputPrefix)},
+                  {.name = "whole",
+                   .shortName = 'w',
+                   .help = kCalcWholeHelp,
+                   .isBool = true,
+                   .value = holder<cli::flagValue>(line.calcWhole)},
+                  {.name = "log",
+                   .shortName = 'l',
+                   .help = kLogHelp,
+                   .valueName = "FILE",
+                   .value = holder<cli::stringValue>(line.calcLogPath)}},
       .args = {{.name = "inputfile",
                 .help = "Input file to calculate segment hashes over.",
                 .required = true,
@@ -62,7 +83,17 @@ cli::command verifyCommand(commandLine& line) {
       .options = {{.name = "diffname",
                    .shortName = 'd',
                    .help = "Alternative file name for diff file.",
-                   .value = holder<cli::stringValue>(line.verifyDiffOutputFname)}},
+                   .value = holder<cli::stringValue>(line.verifyDiffOutputFname)},
+                  {.name = "whole",
+                   .shortName = 'w',
+                   .help = kVerifyWholeHelp,
+                   .isBool = true,
+                   .value = holder<cli::flagValue>(line.verifyWhole)},
+                  {.name = "log",
+                   .shortName = 'l',
+                   .help = kLogHelp,
+                   .valueName = "FILE",
+                   .value = holder<cli::stringValue>(line.verifyLogPath)}},
       .args = {{.name = "inputfile",
                 .help = "Input file to verify segment hashes over.",
                 .required = true,
@@ -81,7 +112,7 @@ std::string getCalcHashtypesHelpString() {
          joinStrings(validHashNames(), ", ") + ".";
 }
 
-commandLine::commandLine() : app(cli::makeApplication("quarnel", kDescription, "1.0.0")) {
+commandLine::commandLine() : app(cli::makeApplication(kProgramName, kDescription, kProgramVersion)) {
   app.builtin(cli::builtinAction::help).shortName = 'h';
   app.builtin(cli::builtinAction::version).shortName = 'v';
   app.commands.push_back(calcCommand(*this));

@@ -11,6 +11,9 @@
 #include "cli/bytesize.h"
 #include "cli/parser.h"
 
+inline constexpr const char* kProgramName = "quarnel";
+inline constexpr const char* kProgramVersion = "1.0.0";
+
 // The help text of the hashtype argument, naming every valid hash name.
 std::string getCalcHashtypesHelpString();
 
@@ -28,6 +31,10 @@ struct commandLine {
   std::unique_ptr<inputFile> verifyInput;
   std::unique_ptr<inputFile> verifyHashesFile;
   std::string verifyDiffOutputFname;
+  bool calcWhole = false;
+  std::string calcLogPath;
+  bool verifyWhole = false;
+  std::string verifyLogPath;
 
   cli::application app;
 };

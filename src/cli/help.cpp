@@ -102,7 +102,8 @@ std::string optionLabel(const option& opt, bool aligned) {
   label += "--" + opt.name;
   if (opt.isBool) return label;
   bool hasDefault = opt.defaultText && !opt.defaultText->empty();
-  return label + "=" + (hasDefault ? *opt.defaultText : upper(opt.name));
+  if (hasDefault) return label + "=" + *opt.defaultText;
+  return label + "=" + (opt.valueName.empty() ? upper(opt.name) : opt.valueName);
 }
 
 std::string argumentLabel(const argument& arg) {

@@ -66,16 +66,15 @@ void caseLog::image(const std::string& path, int64_t size, const std::string& de
   if (!device.empty()) field("image device", device);
 }
 
-void caseLog::output(const std::string& path) {
+void caseLog::output(const std::string& key, const std::string& path) {
   fileFacts facts = readBack(path);
-  std::string n = "output " + std::to_string(++outputs_);
-  field(n, platform::absolutePath(path));
+  field(key, platform::absolutePath(path));
   if (facts.err) {
-    field(n + " sha256", "error: " + *facts.err);
+    field(key + " sha256", "error: " + *facts.err);
     return;
   }
-  field(n + " size", std::to_string(facts.size));
-  field(n + " sha256", facts.sha256);
+  field(key + " size", std::to_string(facts.size));
+  field(key + " sha256", facts.sha256);
 }
 
 Error caseLog::end(const std::string& outcome, int exitCode) {

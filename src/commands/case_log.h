@@ -37,8 +37,9 @@ class caseLog {
   // The image's absolute path, size in bytes and sectors, and what the
   // platform says about the device (empty for a file: no field).
   void image(const std::string& path, int64_t size, const std::string& device);
-  // A finished output file, read back now: its path, size and SHA-256.
-  void output(const std::string& path);
+  // A finished output file, read back now: fields key (its path),
+  // "key size" and "key sha256".
+  void output(const std::string& key, const std::string& path);
 
   // Adds the outcome, the exit code and the end time and appends the
   // record; only the first end of a record counts.
@@ -49,6 +50,5 @@ class caseLog {
   std::string path_;
   clockFunc now_;
   std::vector<recordField> fields_;
-  int outputs_ = 0;
   bool ended_ = false;
 };

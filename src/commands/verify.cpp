@@ -2,7 +2,9 @@
 
 #include "base/fatal.h"
 #include "commands/compare.h"
+#include "commands/coverage.h"
 #include "commands/hash_file_reader.h"
+#include "commands/whole_image.h"
 #include "engine/hash_registry.h"
 #include "engine/hasher.h"
 #include "engine/reader.h"
@@ -34,7 +36,7 @@ std::string summaryOf(const verifyArgs& args, const compareResult& r) {
 
 }  // namespace
 
-int64_t verify(verifyArgs& args, bool showProgress) {
+verifyResult verify(verifyArgs& args, bool showProgress) {
   inputFile& hashes = *args.segmentHashesInput;
   std::vector<uint8_t> digest = firstDigest(hashes);
   progressCallbacks display = getProgress(showProgress, *args.input);
@@ -45,10 +47,26 @@ int64_t verify(verifyArgs& args, bool showProgress) {
 
   auto [readRanges, fileSegments] = readHashesFromFile(hashes, dataSize);
   std::vector<chanPtr<segmentChunk>> chunks =
-      readFile(*args.input, kReadBlockSize, 1, readRanges, display.progress);
-  chanPtr<segment> calculated = calculateHash(hc, chunks[0]);
+      readFile(*args.input, kReadBlockSize, args.whole ? 2 : 1, readRanges, display.progress);
+  std::vector<chanPtr<wholeDigest>> wholes;
+  if (args.whole) wholes = startWholeDigests({hc.name}, {chunks[1]}, dataSize);
+  auto seen = std::make_shared<coverage>();
+  chanPtr<segment> calculated = countSegments(calculateHash(hc, chunks[0]), seen);
   compareResult r = verifySegments(args.createOutputFile, calculated, fileSegments);
 
-  display.finishProgress(summaryOf(args, r));
-  return r.diffs;
+  verifyResult result{.computed = seen->segments(),
+                      .diffs = r.diffs,
+                      .errors = r.errors,
+                      .coveredBytes = seen->bytes(),
+                      .imageSize = dataSize,
+                      .algorithm = hc.name,
+                      .diffsFname = r.diffsFname,
+                      .whole = std::nullopt};
+  std::string summary = summaryOf(args, r);
+  for (const wholeDigest& d : collectWholeDigests(wholes)) {
+    result.whole = d;
+    summary += "\n" + wholeDigestLine(d);
+  }
+  display.finishProgress(summary);
+  return result;
 }

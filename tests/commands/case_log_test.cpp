@@ -66,7 +66,7 @@ TEST_F(CaseLog, ACompletedRunRecordsImageOutputsAndOutcome) {
     caseLog log(start("case.log"));
     log.image(path("my img.dd"), 4097, "");
     log.field("segment size", "4294967296");
-    log.output(path("Hashes-img-md5.csv"));
+    log.output("output 1", path("Hashes-img-md5.csv"));
     EXPECT_FALSE(log.end("completed", 0));
   }
   std::vector<uint8_t> bytes(hashes.begin(), hashes.end());
@@ -114,7 +114,7 @@ TEST_F(CaseLog, AFatalReportEndsTheRecordOnceWithItsMessage) {
 
 TEST_F(CaseLog, FailuresComeBackAsValues) {
   caseLog log(start("no-such-dir/case.log"));
-  log.output(path("missing.csv"));
+  log.output("output 1", path("missing.csv"));
   Error err = log.end("completed", 0);
   ASSERT_TRUE(err);
   EXPECT_EQ(err->rfind("open " + path("no-such-dir/case.log") + ": ", 0), 0u) << *err;
