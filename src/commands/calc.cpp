@@ -52,7 +52,7 @@ calcResult calc(calcArgs& args, bool showProgress) {
 
   std::string summary = formatString("Segment hashes calculated. \nInput file: %s. Output file(s): %s",
                                      args.input->Name().c_str(), joinStrings(result.outputs, ", ").c_str());
-  for (const wholeDigest& d : result.wholes) summary += "\n" + wholeDigestLine(d);
+  for (const wholeDigest& d : result.wholes) summary.append("\n").append(wholeDigestLine(d));
   display.finishProgress(summary);
   return result;
 }

@@ -65,7 +65,7 @@ verifyResult verify(verifyArgs& args, bool showProgress) {
   std::string summary = summaryOf(args, r);
   for (const wholeDigest& d : collectWholeDigests(wholes)) {
     result.whole = d;
-    summary += "\n" + wholeDigestLine(d);
+    summary.append("\n").append(wholeDigestLine(d));
   }
   display.finishProgress(summary);
   return result;

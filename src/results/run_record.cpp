@@ -84,7 +84,10 @@ std::string isoUtc(std::chrono::system_clock::time_point t) {
 
 std::string quoteCommandLine(const std::vector<std::string>& words) {
   std::string line;
-  for (size_t i = 0; i < words.size(); i++) line += (i > 0 ? " " : "") + quoteWord(words[i]);
+  for (size_t i = 0; i < words.size(); i++) {
+    if (i > 0) line += ' ';
+    line += quoteWord(words[i]);
+  }
   return line;
 }
 
