@@ -1,12 +1,12 @@
 #include "base/fatal.h"
 
 #include <cstdarg>
-#include <cstdio>
+#include <cstdlib>
 #include <mutex>
 #include <utility>
-#include <vector>
 
 #include "base/platform.h"
+#include "base/strings.h"
 
 namespace {
 
@@ -29,17 +29,6 @@ fatalObserver& observerStorage() {
 std::recursive_mutex& endingMutex() {
   static std::recursive_mutex mu;
   return mu;
-}
-
-std::string vformat(const char* format, va_list args) {
-  va_list copy;
-  va_copy(copy, args);
-  int n = std::vsnprintf(nullptr, 0, format, copy);
-  va_end(copy);
-  if (n <= 0) return std::string();
-  std::vector<char> buf(static_cast<size_t>(n) + 1);
-  std::vsnprintf(buf.data(), buf.size(), format, args);
-  return std::string(buf.data(), static_cast<size_t>(n));
 }
 
 [[noreturn]] void report(const std::string& prefix, const std::string& message) {
@@ -65,7 +54,7 @@ void fatal(const std::string& message) { report("", message); }
 void fatalf(const char* format, ...) {
   va_list args;
   va_start(args, format);
-  std::string message = vformat(format, args);
+  std::string message = formatStringV(format, args);
   va_end(args);
   fatal(message);
 }
@@ -75,7 +64,7 @@ void lnfatal(const std::string& message) { report("\n", message); }
 void lnfatalf(const char* format, ...) {
   va_list args;
   va_start(args, format);
-  std::string message = vformat(format, args);
+  std::string message = formatStringV(format, args);
   va_end(args);
   lnfatal(message);
 }
@@ -86,20 +75,6 @@ void checkErr(const Error& err) {
 
 void lnCheckErr(const Error& err) {
   if (err) lnfatal(*err);
-}
-
-int64_t fileSize(inputFile& input) {
-  statResult st = input.Stat();
-  checkErr(st.err);
-  return st.status.size;
-}
-
-std::string formatString(const char* format, ...) {
-  va_list args;
-  va_start(args, format);
-  std::string s = vformat(format, args);
-  va_end(args);
-  return s;
 }
 
 void setFatalObserver(fatalObserver observer) {

@@ -9,7 +9,7 @@
 
 #include "base/files.h"
 #include "cli/bytesize.h"
-#include "cli/parser.h"
+#include "flags/parser.h"
 
 inline constexpr const char* kProgramName = "quarnel";
 inline constexpr const char* kProgramVersion = "1.0.0";
@@ -36,5 +36,5 @@ struct commandLine {
   bool verifyWhole = false;
   std::string verifyLogPath;
 
-  cli::application app;
+  flags::application app;
 };

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/args.h"
+#include "commands/command_args.h"
 #include "engine/whole_digest.h"
 
 struct calcResult {

@@ -7,7 +7,7 @@
 #include "base/platform.h"
 #include "engine/hash_registry.h"
 #include "results/hex.h"
-#include "results/segment_line.h"
+#include "engine/segment.h"
 
 namespace {
 

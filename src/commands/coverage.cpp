@@ -31,9 +31,9 @@ int64_t coverage::bytes() const {
   return bytes_;
 }
 
-chanPtr<segment> countSegments(chanPtr<segment> in, std::shared_ptr<coverage> seen) {
+chanPtr<segment> countSegments(taskGroup& tasks, chanPtr<segment> in, std::shared_ptr<coverage> seen) {
   chanPtr<segment> out = makeChannel<segment>();
-  startTask([in, out, seen] {
+  tasks.start([in, out, seen] {
     while (std::optional<segment> seg = in->receive()) {
       seen->add(seg->start, seg->length);
       out->send(std::move(*seg));

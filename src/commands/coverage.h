@@ -8,6 +8,7 @@
 #include <mutex>
 
 #include "base/channel.h"
+#include "base/tasks.h"
 #include "engine/segment.h"
 
 class coverage {
@@ -24,4 +25,4 @@ class coverage {
 };
 
 // Passes every segment on unchanged and adds it to seen.
-chanPtr<segment> countSegments(chanPtr<segment> in, std::shared_ptr<coverage> seen);
+chanPtr<segment> countSegments(taskGroup& tasks, chanPtr<segment> in, std::shared_ptr<coverage> seen);

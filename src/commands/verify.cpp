@@ -1,6 +1,8 @@
 #include "commands/verify.h"
 
 #include "base/fatal.h"
+#include "base/strings.h"
+#include "base/tasks.h"
 #include "commands/compare.h"
 #include "commands/coverage.h"
 #include "commands/hash_file_reader.h"
@@ -42,17 +44,20 @@ verifyResult verify(verifyArgs& args, bool showProgress) {
   progressCallbacks display = getProgress(showProgress, *args.input);
   hashContainer hc = getHashContainerByHash(digest);
   // The first look read ahead; the hash file reader starts from the top.
-  checkErr(hashes.Seek(0, 0).err);
+  checkErr(hashes.Seek(0, seekFrom::start).err);
   int64_t dataSize = fileSize(*args.input);
 
-  auto [readRanges, fileSegments] = readHashesFromFile(hashes, dataSize);
+  taskGroup tasks;
+  auto [readRanges, fileSegments] = readHashesFromFile(tasks, hashes, dataSize);
   std::vector<chanPtr<segmentChunk>> chunks =
-      readFile(*args.input, kReadBlockSize, args.whole ? 2 : 1, readRanges, display.progress);
+      readFile(tasks, *args.input, kReadBlockSize, args.whole ? 2 : 1, readRanges, display.progress);
   std::vector<chanPtr<wholeDigest>> wholes;
-  if (args.whole) wholes = startWholeDigests({hc.name}, {chunks[1]}, dataSize);
+  if (args.whole) wholes = startWholeDigests(tasks, {hc.name}, {chunks[1]}, dataSize);
   auto seen = std::make_shared<coverage>();
-  chanPtr<segment> calculated = countSegments(calculateHash(hc, chunks[0]), seen);
+  chanPtr<segment> calculated = countSegments(tasks, calculateHash(tasks, hc, chunks[0]), seen);
   compareResult r = verifySegments(args.createOutputFile, calculated, fileSegments);
+  std::vector<wholeDigest> whole = collectWholeDigests(wholes);
+  tasks.wait();
 
   verifyResult result{.computed = seen->segments(),
                       .diffs = r.diffs,
@@ -63,7 +68,7 @@ verifyResult verify(verifyArgs& args, bool showProgress) {
                       .diffsFname = r.diffsFname,
                       .whole = std::nullopt};
   std::string summary = summaryOf(args, r);
-  for (const wholeDigest& d : collectWholeDigests(wholes)) {
+  for (const wholeDigest& d : whole) {
     result.whole = d;
     summary.append("\n").append(wholeDigestLine(d));
   }

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "cli/args.h"
+#include "commands/command_args.h"
 #include "engine/whole_digest.h"
 
 struct verifyResult {

@@ -3,13 +3,14 @@
 #include "engine/hash_registry.h"
 #include "results/hex.h"
 
-std::vector<chanPtr<wholeDigest>> startWholeDigests(const std::vector<std::string>& hashNames,
+std::vector<chanPtr<wholeDigest>> startWholeDigests(taskGroup& tasks,
+                                                    const std::vector<std::string>& hashNames,
                                                     const std::vector<chanPtr<segmentChunk>>& chunks,
                                                     int64_t imageSize) {
   std::vector<hashContainer> containers = getHashContainersByNames(hashNames);
   std::vector<chanPtr<wholeDigest>> started;
   for (size_t i = 0; i < containers.size(); i++) {
-    started.push_back(digestWhole(containers[i], chunks[i], imageSize));
+    started.push_back(digestWhole(tasks, containers[i], chunks[i], imageSize));
   }
   return started;
 }

@@ -8,11 +8,13 @@
 
 #include "base/channel.h"
 #include "base/error.h"
+#include "base/tasks.h"
 #include "engine/segment.h"
 #include "engine/whole_digest.h"
 
 // One whole-image consumer per algorithm, each on its own chunk channel.
-std::vector<chanPtr<wholeDigest>> startWholeDigests(const std::vector<std::string>& hashNames,
+std::vector<chanPtr<wholeDigest>> startWholeDigests(taskGroup& tasks,
+                                                    const std::vector<std::string>& hashNames,
                                                     const std::vector<chanPtr<segmentChunk>>& chunks,
                                                     int64_t imageSize);
 

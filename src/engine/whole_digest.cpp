@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "base/fatal.h"
+#include "base/strings.h"
 
 namespace {
 
@@ -50,9 +51,9 @@ std::string contiguityCheck::gapReason(int64_t size) const {
   return std::string();
 }
 
-chanPtr<wholeDigest> digestWhole(hashContainer hc, chanPtr<segmentChunk> in, int64_t imageSize) {
+chanPtr<wholeDigest> digestWhole(taskGroup& tasks, hashContainer hc, chanPtr<segmentChunk> in, int64_t imageSize) {
   chanPtr<wholeDigest> out = makeChannel<wholeDigest>();
-  startTask([hc = std::move(hc), in, out, imageSize] {
+  tasks.start([hc = std::move(hc), in, out, imageSize] {
     out->send(digestChunks(hc, *in, imageSize));
     out->close();
   });

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/channel.h"
+#include "base/tasks.h"
 #include "engine/hash_registry.h"
 #include "engine/segment.h"
 
@@ -33,5 +34,6 @@ struct wholeDigest {
   std::string reason;          // why not, when not computed
 };
 
-// Starts the consumer task; it sends one wholeDigest once in is closed.
-chanPtr<wholeDigest> digestWhole(hashContainer hc, chanPtr<segmentChunk> in, int64_t imageSize);
+// Starts the consumer task in tasks; it sends one wholeDigest once in is
+// closed, and ends when that has been received.
+chanPtr<wholeDigest> digestWhole(taskGroup& tasks, hashContainer hc, chanPtr<segmentChunk> in, int64_t imageSize);

@@ -14,9 +14,9 @@
 
 namespace {
 
-chanPtr<readRange> rangesOf(std::vector<readRange> ranges) {
+chanPtr<readRange> rangesOf(taskGroup& tasks, std::vector<readRange> ranges) {
   chanPtr<readRange> ch = makeChannel<readRange>();
-  startTask([ch, ranges] {
+  tasks.start([ch, ranges] {
     for (const readRange& r : ranges) ch->send(r);
     ch->close();
   });
@@ -62,13 +62,14 @@ TEST(ContiguityCheck, SaysWhyRangesDoNotCoverTheImage) {
 TEST(WholeDigest, EqualsTheDigestOfTheWholeInputBesideTheSegmentHashes) {
   const int64_t size = 1000;  // segments of 96 bytes in blocks of 7: chunks cut everywhere
   fakeInputFile input("img", size);
+  taskGroup tasks;
   std::vector<readRange> ranges;
   for (int64_t s = 0; s < size; s += 96) ranges.push_back({s, std::min<int64_t>(96, size - s)});
-  std::vector<chanPtr<segmentChunk>> chunks = readFile(input, 7, 4, rangesOf(ranges), nullptr);
-  chanPtr<segment> md5Segments = calculateHash(fresh("md5"), chunks[0]);
-  chanPtr<segment> sha1Segments = calculateHash(fresh("sha1"), chunks[1]);
-  chanPtr<wholeDigest> md5Whole = digestWhole(fresh("md5"), chunks[2], size);
-  chanPtr<wholeDigest> sha1Whole = digestWhole(fresh("sha1"), chunks[3], size);
+  std::vector<chanPtr<segmentChunk>> chunks = readFile(tasks, input, 7, 4, rangesOf(tasks, ranges), nullptr);
+  chanPtr<segment> md5Segments = calculateHash(tasks, fresh("md5"), chunks[0]);
+  chanPtr<segment> sha1Segments = calculateHash(tasks, fresh("sha1"), chunks[1]);
+  chanPtr<wholeDigest> md5Whole = digestWhole(tasks, fresh("md5"), chunks[2], size);
+  chanPtr<wholeDigest> sha1Whole = digestWhole(tasks, fresh("sha1"), chunks[3], size);
   // Each stream is drained on its own, as calc's writers do.
   std::future<std::vector<segment>> md5Later =
       std::async(std::launch::async, [md5Segments] { return collect(*md5Segments); });
@@ -92,8 +93,9 @@ TEST(WholeDigest, EqualsTheDigestOfTheWholeInputBesideTheSegmentHashes) {
 
 TEST(WholeDigest, RangesThatDoNotCoverTheImageGiveAReasonAndNoDigest) {
   fakeInputFile input("img", 300);
-  auto chunks = readFile(input, 64, 1, rangesOf({{0, 100}, {100, 100}, {250, 50}}), nullptr);
-  std::optional<wholeDigest> d = digestWhole(fresh("sha256"), chunks[0], 300)->receive();
+  taskGroup tasks;
+  auto chunks = readFile(tasks, input, 64, 1, rangesOf(tasks, {{0, 100}, {100, 100}, {250, 50}}), nullptr);
+  std::optional<wholeDigest> d = digestWhole(tasks, fresh("sha256"), chunks[0], 300)->receive();
   ASSERT_TRUE(d);
   EXPECT_TRUE(d->hash.empty());
   EXPECT_EQ(d->reason, "no listed range covers bytes 200 to 249.");
