@@ -38,6 +38,7 @@ int runVerify(verifyArgs& args, caseLog* log) {
 
 int main(int argc, char** argv) {
   platform::initProcess();
+  platform::utf8Args(argc, argv);
   setProgramPath(argc > 0 ? argv[0] : "quarnel");
   parsedArgs args = parseArgs(argc, argv);
   std::vector<std::string> words(argv, argv + argc);

@@ -72,6 +72,7 @@ std::unique_ptr<calcArgs> finishCalc(commandLine& line) {
   std::vector<std::string> others = outputNames(prefix, hashNames);
   others.push_back(line.calcInput->Name());
   checkLogPath(line.calcLogPath, others);
+  for (const std::string& name : hashNames) checkOutputFile(outputFileName(prefix, name));
   auto args = std::make_unique<calcArgs>();
   args->whole = line.calcWhole;
   args->logPath = line.calcLogPath;
@@ -88,9 +89,9 @@ std::unique_ptr<calcArgs> finishCalc(commandLine& line) {
 // applied: probing "result" says nothing about creating "result.csv".
 std::string diffFileName(commandLine& line) {
   std::string typed = line.verifyDiffOutputFname;
-  if (typed.empty()) return outputFileName(defaultDiffStem(*line.verifyHashesFile));
-  std::string name = outputFileName(typed);
-  checkFileCreation(name);
+  std::string name = outputFileName(typed.empty() ? defaultDiffStem(*line.verifyHashesFile) : typed);
+  checkNotDevice(name);
+  if (!typed.empty()) checkFileCreation(name);
   return name;
 }
 

@@ -5,42 +5,22 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
-#include <random>
-#include <sstream>
-
 #include "base/platform.h"
-#include "reference/reference_digest.h"
 #include "results/hex.h"
 #include "testing/fatal_catcher.h"
+#include "testing/reference_digest.h"
+#include "testing/scratch_dir.h"
 
 namespace {
 
-namespace fs = std::filesystem;
 using std::chrono::milliseconds;
 using std::chrono::system_clock;
 
 class CaseLog : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::mt19937_64 rng(std::random_device{}());
-    do {
-      dir_ = fs::temp_directory_path() / ("quarnel-caselog-" + std::to_string(rng() % 1000000000));
-    } while (!fs::create_directory(dir_));
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
-  std::string path(const std::string& name) const { return (dir_ / name).string(); }
-  void write(const std::string& name, const std::string& content) const {
-    std::ofstream(path(name), std::ios::binary) << content;
-  }
-  std::string read(const std::string& name) const {
-    std::ifstream in(path(name), std::ios::binary);
-    std::ostringstream all;
-    all << in.rdbuf();
-    return all.str();
-  }
+  std::string path(const std::string& name) const { return dir_.absolute(name); }
+  void write(const std::string& name, const std::string& content) const { dir_.write(name, content); }
+  std::string read(const std::string& name) const { return dir_.read(name); }
 
   // A clock that starts at 2024-05-01T12:00:00Z and moves 1.5 s per look.
   logStart start(const std::string& log) const {
@@ -56,7 +36,7 @@ class CaseLog : public ::testing::Test {
            "\nhost: " + platform::hostName() + "\nstart: 2024-05-01T12:00:00.000Z\n";
   }
 
-  fs::path dir_;
+  scratchDir dir_;
 };
 
 TEST_F(CaseLog, ACompletedRunRecordsImageOutputsAndOutcome) {

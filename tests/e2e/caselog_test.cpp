@@ -9,8 +9,8 @@
 #include <regex>
 #include <sstream>
 
-#include "e2e/digest_util.h"
 #include "e2e/run_util.h"
+#include "testing/sample_digests.h"
 
 namespace {
 
@@ -50,7 +50,7 @@ void expectTimes(const logRecord& r) {
 }
 
 // The fields a record holds for an image in dir, whatever the command.
-void expectImage(const logRecord& r, const scratchDir& dir, const std::string& name, int64_t size) {
+void expectImage(const logRecord& r, const runDir& dir, const std::string& name, int64_t size) {
   EXPECT_EQ(r.at("program"), "quarnel");
   EXPECT_EQ(r.at("version"), "1.0.0");
   EXPECT_FALSE(r.at("build").empty());
@@ -68,7 +68,7 @@ class CaseLog : public ::testing::Test {
     data_ = sampleBytes(5 * MiB + 700);
     dir_.write("img.dd", data_);
   }
-  scratchDir dir_;
+  runDir dir_;
   std::string data_;
 };
 

@@ -2,14 +2,14 @@
 // a 5 GiB sparse file (zeros) in the default 4 GiB segments.
 #include <gtest/gtest.h>
 
-#include "e2e/digest_util.h"
 #include "e2e/run_util.h"
+#include "testing/sample_digests.h"
 
 namespace {
 
 TEST(WholeSlow, FiveGiBSparseImageInDefaultSegments) {
   const int64_t size = int64_t(5) << 30;
-  scratchDir dir;
+  runDir dir;
   dir.resize("big.dd", size);
   runResult r = dir.run({"calc", "-w", "big.dd", "md5", "sha1"});
   ASSERT_EQ(r.code, 0) << r.out;

@@ -7,10 +7,10 @@
 
 #include <future>
 
-#include "engine/fake_file_util.h"
 #include "engine/hasher.h"
 #include "engine/reader.h"
-#include "reference/reference_digest.h"
+#include "testing/fake_input.h"
+#include "testing/reference_digest.h"
 
 namespace {
 
@@ -61,7 +61,7 @@ TEST(ContiguityCheck, SaysWhyRangesDoNotCoverTheImage) {
 // Two algorithms and their two whole digests: four consumers in lock-step.
 TEST(WholeDigest, EqualsTheDigestOfTheWholeInputBesideTheSegmentHashes) {
   const int64_t size = 1000;  // segments of 96 bytes in blocks of 7: chunks cut everywhere
-  fakeInputFile input("img", size);
+  fakeInput input = fakeInput::patterned("img", size);
   taskGroup tasks;
   std::vector<readRange> ranges;
   for (int64_t s = 0; s < size; s += 96) ranges.push_back({s, std::min<int64_t>(96, size - s)});
@@ -76,7 +76,7 @@ TEST(WholeDigest, EqualsTheDigestOfTheWholeInputBesideTheSegmentHashes) {
   std::vector<segment> sha1 = collect(*sha1Segments), md5 = md5Later.get();
   std::optional<wholeDigest> wholeMd5 = md5Whole->receive(), wholeSha1 = sha1Whole->receive();
 
-  std::vector<uint8_t> all = fakeInputFile::bytes(0, size);
+  std::vector<uint8_t> all = fakeInput::patternBytes(0, size);
   ASSERT_TRUE(wholeMd5 && wholeSha1);
   EXPECT_EQ(wholeMd5->name, "md5");
   EXPECT_EQ(wholeMd5->hash, referenceDigest("md5", all));
@@ -85,14 +85,14 @@ TEST(WholeDigest, EqualsTheDigestOfTheWholeInputBesideTheSegmentHashes) {
   ASSERT_EQ(md5.size(), ranges.size());
   ASSERT_EQ(sha1.size(), ranges.size());
   for (size_t i = 0; i < ranges.size(); i++) {
-    std::vector<uint8_t> bytes = fakeInputFile::bytes(ranges[i].start, ranges[i].length);
+    std::vector<uint8_t> bytes = fakeInput::patternBytes(ranges[i].start, ranges[i].length);
     EXPECT_EQ(md5[i].hash, referenceDigest("md5", bytes)) << i;
     EXPECT_EQ(sha1[i].hash, referenceDigest("sha1", bytes)) << i;
   }
 }
 
 TEST(WholeDigest, RangesThatDoNotCoverTheImageGiveAReasonAndNoDigest) {
-  fakeInputFile input("img", 300);
+  fakeInput input = fakeInput::patterned("img", 300);
   taskGroup tasks;
   auto chunks = readFile(tasks, input, 64, 1, rangesOf(tasks, {{0, 100}, {100, 100}, {250, 50}}), nullptr);
   std::optional<wholeDigest> d = digestWhole(tasks, fresh("sha256"), chunks[0], 300)->receive();
