@@ -3,12 +3,36 @@
 #include "base/platform.h"
 #include "cli/args.h"
 #include "commands/calc.h"
+#include "commands/run_log.h"
 #include "commands/verify.h"
 
 namespace {
 
 // Exit codes count different segments; 255 is kept for fatal reports.
 constexpr int64_t kMaxDiffExitCode = 254;
+
+// The normal end of a logged run; a record that cannot be written is fatal.
+void endLog(caseLog* log, int exitCode) {
+  if (log) checkErr(log->end("completed", exitCode));
+}
+
+int runCalc(calcArgs& args, caseLog* log) {
+  if (log) logCalcStart(*log, args);
+  calcResult result = calc(args, true);
+  finalizeArgs(&args, nullptr);
+  if (log) logCalcEnd(*log, result);
+  endLog(log, 0);
+  return 0;
+}
+
+int runVerify(verifyArgs& args, caseLog* log) {
+  if (log) logVerifyStart(*log, args);
+  verifyResult result = verify(args, true);
+  int code = static_cast<int>(result.diffs < kMaxDiffExitCode ? result.diffs : kMaxDiffExitCode);
+  if (log) logVerifyEnd(*log, result);
+  endLog(log, code);
+  return code;
+}
 
 }  // namespace
 
@@ -17,14 +41,14 @@ int main(int argc, char** argv) {
   platform::utf8Args(argc, argv);
   setProgramPath(argc > 0 ? argv[0] : "quarnel");
   parsedArgs args = parseArgs(argc, argv);
+  std::vector<std::string> words(argv, argv + argc);
   if (args.calc) {
-    calc(*args.calc, true);
-    finalizeArgs(args.calc.get(), nullptr);
-    return 0;
+    std::unique_ptr<caseLog> log = beginLog(args.calc->logPath, words);
+    return runCalc(*args.calc, log.get());
   }
   if (args.verify) {
-    int64_t diffs = verify(*args.verify, true);
-    platform::exitNow(static_cast<int>(diffs < kMaxDiffExitCode ? diffs : kMaxDiffExitCode));
+    std::unique_ptr<caseLog> log = beginLog(args.verify->logPath, words);
+    platform::exitNow(runVerify(*args.verify, log.get()));
   }
   fatal("invalid command arguments");
 }

@@ -2,6 +2,8 @@
 
 #include <cstdarg>
 #include <cstdlib>
+#include <mutex>
+#include <utility>
 
 #include "base/platform.h"
 #include "base/strings.h"
@@ -18,7 +20,20 @@ fatalHook& hookStorage() {
   return hook;
 }
 
+fatalObserver& observerStorage() {
+  static fatalObserver observer;
+  return observer;
+}
+
+// Held from the first report until the process ends: one report ends it.
+std::recursive_mutex& endingMutex() {
+  static std::recursive_mutex mu;
+  return mu;
+}
+
 [[noreturn]] void report(const std::string& prefix, const std::string& message) {
+  std::unique_lock<std::recursive_mutex> ending(endingMutex());
+  if (fatalObserver observer = std::exchange(observerStorage(), nullptr)) observer(message);
   std::string line = prefix + programPathStorage() + ": error: " + message + "\n";
   if (hookStorage()) {
     hookStorage()(line);
@@ -60,6 +75,11 @@ void checkErr(const Error& err) {
 
 void lnCheckErr(const Error& err) {
   if (err) lnfatal(*err);
+}
+
+void setFatalObserver(fatalObserver observer) {
+  std::lock_guard<std::recursive_mutex> ending(endingMutex());
+  observerStorage() = std::move(observer);
 }
 
 void setFatalHookForTesting(fatalHook hook) { hookStorage() = std::move(hook); }

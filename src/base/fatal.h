@@ -28,6 +28,12 @@ const std::string& programPath();
 void checkErr(const Error& err);
 void lnCheckErr(const Error& err);
 
+// Called once, by the first fatal report, with its message, before the line
+// is written and the process ends: the case log records how a run ended. A
+// report on another thread waits meanwhile. The observer must not report.
+using fatalObserver = std::function<void(const std::string& message)>;
+void setFatalObserver(fatalObserver observer);
+
 // Tests only: replaces writing the line and ending the process. The hook
 // receives the whole report line and must not return (it may throw).
 using fatalHook = std::function<void(const std::string& line)>;

@@ -66,6 +66,21 @@ void writeStderr(const std::string& text);
 // Called once at start: a write to a closed pipe must not end the process.
 void initProcess();
 
+// The computer's name (UTF-8); empty when the system does not say.
+std::string hostName();
+
+// path made absolute against the working directory, links left as they are;
+// path itself when that fails.
+std::string absolutePath(const std::string& path);
+
+// The build of the program: operating-system family and processor, e.g.
+// "linux x86_64".
+std::string buildName();
+
+// Appends text to the file at path in one write (created if missing, never
+// truncated) and syncs it to disk before closing.
+Error appendDurably(const std::string& path, const std::string& text);
+
 // Ends the process at once with code, without running destructors.
 [[noreturn]] void exitNow(int code);
 

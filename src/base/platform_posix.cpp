@@ -7,8 +7,10 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "base/platform.h"
 
@@ -210,6 +212,51 @@ std::optional<std::string> readStdinLine() {
     if (c == '\n') return line;
     line.push_back(c);
   }
+}
+
+std::string hostName() {
+  char name[HOST_NAME_MAX + 1] = {};
+  if (::gethostname(name, sizeof name - 1) != 0) return std::string();
+  return name;
+}
+
+std::string absolutePath(const std::string& path) {
+  if (!path.empty() && path[0] == '/') return path;
+  std::vector<char> dir(PATH_MAX + 1);
+  if (::getcwd(dir.data(), dir.size()) == nullptr) return path;
+  std::string base = dir.data();
+  return base + (base.back() == '/' ? "" : "/") + path;
+}
+
+std::string buildName() {
+#if defined(__linux__)
+  std::string os = "linux";
+#else
+  std::string os = "posix";
+#endif
+#if defined(__x86_64__)
+  return os + " x86_64";
+#elif defined(__aarch64__)
+  return os + " aarch64";
+#else
+  return os;
+#endif
+}
+
+Error appendDurably(const std::string& path, const std::string& text) {
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
+  if (fd < 0) return osError("open", path, errno);
+  Error err;
+  size_t done = 0;
+  while (!err && done < text.size()) {
+    ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) err = osError("write", path, errno);
+    if (n > 0) done += static_cast<size_t>(n);
+  }
+  if (!err && ::fsync(fd) != 0) err = osError("sync", path, errno);
+  if (::close(fd) != 0 && !err) err = osError("close", path, errno);
+  return err;
 }
 
 void writeStdout(const std::string& text) { writeAll(STDOUT_FILENO, text); }

@@ -362,6 +362,47 @@ std::optional<std::string> readStdinLine() {
   }
 }
 
+// The case log's pieces.
+std::string hostName() {
+  DWORD n = 0;
+  GetComputerNameExW(ComputerNameDnsHostname, nullptr, &n);
+  std::wstring name(n, L'\0');
+  if (n == 0 || !GetComputerNameExW(ComputerNameDnsHostname, name.data(), &n)) return std::string();
+  return narrow(name.data(), n);
+}
+
+std::string absolutePath(const std::string& path) {
+  std::wstring full = fullPath(widen(path));
+  return full.empty() ? path : narrow(full.data(), full.size());
+}
+
+std::string buildName() {
+#if defined(__x86_64__) || defined(_M_X64)
+  return "windows x86_64";
+#else
+  return "windows";
+#endif
+}
+
+Error appendDurably(const std::string& path, const std::string& text) {
+  HANDLE h = CreateFileW(systemPath(path).c_str(), FILE_APPEND_DATA, FILE_SHARE_READ, nullptr,
+                         OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (!isValid(h)) return osError("open", path, GetLastError());
+  Error err;
+  size_t done = 0;
+  while (!err && done < text.size()) {
+    DWORD n = 0;
+    DWORD part = static_cast<DWORD>(std::min<size_t>(text.size() - done, 0x10000));
+    if (!WriteFile(h, text.data() + done, part, &n, nullptr) || n == 0) {
+      err = osError("write", path, GetLastError());
+    }
+    done += n;
+  }
+  if (!err && !FlushFileBuffers(h)) err = osError("sync", path, GetLastError());
+  if (!CloseHandle(h) && !err) err = osError("close", path, GetLastError());
+  return err;
+}
+
 void writeStdout(const std::string& text) { writeAll(STD_OUTPUT_HANDLE, text); }
 
 void writeStderr(const std::string& text) { writeAll(STD_ERROR_HANDLE, text); }

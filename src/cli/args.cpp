@@ -42,6 +42,25 @@ void refuseToOverwriteInput(const std::string& prefix, const std::vector<std::st
   }
 }
 
+// The log is appended to: naming the image, the hash file or an output
+// would write into evidence or into a result.
+void checkLogPath(const std::string& log, const std::vector<std::string>& others) {
+  if (log.empty()) return;
+  for (const std::string& other : others) {
+    if (log == other || platform::sameFile(log, other)) {
+      fatalf("log file %s is also %s, refusing to append to it.", log.c_str(), other.c_str());
+    }
+  }
+  checkFileCreation(log);
+}
+
+std::vector<std::string> outputNames(const std::string& prefix,
+                                     const std::vector<std::string>& hashNames) {
+  std::vector<std::string> names;
+  for (const std::string& name : hashNames) names.push_back(outputFileName(prefix, name));
+  return names;
+}
+
 std::unique_ptr<calcArgs> finishCalc(commandLine& line) {
   checkHashNames(line.calcHashNames);
   checkSegmentSize(line.calcSegmentSize->bytes());
@@ -50,8 +69,13 @@ std::unique_ptr<calcArgs> finishCalc(commandLine& line) {
   checkForensicFileExtensions(*line.calcInput);
   std::vector<std::string> hashNames = distinct(line.calcHashNames);
   refuseToOverwriteInput(prefix, hashNames, *line.calcInput);
+  std::vector<std::string> others = outputNames(prefix, hashNames);
+  others.push_back(line.calcInput->Name());
+  checkLogPath(line.calcLogPath, others);
   for (const std::string& name : hashNames) checkOutputFile(outputFileName(prefix, name));
   auto args = std::make_unique<calcArgs>();
+  args->whole = line.calcWhole;
+  args->logPath = line.calcLogPath;
   args->segmentSize = line.calcSegmentSize->bytes();
   args->input = std::move(line.calcInput);
   args->hashNames = std::move(hashNames);
@@ -89,7 +113,11 @@ std::unique_ptr<verifyArgs> finishVerify(commandLine& line) {
   checkForensicFileExtensions(*line.verifyInput);
   fileIsNonEmptyFile(*line.verifyHashesFile, "<hashfile>", kVerifyDirError, kVerifyEmptyError);
   fileHasRightStructure(*line.verifyHashesFile, "file with segment hashes is invalid");
+  checkLogPath(line.verifyLogPath,
+               {line.verifyInput->Name(), line.verifyHashesFile->Name(), diffName});
   auto args = std::make_unique<verifyArgs>();
+  args->whole = line.verifyWhole;
+  args->logPath = line.verifyLogPath;
   args->input = std::move(line.verifyInput);
   args->createOutputFile = [diffName]() { return createOrTruncate(diffName); };
   args->segmentHashesInput = std::move(line.verifyHashesFile);

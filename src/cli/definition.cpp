@@ -25,6 +25,17 @@ const char* const kVerifyHelp =
     "encountered. Otherwise, it equals to the amount of found different segments.\nIf the number "
     "of mismatches is over 254, exit code remains 254 anyway.";
 
+const char* const kCalcWholeHelp =
+    "Also calculate the digest of the whole image with each hashtype, in the same read, and print "
+    "it after the summary.";
+
+const char* const kVerifyWholeHelp =
+    "Also calculate the digest of the whole image when the hash file covers it from start to end "
+    "without gaps, and print it after the summary.";
+
+const char* const kLogHelp =
+    "Append a record of the run to log file FILE (created if missing, never truncated).";
+
 template <typename T, typename Target>
 std::shared_ptr<flags::valueHolder> holder(Target& target) {
   return std::make_shared<T>(target);
@@ -42,7 +53,17 @@ flags::command calcCommand(commandLine& line) {
                   {.name = "opref",
                    .shortName = 'o',
                    .help = "Specify prefix to replace default 'Hashes-<inputfile>' prefix.",
-                   .value = holder<flags::stringValue>(line.calcOutputPrefix)}},
+                   .value = holder<flags::stringValue>(line.calcOutputPrefix)},
+                  {.name = "whole",
+                   .shortName = 'w',
+                   .help = kCalcWholeHelp,
+                   .isBool = true,
+                   .value = holder<flags::flagValue>(line.calcWhole)},
+                  {.name = "log",
+                   .shortName = 'l',
+                   .help = kLogHelp,
+                   .valueName = "FILE",
+                   .value = holder<flags::stringValue>(line.calcLogPath)}},
       .args = {{.name = "inputfile",
                 .help = "Input file to calculate segment hashes over.",
                 .required = true,
@@ -63,7 +84,17 @@ flags::command verifyCommand(commandLine& line) {
       .options = {{.name = "diffname",
                    .shortName = 'd',
                    .help = "Alternative file name for diff file.",
-                   .value = holder<flags::stringValue>(line.verifyDiffOutputFname)}},
+                   .value = holder<flags::stringValue>(line.verifyDiffOutputFname)},
+                  {.name = "whole",
+                   .shortName = 'w',
+                   .help = kVerifyWholeHelp,
+                   .isBool = true,
+                   .value = holder<flags::flagValue>(line.verifyWhole)},
+                  {.name = "log",
+                   .shortName = 'l',
+                   .help = kLogHelp,
+                   .valueName = "FILE",
+                   .value = holder<flags::stringValue>(line.verifyLogPath)}},
       .args = {{.name = "inputfile",
                 .help = "Input file to verify segment hashes over.",
                 .required = true,
@@ -82,7 +113,7 @@ std::string getCalcHashtypesHelpString() {
          joinStrings(knownHashNames(), ", ") + ".";
 }
 
-commandLine::commandLine() : app(flags::makeApplication("quarnel", kDescription, kQuarnelVersion)) {
+commandLine::commandLine() : app(flags::makeApplication(kProgramName, kDescription, kProgramVersion)) {
   app.builtin(flags::builtinAction::help).shortName = 'h';
   app.builtin(flags::builtinAction::version).shortName = 'v';
   app.commands.push_back(calcCommand(*this));

@@ -10,6 +10,11 @@
 #include "base/files.h"
 #include "cli/bytesize.h"
 #include "flags/parser.h"
+#include "quarnel_version.h"
+
+inline constexpr const char* kProgramName = "quarnel";
+// The version comes from the build (project(quarnel VERSION ...)).
+inline constexpr const char* kProgramVersion = kQuarnelVersion;
 
 // The help text of the hashtype argument, naming every valid hash name.
 std::string getCalcHashtypesHelpString();
@@ -28,6 +33,10 @@ struct commandLine {
   std::unique_ptr<inputFile> verifyInput;
   std::unique_ptr<inputFile> verifyHashesFile;
   std::string verifyDiffOutputFname;
+  bool calcWhole = false;
+  std::string calcLogPath;
+  bool verifyWhole = false;
+  std::string verifyLogPath;
 
   flags::application app;
 };

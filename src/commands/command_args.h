@@ -20,6 +20,8 @@ struct calcArgs {
   // Creates (or truncates) the segment hash file of one hash name; ends the
   // process on failure.
   std::function<std::unique_ptr<outputFile>(const std::string& hashName)> createOutputFile;
+  bool whole = false;   // also the digest of the whole image per algorithm
+  std::string logPath;  // the case log to append to; empty: none
 };
 
 struct verifyArgs {
@@ -27,4 +29,6 @@ struct verifyArgs {
   // Creates (or truncates) the diff file; ends the process on failure.
   std::function<std::unique_ptr<outputFile>()> createOutputFile;
   std::unique_ptr<inputFile> segmentHashesInput;
+  bool whole = false;   // also the whole image's digest when the ranges cover it
+  std::string logPath;  // the case log to append to; empty: none
 };

@@ -4,7 +4,9 @@
 #include "base/strings.h"
 #include "base/tasks.h"
 #include "commands/compare.h"
+#include "commands/coverage.h"
 #include "commands/hash_file_reader.h"
+#include "commands/whole_image.h"
 #include "engine/hash_registry.h"
 #include "engine/hasher.h"
 #include "engine/reader.h"
@@ -36,7 +38,7 @@ std::string summaryOf(const verifyArgs& args, const compareResult& r) {
 
 }  // namespace
 
-int64_t verify(verifyArgs& args, bool showProgress) {
+verifyResult verify(verifyArgs& args, bool showProgress) {
   inputFile& hashes = *args.segmentHashesInput;
   std::vector<uint8_t> digest = firstDigest(hashes);
   progressCallbacks display = getProgress(showProgress, *args.input);
@@ -48,11 +50,28 @@ int64_t verify(verifyArgs& args, bool showProgress) {
   taskGroup tasks;
   auto [readRanges, fileSegments] = readHashesFromFile(tasks, hashes, dataSize);
   std::vector<chanPtr<segmentChunk>> chunks =
-      readFile(tasks, *args.input, kReadBlockSize, 1, readRanges, display.progress);
-  chanPtr<segment> calculated = calculateHash(tasks, hc, chunks[0]);
+      readFile(tasks, *args.input, kReadBlockSize, args.whole ? 2 : 1, readRanges, display.progress);
+  std::vector<chanPtr<wholeDigest>> wholes;
+  if (args.whole) wholes = startWholeDigests(tasks, {hc.name}, {chunks[1]}, dataSize);
+  auto seen = std::make_shared<coverage>();
+  chanPtr<segment> calculated = countSegments(tasks, calculateHash(tasks, hc, chunks[0]), seen);
   compareResult r = verifySegments(args.createOutputFile, calculated, fileSegments);
+  std::vector<wholeDigest> whole = collectWholeDigests(wholes);
   tasks.wait();
 
-  display.finishProgress(summaryOf(args, r));
-  return r.diffs;
+  verifyResult result{.computed = seen->segments(),
+                      .diffs = r.diffs,
+                      .errors = r.errors,
+                      .coveredBytes = seen->bytes(),
+                      .imageSize = dataSize,
+                      .algorithm = hc.name,
+                      .diffsFname = r.diffsFname,
+                      .whole = std::nullopt};
+  std::string summary = summaryOf(args, r);
+  for (const wholeDigest& d : whole) {
+    result.whole = d;
+    summary.append("\n").append(wholeDigestLine(d));
+  }
+  display.finishProgress(summary);
+  return result;
 }

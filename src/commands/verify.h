@@ -1,10 +1,24 @@
 // The verify command: re-hashes the ranges a segment hash file lists and
-// writes every difference and unusable line to the diff file.
+// writes every difference and unusable line to the diff file; with --whole
+// it digests the whole image too when the ranges cover it in order.
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <string>
 
 #include "commands/command_args.h"
+#include "engine/whole_digest.h"
 
-// Returns the number of segments whose digest differs.
-int64_t verify(verifyArgs& args, bool showProgress);
+struct verifyResult {
+  int64_t computed = 0;      // listed ranges read and digested
+  int64_t diffs = 0;         // of those, the ones whose digest differs
+  int64_t errors = 0;        // unusable lines
+  int64_t coveredBytes = 0;  // bytes of the image inside a range read
+  int64_t imageSize = 0;
+  std::string algorithm;
+  std::string diffsFname;  // empty when no diff file was created
+  std::optional<wholeDigest> whole;
+};
+
+verifyResult verify(verifyArgs& args, bool showProgress);

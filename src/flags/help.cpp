@@ -95,7 +95,8 @@ std::string optionLabel(const option& opt, bool aligned) {
   label += "--" + opt.name;
   if (opt.isBool) return label;
   bool hasDefault = opt.defaultText && !opt.defaultText->empty();
-  return label + "=" + (hasDefault ? *opt.defaultText : upperCase(opt.name));
+  if (hasDefault) return label + "=" + *opt.defaultText;
+  return label + "=" + (opt.valueName.empty() ? upperCase(opt.name) : opt.valueName);
 }
 
 std::string argumentLabel(const argument& arg) {

@@ -10,6 +10,11 @@ Error stringValue::Set(const std::string& text) {
   return std::nullopt;
 }
 
+Error flagValue::Set(const std::string& text) {
+  target_ = text == "true";
+  return std::nullopt;
+}
+
 Error stringListValue::Set(const std::string& text) {
   target_.push_back(text);
   return std::nullopt;

@@ -1,5 +1,5 @@
 // Value holders for the common kinds of option and argument values: a text,
-// a list of words, a file opened read-only.
+// a flag, a list of words, a file opened read-only.
 #pragma once
 
 #include <memory>
@@ -19,6 +19,17 @@ class stringValue : public valueHolder {
 
  private:
   std::string& target_;
+};
+
+// A flag: the parser hands it "true" when the flag is given.
+class flagValue : public valueHolder {
+ public:
+  explicit flagValue(bool& target) : target_(target) {}
+  Error Set(const std::string& text) override;
+  std::string String() const override { return target_ ? "true" : "false"; }
+
+ private:
+  bool& target_;
 };
 
 // Every Set appends one word.

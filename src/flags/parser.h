@@ -34,6 +34,7 @@ struct option {
   // Handed to the holder, before the given values, when the option is absent.
   std::optional<std::string> defaultText{};
   bool isBool = false;  // takes no value; the holder receives "true"
+  std::string valueName{};  // shown as --name=VALUENAME; empty: the name in capitals
   bool hidden = false;
   std::shared_ptr<valueHolder> value{};  // may be empty for built-ins
   builtinAction action = builtinAction::none;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <thread>
+#include <vector>
 
 #include "base/channel.h"
 #include "testing/fatal_catcher.h"
@@ -32,6 +33,15 @@ TEST_F(Fatal, CheckErrWithoutErrorDoesNothing) {
               lnCheckErr(std::nullopt);
             }),
             "<no report>");
+}
+
+TEST_F(Fatal, TheObserverHearsTheFirstReportOnly) {
+  std::vector<std::string> heard;
+  setFatalObserver([&heard](const std::string& message) { heard.push_back(message); });
+  EXPECT_EQ(reportOf([] { lnfatalf("read %s: failed", "img"); }),
+            "\n./bin/quarnel.exe: error: read img: failed\n");
+  EXPECT_EQ(reportOf([] { fatal("second"); }), "./bin/quarnel.exe: error: second\n");
+  EXPECT_EQ(heard, std::vector<std::string>{"read img: failed"});
 }
 
 TEST(FatalDeathTest, EndsTheProcessWith255FromAnyThread) {

@@ -133,6 +133,25 @@ TEST_F(Platform, FailuresNameTheVerbThePathAndTheSystemsReason) {
   EXPECT_TRUE(f->Close().has_value()) << "a second close must fail";
 }
 
+// The case log's file: each call adds its text after what is there.
+TEST_F(Platform, AppendingNeverTruncates) {
+  writeFile("case.log", "earlier\r\n");
+  EXPECT_FALSE(platform::appendDurably(path("case.log"), "one\n"));
+  EXPECT_FALSE(platform::appendDurably(path("case.log"), "two\n"));
+  EXPECT_EQ(readAll(*open("case.log")), "earlier\r\none\ntwo\n");
+  EXPECT_FALSE(platform::appendDurably(path("new.log"), "first\n"));
+  EXPECT_EQ(readAll(*open("new.log")), "first\n");
+  EXPECT_EQ(platform::appendDurably(path("nodir/case.log"), "x"),
+            "open " + path("nodir/case.log") + ": " + pathNotFoundText());
+}
+
+TEST_F(Platform, AbsolutePathsStartFromTheWorkingDirectory) {
+  fs::path cwd = fs::current_path();
+  EXPECT_EQ(fs::path(platform::absolutePath("img.dd")), cwd / "img.dd");
+  EXPECT_EQ(platform::absolutePath(path("img.dd")), path("img.dd"));
+  EXPECT_FALSE(platform::hostName().empty());
+}
+
 // Names outside every ANSI code page, beside a look-alike that a best-fit
 // mapping would pick: each name reaches its own file, in both directions.
 TEST_F(Platform, UnicodeNamesReachTheirOwnFiles) {

@@ -40,7 +40,7 @@ struct calcRun {
 TEST(CalcRun, ProgressOffWritesOneHashFilePerAlgorithmAndNothingElse) {
   calcRun run(fakeInput("img.dd", kImage));
   testing::internal::CaptureStdout();
-  std::vector<std::string> names = calc(run.args, false);
+  std::vector<std::string> names = calc(run.args, false).outputs;
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
   EXPECT_EQ(names, (std::vector<std::string>{"Hashes-img.dd-md5.csv", "Hashes-img.dd-sha256.csv"}));
   EXPECT_EQ(run.outputs.at("Hashes-img.dd-md5.csv").data(), expectedHashFile("md5", kImage, MiB));
@@ -101,7 +101,7 @@ TEST(VerifyRun, ProgressOffCountsDifferencesAndWritesThemInHashFileOrder) {
   changed[10] ^= 1;
   verifyRun run(fakeInput("img.dd", changed), expectedHashFile("sha1", kImage, MiB));
   testing::internal::CaptureStdout();
-  EXPECT_EQ(verify(run.args, false), 2);
+  EXPECT_EQ(verify(run.args, false).diffs, 2);
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
   EXPECT_EQ(run.diffs.data(), "0,2047\r\n4096,6143\r\n");
 }

@@ -45,6 +45,11 @@ Flags:
                         (1024*1024), G (1024*1024*1024), and T. Example: -s 2G
   -o, --opref=OPREF     Specify prefix to replace default 'Hashes-<inputfile>'
                         prefix.
+  -w, --whole           Also calculate the digest of the whole image with each
+                        hashtype, in the same read, and print it after the
+                        summary.
+  -l, --log=FILE        Append a record of the run to log file FILE (created if
+                        missing, never truncated).
 
 Args:
   <inputfile>  Input file to calculate segment hashes over.
@@ -65,6 +70,11 @@ Flags:
                            --help-man).
   -v, --version            Show application version.
   -d, --diffname=DIFFNAME  Alternative file name for diff file.
+  -w, --whole              Also calculate the digest of the whole image when the
+                           hash file covers it from start to end without gaps,
+                           and print it after the summary.
+  -l, --log=FILE           Append a record of the run to log file FILE (created
+                           if missing, never truncated).
 
 Args:
   <inputfile>  Input file to verify segment hashes over.

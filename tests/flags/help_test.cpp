@@ -159,6 +159,7 @@ TEST_F(QuarnelHelp, ManPageIsRoffWithEveryCommand) {
   for (const char* l :
        {".SH NAME", ".SH SYNOPSIS", ".SH DESCRIPTION", ".SH OPTIONS", ".SH COMMANDS",
         "\\fB\\-s, \\-\\-segmentsize=4G\\fR", "\\fB\\-o, \\-\\-opref=OPREF\\fR",
+        "\\fB\\-w, \\-\\-whole\\fR", "\\fB\\-l, \\-\\-log=FILE\\fR",
         "\\fBcalc [<flags>] <inputfile> <hashtype>...\\fR",
         "\\fBverify [<flags>] <inputfile> <hashfile>\\fR"}) {
     EXPECT_TRUE(hasLine(page, l)) << l;

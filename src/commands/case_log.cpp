@@ -1,0 +1,88 @@
+#include "commands/case_log.h"
+
+#include <memory>
+#include <span>
+
+#include "base/fatal.h"
+#include "base/platform.h"
+#include "engine/hash_registry.h"
+#include "results/hex.h"
+#include "engine/segment.h"
+
+namespace {
+
+constexpr size_t kReadBackBlock = 1 << 20;
+
+struct fileFacts {
+  int64_t size = 0;
+  std::string sha256;
+  Error err;
+};
+
+// Reads the file back from disk, so that the digest is of what was written.
+fileFacts readBack(const std::string& path) {
+  fileFacts facts;
+  std::unique_ptr<inputFile> file = platform::openRead(path, &facts.err);
+  if (facts.err) return facts;
+  std::unique_ptr<digestEngine> sha256 = newDigestEngine(digestAlgorithm::sha256);
+  std::vector<uint8_t> block(kReadBackBlock);
+  for (;;) {
+    readResult r = file->Read(block);
+    if (r.err) facts.err = r.err;
+    if (!facts.err && r.n > 0) facts.err = sha256->write(std::span(block).first(static_cast<size_t>(r.n)));
+    if (facts.err || r.eof || r.n <= 0) break;
+    facts.size += r.n;
+  }
+  if (!facts.err) facts.sha256 = hexEncode(sha256->sum());
+  return facts;
+}
+
+// A partial last sector counts as whole.
+int64_t sectorsOf(int64_t bytes) { return (bytes + kSectorSize - 1) / kSectorSize; }
+
+}  // namespace
+
+caseLog::caseLog(logStart start) : path_(std::move(start.path)), now_(std::move(start.now)) {
+  fields_ = {{"program", start.program},
+             {"version", start.version},
+             {"build", platform::buildName()},
+             {"command line", quoteCommandLine(start.words)},
+             {"host", platform::hostName()},
+             {"start", isoUtc(now_())}};
+  setFatalObserver([this](const std::string& message) { end("error: " + message, kFatalExitCode); });
+}
+
+caseLog::~caseLog() { setFatalObserver(nullptr); }
+
+void caseLog::field(const std::string& key, const std::string& value) {
+  std::lock_guard<std::mutex> lock(mu_);
+  fields_.push_back({key, value});
+}
+
+void caseLog::image(const std::string& path, int64_t size, const std::string& device) {
+  field("image", platform::absolutePath(path));
+  field("image size", std::to_string(size));
+  field("image sectors", std::to_string(sectorsOf(size)));
+  if (!device.empty()) field("image device", device);
+}
+
+void caseLog::output(const std::string& key, const std::string& path) {
+  fileFacts facts = readBack(path);
+  field(key, platform::absolutePath(path));
+  if (facts.err) {
+    field(key + " sha256", "error: " + *facts.err);
+    return;
+  }
+  field(key + " size", std::to_string(facts.size));
+  field(key + " sha256", facts.sha256);
+}
+
+Error caseLog::end(const std::string& outcome, int exitCode) {
+  std::lock_guard<std::mutex> lock(mu_);
+  if (ended_) return std::nullopt;
+  ended_ = true;
+  fields_.push_back({"outcome", outcome});
+  fields_.push_back({"exit code", std::to_string(exitCode)});
+  fields_.push_back({"end", isoUtc(now_())});
+  return platform::appendDurably(path_, formatRecord(fields_));
+}

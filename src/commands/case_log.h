@@ -1,0 +1,54 @@
+// The case log that --log names: one record per run, appended to the file
+// (created if missing, never truncated) and synced when the run ends. The
+// record is begun when the command starts and collects what the run learns;
+// it is ended in one place whichever way the run ends: end() after a normal
+// run, the fatal observer (base/fatal.h) on a fatal error or an interruption.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "base/error.h"
+#include "results/run_record.h"
+
+using clockFunc = std::function<std::chrono::system_clock::time_point()>;
+
+struct logStart {
+  std::string path;                // the log file
+  std::string program;             // name and version of the program
+  std::string version;
+  std::vector<std::string> words;  // the command line, argv[0] first
+  clockFunc now = [] { return std::chrono::system_clock::now(); };
+};
+
+class caseLog {
+ public:
+  // Takes the fatal observer until the record has ended.
+  explicit caseLog(logStart start);
+  ~caseLog();
+  caseLog(const caseLog&) = delete;
+  caseLog& operator=(const caseLog&) = delete;
+
+  void field(const std::string& key, const std::string& value);
+  // The image's absolute path, size in bytes and sectors, and what the
+  // platform says about the device (empty for a file: no field).
+  void image(const std::string& path, int64_t size, const std::string& device);
+  // A finished output file, read back now: fields key (its path),
+  // "key size" and "key sha256".
+  void output(const std::string& key, const std::string& path);
+
+  // Adds the outcome, the exit code and the end time and appends the
+  // record; only the first end of a record counts.
+  Error end(const std::string& outcome, int exitCode);
+
+ private:
+  std::mutex mu_;
+  std::string path_;
+  clockFunc now_;
+  std::vector<recordField> fields_;
+  bool ended_ = false;
+};

@@ -1,0 +1,67 @@
+#include "commands/run_log.h"
+
+#include "base/fatal.h"
+#include "base/platform.h"
+#include "base/strings.h"
+#include "cli/definition.h"
+#include "results/hex.h"
+#include "results/run_record.h"
+
+namespace {
+
+// Until block devices are read, an image is a file: the platform has
+// nothing to say about a device.
+void logImage(caseLog& log, inputFile& input) {
+  log.image(input.Name(), fileSize(input), std::string());
+}
+
+void logWhole(caseLog& log, const wholeDigest& d) {
+  if (!d.reason.empty()) {
+    log.field("whole image", "not computed: " + d.reason);
+  } else {
+    log.field("whole " + d.name, hexEncode(d.hash));
+  }
+}
+
+}  // namespace
+
+std::unique_ptr<caseLog> beginLog(const std::string& path, const std::vector<std::string>& words) {
+  if (path.empty()) return nullptr;
+  return std::make_unique<caseLog>(logStart{path, kProgramName, kProgramVersion, words});
+}
+
+void logCalcStart(caseLog& log, calcArgs& args) {
+  log.field("command", "calc");
+  logImage(log, *args.input);
+  log.field("segment size", std::to_string(args.segmentSize));
+  log.field("algorithms", joinStrings(args.hashNames, ", "));
+}
+
+void logCalcEnd(caseLog& log, const calcResult& result) {
+  for (size_t i = 0; i < result.outputs.size(); i++) {
+    log.output("output " + std::to_string(i + 1), result.outputs[i]);
+  }
+  for (const wholeDigest& d : result.wholes) logWhole(log, d);
+}
+
+void logVerifyStart(caseLog& log, verifyArgs& args) {
+  log.field("command", "verify");
+  logImage(log, *args.input);
+  log.field("hash file", platform::absolutePath(args.segmentHashesInput->Name()));
+}
+
+void logVerifyEnd(caseLog& log, const verifyResult& result) {
+  log.field("algorithms", result.algorithm);
+  log.field("ranges listed", std::to_string(result.computed + result.errors));
+  log.field("verified", std::to_string(result.computed - result.diffs));
+  log.field("different", std::to_string(result.diffs));
+  log.field("unusable", std::to_string(result.errors));
+  log.field("covered", percentOf(result.coveredBytes, result.imageSize));
+  log.field("covered bytes", std::to_string(result.coveredBytes));
+  if (result.diffsFname.empty()) {
+    log.field("diff file", "none");
+  } else {
+    log.output("diff file", result.diffsFname);
+  }
+  if (result.whole) logWhole(log, *result.whole);
+}

@@ -1,0 +1,21 @@
+// What the case log records of a calc or verify run: the facts known from
+// the arguments when the run starts, and its results when it ends normally.
+// A fatal end is recorded by the case log itself.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "cli/args.h"
+#include "commands/calc.h"
+#include "commands/case_log.h"
+#include "commands/verify.h"
+
+// Begins the record of this run; none when path is empty.
+std::unique_ptr<caseLog> beginLog(const std::string& path, const std::vector<std::string>& words);
+
+void logCalcStart(caseLog& log, calcArgs& args);
+void logCalcEnd(caseLog& log, const calcResult& result);
+void logVerifyStart(caseLog& log, verifyArgs& args);
+void logVerifyEnd(caseLog& log, const verifyResult& result);

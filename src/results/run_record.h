@@ -1,0 +1,36 @@
+// The text of one case log record: a first line, one "key: value" field per
+// line, a last line. Values are escaped so that a record stays one field per
+// line whatever a path or an error text holds; doc/log.md describes it.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+inline constexpr std::string_view kRecordFirstLine = "=== quarnel run ===";
+inline constexpr std::string_view kRecordLastLine = "=== end ===";
+
+struct recordField {
+  std::string key;
+  std::string value;
+};
+
+// The whole record, first and last line included, each line ending in "\n".
+std::string formatRecord(const std::vector<recordField>& fields);
+
+// A backslash, a control character and any byte that is no UTF-8 come out
+// as \\, \n, \r, \t or \xHH; everything else stays as it is.
+std::string escapeValue(std::string_view value);
+
+// UTC in ISO 8601 with milliseconds: "2024-05-01T12:34:56.789Z".
+std::string isoUtc(std::chrono::system_clock::time_point t);
+
+// The command line as typed: words joined by spaces, a word that is empty
+// or holds a space, a quote or a backslash in double quotes, with \" and \\.
+std::string quoteCommandLine(const std::vector<std::string>& words);
+
+// A share of the whole as a percentage with two decimals, "100.00%";
+// rounded down, so that only everything is 100%.
+std::string percentOf(int64_t part, int64_t whole);
