@@ -32,6 +32,8 @@ std::unique_ptr<digestEngine> newDigestEngine(digestAlgorithm algorithm);
 struct hashContainer {
   std::shared_ptr<digestEngine> h;
   std::string name;
+  // Where more engines of the same algorithm are needed (parallel workers).
+  digestAlgorithm algorithm = digestAlgorithm::md5;
 };
 
 // Fatal "unknown hash type %s" for a name that is not one of the six.
