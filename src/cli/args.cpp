@@ -55,6 +55,7 @@ std::unique_ptr<calcArgs> finishCalc(commandLine& line) {
   args->segmentSize = line.calcSegmentSize->bytes();
   args->input = std::move(line.calcInput);
   args->hashNames = std::move(hashNames);
+  args->jobs = line.calcJobs->jobs();
   args->createOutputFile = [prefix](const std::string& name) {
     return createOrTruncate(prefix + "-" + name);
   };
@@ -93,6 +94,7 @@ std::unique_ptr<verifyArgs> finishVerify(commandLine& line) {
   fileHasRightStructure(*line.verifyHashesFile, "file with segment hashes is invalid");
   auto args = std::make_unique<verifyArgs>();
   args->input = std::move(line.verifyInput);
+  args->jobs = line.verifyJobs->jobs();
   args->createOutputFile = [diffName]() { return createOrTruncate(diffName); };
   args->segmentHashesInput = std::move(line.verifyHashesFile);
   return args;

@@ -14,6 +14,7 @@ struct calcArgs {
   int64_t segmentSize = 0;
   std::unique_ptr<inputFile> input;
   std::vector<std::string> hashNames;
+  int jobs = 1;  // segments hashed at once; 0: one worker per core
   // Creates (or truncates) the file named output prefix + "-" + name; ends
   // the process on failure.
   std::function<std::unique_ptr<outputFile>(const std::string& name)> createOutputFile;
@@ -21,6 +22,7 @@ struct calcArgs {
 
 struct verifyArgs {
   std::unique_ptr<inputFile> input;
+  int jobs = 1;  // segments hashed at once; 0: one worker per core
   // Creates (or truncates) the diff file; ends the process on failure.
   std::function<std::unique_ptr<outputFile>()> createOutputFile;
   std::unique_ptr<inputFile> segmentHashesInput;

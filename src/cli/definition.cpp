@@ -24,6 +24,16 @@ const char* const kVerifyHelp =
     "encountered. Otherwise, it equals to the amount of found different segments.\nIf the number "
     "of mismatches is over 254, exit code remains 254 anyway.";
 
+const char* const kJobsHelp =
+    "Number of segments hashed at once, each read at its own offset by a worker of its own. "
+    "1 (the default) reads the input once from start to end with a single reader. 0 means one "
+    "worker per core. Parallel reads speed up SSDs, NVMe drives and files in the page cache, "
+    "but slow spinning disks down: keep 1 for them.";
+
+cli::option jobsOption(std::shared_ptr<jobsValue> jobs) {
+  return {.name = "jobs", .shortName = 'j', .help = kJobsHelp, .defaultText = "1", .value = jobs};
+}
+
 template <typename T, typename Target>
 std::shared_ptr<valueHolder> holder(Target& target) {
   return std::make_shared<T>(target);
@@ -41,7 +51,8 @@ cli::command calcCommand(commandLine& line) {
                   {.name = "opref",
                    .shortName = 'o',
                    .help = "Specify prefix to replace default 'Hashes-<inputfile>' prefix.",
-                   .value = holder<cli::stringValue>(line.calcOutputPrefix)}},
+                   .value = holder<cli::stringValue>(line.calcOutputPrefix)},
+                  jobsOption(line.calcJobs)},
       .args = {{.name = "inputfile",
                 .help = "Input file to calculate segment hashes over.",
                 .required = true,
@@ -62,7 +73,8 @@ cli::command verifyCommand(commandLine& line) {
       .options = {{.name = "diffname",
                    .shortName = 'd',
                    .help = "Alternative file name for diff file.",
-                   .value = holder<cli::stringValue>(line.verifyDiffOutputFname)}},
+                   .value = holder<cli::stringValue>(line.verifyDiffOutputFname)},
+                  jobsOption(line.verifyJobs)},
       .args = {{.name = "inputfile",
                 .help = "Input file to verify segment hashes over.",
                 .required = true,

@@ -9,6 +9,7 @@
 
 #include "base/files.h"
 #include "cli/bytesize.h"
+#include "cli/jobs.h"
 #include "cli/parser.h"
 
 // The help text of the hashtype argument, naming every valid hash name.
@@ -25,9 +26,11 @@ struct commandLine {
   std::string calcOutputPrefix;
   std::unique_ptr<inputFile> calcInput;
   std::vector<std::string> calcHashNames;
+  std::shared_ptr<jobsValue> calcJobs = std::make_shared<jobsValue>();
   std::unique_ptr<inputFile> verifyInput;
   std::unique_ptr<inputFile> verifyHashesFile;
   std::string verifyDiffOutputFname;
+  std::shared_ptr<jobsValue> verifyJobs = std::make_shared<jobsValue>();
 
   cli::application app;
 };

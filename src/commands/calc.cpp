@@ -5,8 +5,7 @@
 #include "base/strings.h"
 #include "commands/calc_tasks.h"
 #include "engine/hash_registry.h"
-#include "engine/hasher.h"
-#include "engine/reader.h"
+#include "engine/hash_ranges.h"
 #include "progress/progress.h"
 
 namespace {
@@ -22,9 +21,8 @@ std::vector<std::string> calc(calcArgs& args, bool showProgress) {
   int64_t size = fileSize(*args.input);
 
   chanPtr<readRange> readRanges = produceReadRanges(args.segmentSize, size);
-  std::vector<chanPtr<segmentChunk>> chunks =
-      readFile(*args.input, kReadBlockSize, static_cast<int>(containers.size()), readRanges,
-               display.progress);
+  std::vector<chanPtr<segment>> calculated =
+      hashRanges(*args.input, args.jobs, containers, readRanges, display.progress);
 
   // The output files live until the process ends; lines are flushed one by
   // one, so nothing is left to close.
@@ -32,10 +30,9 @@ std::vector<std::string> calc(calcArgs& args, bool showProgress) {
   std::vector<std::string> names(containers.size());
   waitGroup wg;
   wg.add(static_cast<int>(containers.size()));
-  for (size_t i = 0; i < chunks.size(); i++) {
-    chanPtr<segment> calculatedHashes = calculateHash(containers[i], chunks[i]);
+  for (size_t i = 0; i < calculated.size(); i++) {
     outputs.push_back(args.createOutputFile(containers[i].name + ".csv"));
-    writeFile(*outputs.back(), calculatedHashes, wg);
+    writeFile(*outputs.back(), calculated[i], wg);
     names[i] = outputs.back()->Name();
   }
   wg.wait();

@@ -1,11 +1,11 @@
 #include "commands/verify.h"
 
 #include "base/fatal.h"
+#include "base/relay.h"
 #include "commands/compare.h"
 #include "commands/hash_file_reader.h"
 #include "engine/hash_registry.h"
-#include "engine/hasher.h"
-#include "engine/reader.h"
+#include "engine/hash_ranges.h"
 #include "progress/progress.h"
 #include "results/csv_reader.h"
 #include "results/segment_line.h"
@@ -44,9 +44,11 @@ int64_t verify(verifyArgs& args, bool showProgress) {
   int64_t dataSize = fileSize(*args.input);
 
   auto [readRanges, fileSegments] = readHashesFromFile(hashes, dataSize);
-  std::vector<chanPtr<segmentChunk>> chunks =
-      readFile(*args.input, kReadBlockSize, 1, readRanges, display.progress);
-  chanPtr<segment> calculated = calculateHash(hc, chunks[0]);
+  // Parallel workers need the expected segments read ahead of the
+  // comparer, or the hash file reader would hand out one range at a time.
+  if (args.jobs != 1) fileSegments = relayAhead(fileSegments, 2 * rangesAhead(args.jobs, {hc}));
+  chanPtr<segment> calculated =
+      hashRanges(*args.input, args.jobs, {hc}, readRanges, display.progress)[0];
   compareResult r = verifySegments(args.createOutputFile, calculated, fileSegments);
 
   display.finishProgress(summaryOf(args, r));
