@@ -21,9 +21,9 @@ TEST(Completion, CandidatesForTheWordBeingTyped) {
       {{"c"}, {"calc"}},
       {{"-"}, {"--help", "--version"}},
       {{"--v"}, {"--version"}},
-      {{"calc", "-"}, {"--help", "--version", "--segmentsize", "--opref"}},
+      {{"calc", "-"}, {"--help", "--version", "--segmentsize", "--opref", "--jobs"}},
       {{"calc", "--s"}, {"--segmentsize"}},
-      {{"verify", "--"}, {"--help", "--version", "--diffname"}},
+      {{"verify", "--"}, {"--help", "--version", "--diffname", "--jobs"}},
       {{"calc", ""}, {}},        // a file name: left to the shell
       {{"calc", "-s", ""}, {}},  // an option's value
       {{"calc", "--opref", "x"}, {}},

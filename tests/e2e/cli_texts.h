@@ -45,6 +45,12 @@ Flags:
                         (1024*1024), G (1024*1024*1024), and T. Example: -s 2G
   -o, --opref=OPREF     Specify prefix to replace default 'Hashes-<inputfile>'
                         prefix.
+  -j, --jobs=1          Number of segments hashed at once, each read at its own
+                        offset by a worker of its own. 1 (the default) reads the
+                        input once from start to end with a single reader. 0
+                        means one worker per core. Parallel reads speed up SSDs,
+                        NVMe drives and files in the page cache, but slow
+                        spinning disks down: keep 1 for them.
 
 Args:
   <inputfile>  Input file to calculate segment hashes over.
@@ -65,6 +71,12 @@ Flags:
                            --help-man).
   -v, --version            Show application version.
   -d, --diffname=DIFFNAME  Alternative file name for diff file.
+  -j, --jobs=1             Number of segments hashed at once, each read at its
+                           own offset by a worker of its own. 1 (the default)
+                           reads the input once from start to end with a single
+                           reader. 0 means one worker per core. Parallel reads
+                           speed up SSDs, NVMe drives and files in the page
+                           cache, but slow spinning disks down: keep 1 for them.
 
 Args:
   <inputfile>  Input file to verify segment hashes over.
