@@ -54,7 +54,8 @@ class posixInputFile : public inputFile {
   readResult ReadAt(int64_t offset, std::span<uint8_t> buffer) override {
     readResult r;
     while (static_cast<size_t>(r.n) < buffer.size()) {
-      ssize_t n = ::pread(fd_, buffer.data() + r.n, buffer.size() - r.n, static_cast<off_t>(offset + r.n));
+      ssize_t n = ::pread(fd_, buffer.data() + r.n, buffer.size() - r.n,
+                          static_cast<off_t>(offset + r.n));
       if (n < 0 && errno == EINTR) continue;
       if (n < 0) {
         r.err = osError("read", name_, errno);
@@ -69,9 +70,9 @@ class posixInputFile : public inputFile {
     return r;
   }
 
-  seekResult Seek(int64_t offset, int whence) override {
+  seekResult Seek(int64_t offset, seekFrom whence) override {
     seekResult r;
-    int w = whence == 0 ? SEEK_SET : whence == 1 ? SEEK_CUR : SEEK_END;
+    int w = whence == seekFrom::start ? SEEK_SET : whence == seekFrom::current ? SEEK_CUR : SEEK_END;
     off_t pos = ::lseek(fd_, static_cast<off_t>(offset), w);
     if (pos < 0) {
       r.err = osError("seek", name_, errno);

@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "base/channel.h"
+#include "base/tasks.h"
 
 template <typename T>
 class relayQueue {
@@ -52,12 +53,12 @@ class relayQueue {
   bool closed_ = false;
 };
 
-// Starts the relay's two tasks and returns the channel it sends on.
+// Starts the relay's two tasks in tasks and returns the channel it sends on.
 template <typename T>
-chanPtr<T> relayAhead(chanPtr<T> in, size_t capacity) {
+chanPtr<T> relayAhead(taskGroup& tasks, chanPtr<T> in, size_t capacity) {
   auto queue = std::make_shared<relayQueue<T>>(capacity);
   chanPtr<T> out = makeChannel<T>();
-  startTask([queue, in] { queue->fill(*in); });
-  startTask([queue, out] { queue->drain(*out); });
+  tasks.start([queue, in] { queue->fill(*in); });
+  tasks.start([queue, out] { queue->drain(*out); });
   return out;
 }

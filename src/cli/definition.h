@@ -10,7 +10,7 @@
 #include "base/files.h"
 #include "cli/bytesize.h"
 #include "cli/jobs.h"
-#include "cli/parser.h"
+#include "flags/parser.h"
 
 // The help text of the hashtype argument, naming every valid hash name.
 std::string getCalcHashtypesHelpString();
@@ -32,5 +32,5 @@ struct commandLine {
   std::string verifyDiffOutputFname;
   std::shared_ptr<jobsValue> verifyJobs = std::make_shared<jobsValue>();
 
-  cli::application app;
+  flags::application app;
 };

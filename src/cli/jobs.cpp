@@ -1,6 +1,6 @@
 #include "cli/jobs.h"
 
-#include "base/fatal.h"
+#include "base/strings.h"
 
 Error jobsValue::Set(const std::string& text) {
   int value = 0;

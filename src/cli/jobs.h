@@ -4,11 +4,11 @@
 
 #include <string>
 
-#include "cli/value.h"
+#include "flags/value.h"
 
 constexpr int kMaxJobs = 256;
 
-class jobsValue : public valueHolder {
+class jobsValue : public flags::valueHolder {
  public:
   // A whole number from 0 to kMaxJobs, in decimal digits only.
   Error Set(const std::string& text) override;

@@ -2,6 +2,8 @@
 
 #include "base/fatal.h"
 #include "base/relay.h"
+#include "base/strings.h"
+#include "base/tasks.h"
 #include "commands/compare.h"
 #include "commands/hash_file_reader.h"
 #include "engine/hash_registry.h"
@@ -40,16 +42,20 @@ int64_t verify(verifyArgs& args, bool showProgress) {
   progressCallbacks display = getProgress(showProgress, *args.input);
   hashContainer hc = getHashContainerByHash(digest);
   // The first look read ahead; the hash file reader starts from the top.
-  checkErr(hashes.Seek(0, 0).err);
+  checkErr(hashes.Seek(0, seekFrom::start).err);
   int64_t dataSize = fileSize(*args.input);
 
-  auto [readRanges, fileSegments] = readHashesFromFile(hashes, dataSize);
+  taskGroup tasks;
+  auto [readRanges, fileSegments] = readHashesFromFile(tasks, hashes, dataSize);
   // Parallel workers need the expected segments read ahead of the
   // comparer, or the hash file reader would hand out one range at a time.
-  if (args.jobs != 1) fileSegments = relayAhead(fileSegments, 2 * rangesAhead(args.jobs, {hc}));
+  if (args.jobs != 1) {
+    fileSegments = relayAhead(tasks, fileSegments, 2 * rangesAhead(args.jobs, {hc}));
+  }
   chanPtr<segment> calculated =
-      hashRanges(*args.input, args.jobs, {hc}, readRanges, display.progress)[0];
+      hashRanges(tasks, *args.input, args.jobs, {hc}, readRanges, display.progress)[0];
   compareResult r = verifySegments(args.createOutputFile, calculated, fileSegments);
+  tasks.wait();
 
   display.finishProgress(summaryOf(args, r));
   return r.diffs;

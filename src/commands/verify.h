@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "cli/args.h"
+#include "commands/command_args.h"
 
 // Returns the number of segments whose digest differs.
 int64_t verify(verifyArgs& args, bool showProgress);

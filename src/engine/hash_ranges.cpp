@@ -22,17 +22,19 @@ int64_t rangesAhead(int jobs, const std::vector<hashContainer>& containers) {
   return planForJobs(jobs, algorithmsOf(containers)).window;
 }
 
-std::vector<chanPtr<segment>> hashRanges(inputFile& input, int jobs,
+std::vector<chanPtr<segment>> hashRanges(taskGroup& tasks, inputFile& input, int jobs,
                                          const std::vector<hashContainer>& containers,
                                          chanPtr<readRange> ranges, progressFunc progress) {
   std::vector<chanPtr<segment>> out;
   if (jobs != 1) {
     std::vector<digestAlgorithm> algorithms = algorithmsOf(containers);
-    return hashSegmentsInParallel(input, algorithms, planForJobs(jobs, algorithms), ranges,
+    return hashSegmentsInParallel(tasks, input, algorithms, planForJobs(jobs, algorithms), ranges,
                                   std::move(progress), readFailed);
   }
   std::vector<chanPtr<segmentChunk>> chunks =
-      readFile(input, kReadBlockSize, static_cast<int>(containers.size()), ranges, progress);
-  for (size_t i = 0; i < chunks.size(); i++) out.push_back(calculateHash(containers[i], chunks[i]));
+      readFile(tasks, input, kReadBlockSize, static_cast<int>(containers.size()), ranges, progress);
+  for (size_t i = 0; i < chunks.size(); i++) {
+    out.push_back(calculateHash(tasks, containers[i], chunks[i]));
+  }
   return out;
 }

@@ -9,6 +9,7 @@
 
 #include "base/channel.h"
 #include "base/files.h"
+#include "base/tasks.h"
 #include "engine/hash_registry.h"
 #include "engine/reader.h"
 #include "engine/segment.h"
@@ -18,7 +19,8 @@
 // expected segments) must be let run that many records ahead.
 int64_t rangesAhead(int jobs, const std::vector<hashContainer>& containers);
 
-// input must outlive the tasks started. A read error ends the process.
-std::vector<chanPtr<segment>> hashRanges(inputFile& input, int jobs,
+// Starts the tasks in tasks; input must outlive them. A read error ends the
+// process.
+std::vector<chanPtr<segment>> hashRanges(taskGroup& tasks, inputFile& input, int jobs,
                                          const std::vector<hashContainer>& containers,
                                          chanPtr<readRange> ranges, progressFunc progress);

@@ -36,6 +36,9 @@ struct hashContainer {
   digestAlgorithm algorithm = digestAlgorithm::md5;
 };
 
+// The names of the supported algorithms, in the order users see them.
+const std::vector<std::string>& knownHashNames();
+
 // Fatal "unknown hash type %s" for a name that is not one of the six.
 std::vector<hashContainer> getHashContainersByNames(const std::vector<std::string>& hashNames);
 

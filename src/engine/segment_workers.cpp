@@ -264,15 +264,15 @@ workersPlan planForJobs(int jobs, const std::vector<digestAlgorithm>& algorithms
   return plan;
 }
 
-std::vector<chanPtr<segment>> hashSegmentsInParallel(inputFile& input,
+std::vector<chanPtr<segment>> hashSegmentsInParallel(taskGroup& tasks, inputFile& input,
                                                      const std::vector<digestAlgorithm>& algorithms,
                                                      const workersPlan& plan,
                                                      chanPtr<readRange> in, progressFunc progress,
                                                      failFunc onFailure) {
   auto pool = std::make_shared<workerPool>(input, algorithms, plan, std::move(progress),
                                            std::move(onFailure));
-  startTask([pool, in] { pool->takeRanges(*in); });
-  for (int i = 0; i < plan.workers; i++) startTask([pool] { pool->work(); });
-  startTask([pool] { pool->deliver(); });
+  tasks.start([pool, in] { pool->takeRanges(*in); });
+  for (int i = 0; i < plan.workers; i++) tasks.start([pool] { pool->work(); });
+  tasks.start([pool] { pool->deliver(); });
   return pool->outputs();
 }

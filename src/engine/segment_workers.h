@@ -13,6 +13,7 @@
 
 #include "base/channel.h"
 #include "base/files.h"
+#include "base/tasks.h"
 #include "engine/hash_registry.h"
 #include "engine/reader.h"
 #include "engine/segment.h"
@@ -30,13 +31,13 @@ workersPlan planForJobs(int jobs, const std::vector<digestAlgorithm>& algorithms
 
 using failFunc = std::function<void(const Error& err)>;
 
-// Starts the workers and the delivery task and returns one segment channel
-// per algorithm. input must outlive the tasks; progress is called with the
+// Starts the workers and the delivery task in tasks and returns one segment
+// channel per algorithm. input must outlive the tasks; progress is called with the
 // bytes of every read, from one worker at a time. A failed read stops every
 // worker at its next block: the segments of all ranges before the first
 // unfinished one are delivered, the channels are closed, and then onFailure
 // gets the error of the failed read that comes first in range order.
-std::vector<chanPtr<segment>> hashSegmentsInParallel(inputFile& input,
+std::vector<chanPtr<segment>> hashSegmentsInParallel(taskGroup& tasks, inputFile& input,
                                                      const std::vector<digestAlgorithm>& algorithms,
                                                      const workersPlan& plan,
                                                      chanPtr<readRange> in, progressFunc progress,

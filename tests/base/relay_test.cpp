@@ -17,7 +17,8 @@ TEST(Relay, PassesEveryValueInOrderThenTheClose) {
       for (int i = 0; i < 50; i++) in->send(i);
       in->close();
     });
-    chanPtr<int> out = relayAhead(in, capacity);
+    taskGroup tasks;
+    chanPtr<int> out = relayAhead(tasks, in, capacity);
     std::vector<int> got;
     while (std::optional<int> v = out->receive()) got.push_back(*v);
     sender.join();
@@ -30,7 +31,8 @@ TEST(Relay, LetsTheSenderRunAheadOfTheReceiverUpToItsCapacity) {
   // Nobody receives yet: five sends into a relay of four must still
   // complete (a time limit turns a blocked sender into a failure).
   chanPtr<int> in = makeChannel<int>();
-  chanPtr<int> out = relayAhead(in, 4);
+  taskGroup tasks;
+  chanPtr<int> out = relayAhead(tasks, in, 4);
   std::promise<void> fiveSent;
   std::future<void> ahead = fiveSent.get_future();
   std::thread sender([&] {

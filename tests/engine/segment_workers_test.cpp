@@ -61,7 +61,7 @@ class positionedFile : public inputFile {
   Error Close() override { return std::nullopt; }
   const std::string& Name() const override { return name_; }
   readResult Read(std::span<uint8_t>) override { return readResult{0, false, "sequential read"}; }
-  seekResult Seek(int64_t, int) override { return seekResult{0, "seek"}; }
+  seekResult Seek(int64_t, seekFrom) override { return seekResult{0, "seek"}; }
   statResult Stat() override { return statResult{fileStatus{size_, false}, std::nullopt}; }
 
   readResult ReadAt(int64_t offset, std::span<uint8_t> buffer) override {
@@ -94,9 +94,10 @@ class positionedFile : public inputFile {
   std::set<int64_t> started_;
 };
 
-chanPtr<readRange> rangesOf(std::vector<readRange> ranges, std::shared_ptr<std::promise<void>> sent = nullptr) {
+chanPtr<readRange> rangesOf(taskGroup& tasks, std::vector<readRange> ranges,
+                            std::shared_ptr<std::promise<void>> sent = nullptr) {
   chanPtr<readRange> ch = makeChannel<readRange>();
-  startTask([ch, ranges, sent] {
+  tasks.start([ch, ranges, sent] {
     for (const readRange& r : ranges) ch->send(r);
     ch->close();
     if (sent) sent->set_value();
@@ -197,7 +198,9 @@ TEST(SegmentWorkers, DeliverWhatTheSequentialPipelineDelivers) {
     positionedFile file(c.fileSize);
     std::atomic<int64_t> progressed{0};
     int failures = 0;
-    auto chans = hashSegmentsInParallel(file, c.algorithms, c.plan, rangesOf(c.ranges),
+    taskGroup tasks;
+    auto chans = hashSegmentsInParallel(tasks, file, c.algorithms, c.plan,
+                                        rangesOf(tasks, c.ranges),
                                         [&](int64_t n) { progressed += n; },
                                         [&](const Error&) { failures++; });
     ASSERT_EQ(chans.size(), c.algorithms.size());
@@ -223,8 +226,9 @@ TEST(SegmentWorkers, AReadErrorDeliversTheSegmentsBeforeItThenReportsIt) {
     auto producerDone = std::make_shared<std::promise<void>>();
     std::future<void> producerEnded = producerDone->get_future();
     std::vector<Error> reported;
-    auto chans = hashSegmentsInParallel(file, {digestAlgorithm::md5}, {workers, 1, 64, 4},
-                                        rangesOf(ranges, producerDone), nullptr,
+    taskGroup tasks;
+    auto chans = hashSegmentsInParallel(tasks, file, {digestAlgorithm::md5}, {workers, 1, 64, 4},
+                                        rangesOf(tasks, ranges, producerDone), nullptr,
                                         [&](const Error& e) { reported.push_back(e); });
     std::vector<segment> got = collect(*chans[0]);
     ASSERT_EQ(reported.size(), 1u) << "reported once, after the segments before it";
@@ -246,8 +250,9 @@ TEST(SegmentWorkers, NoRangeIsReadMoreThanTheWindowAheadOfDelivery) {
   positionedFile file(1000);
   file.holdAt(0);
   std::vector<readRange> ranges = contiguous(1000, 100);
-  auto chans = hashSegmentsInParallel(file, {digestAlgorithm::md5}, {2, 1, 100, 3},
-                                      rangesOf(ranges), nullptr, nullptr);
+  taskGroup tasks;
+  auto chans = hashSegmentsInParallel(tasks, file, {digestAlgorithm::md5}, {2, 1, 100, 3},
+                                      rangesOf(tasks, ranges), nullptr, nullptr);
   file.awaitReadsAt({0, 100, 200});
   EXPECT_EQ(file.readsStarted(), (std::set<int64_t>{0, 100, 200}));
   file.release();
