@@ -3,7 +3,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all release test test-asan test-tsan windows test-windows demo bench install clean
+.PHONY: all release test test-asan test-tsan windows test-windows dist-windows demo bench install clean
 
 # The Windows console build: cross-compiled with mingw-w64, tested under Wine
 # in a Wine prefix of its own inside the build folder.
@@ -18,30 +18,69 @@ release:
 	cmake -S . -B $(BUILD)/release -DCMAKE_BUILD_TYPE=Release -DQUARNEL_TESTS=OFF $(CMAKE_FLAGS) >/dev/null
 	cmake --build $(BUILD)/release -j $(JOBS)
 
+# The plain tree runs every test; the others leave out the multi-GiB cases
+# (label slow), whose only risk, 64-bit offsets, is the same in every tree.
+TEST_CMAKE = cmake -S . -B $(BUILD)/test -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS) >/dev/null
+
 test:
-	cmake -S . -B $(BUILD)/test -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS) >/dev/null
+	$(TEST_CMAKE)
 	cmake --build $(BUILD)/test -j $(JOBS)
 	cd $(BUILD)/test && ctest --output-on-failure -j $(JOBS)
 
 test-asan:
 	cmake -S . -B $(BUILD)/asan -DCMAKE_BUILD_TYPE=Debug -DQUARNEL_SANITIZE=address,undefined $(CMAKE_FLAGS) >/dev/null
 	cmake --build $(BUILD)/asan -j $(JOBS)
-	cd $(BUILD)/asan && ctest --output-on-failure -j $(JOBS)
+	cd $(BUILD)/asan && ctest --output-on-failure -j $(JOBS) -LE slow
 
 test-tsan:
 	cmake -S . -B $(BUILD)/tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUARNEL_SANITIZE=thread $(CMAKE_FLAGS) >/dev/null
 	cmake --build $(BUILD)/tsan -j $(JOBS)
-	cd $(BUILD)/tsan && ctest --output-on-failure -j $(JOBS)
+	cd $(BUILD)/tsan && ctest --output-on-failure -j $(JOBS) -LE slow
 
 windows:
 	$(WINDOWS_CMAKE) -DQUARNEL_TESTS=OFF >/dev/null
 	cmake --build $(WINDOWS_BUILD) -j $(JOBS) --target quarnel
 
-test-windows: release $(WINDOWS_BUILD)/wineprefix/system.reg
+# The cross-check compares with the Linux binary of the test tree, built
+# here if make test has not built it yet.
+test-windows: $(WINDOWS_BUILD)/wineprefix/system.reg
+	$(TEST_CMAKE)
+	cmake --build $(BUILD)/test -j $(JOBS) --target quarnel
 	$(WINDOWS_CMAKE) -DQUARNEL_TESTS=ON >/dev/null
 	cmake --build $(WINDOWS_BUILD) -j $(JOBS)
-	cd $(WINDOWS_BUILD) && ctest --output-on-failure -j $(JOBS)
-	$(WINE_ENV) tests/windows/cross_check.sh $(WINDOWS_BUILD)/quarnel.exe $(BUILD)/release/quarnel
+	cd $(WINDOWS_BUILD) && ctest --output-on-failure -j $(JOBS) -LE slow
+	$(WINE_ENV) tests/windows/cross_check.sh $(WINDOWS_BUILD)/quarnel.exe $(BUILD)/test/quarnel
+	$(WINE_ENV) tests/windows/names_check.sh $(WINDOWS_BUILD)/quarnel.exe $(BUILD)/test/quarnel \
+		$(WINDOWS_BUILD)/locales
+	tests/windows/imports_check.sh $(WINDOWS_BUILD)/quarnel.exe $(WINDOWS_BUILD)
+	tests/windows/reproducible_check.sh $(WINDOWS_BUILD)
+
+# The release an examiner carries: quarnel-<version>-windows-x64.zip with the
+# exe, a README for Windows, the licences and where the libraries' source is.
+# Texts get CR LF line ends for Notepad; the zip holds no time of its own
+# (every file dated to the commit), so it is the same for the same commit.
+VERSION = $(shell sed -n 's/^project.quarnel VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+DIST_NAME = quarnel-$(VERSION)-windows-x64
+DIST_DIR = $(WINDOWS_BUILD)/dist/$(DIST_NAME)
+dpkgVersion = $(shell dpkg-query -W -f '$${Version}' $(1))
+crlf = sed -e 's/$$/\r/' $(1) >$(2)
+
+dist-windows: windows
+	rm -rf $(WINDOWS_BUILD)/dist $(BUILD)/$(DIST_NAME).zip
+	mkdir -p $(DIST_DIR)/licences
+	cp $(WINDOWS_BUILD)/quarnel.exe $(DIST_DIR)/
+	sed -e 's/@VERSION@/$(VERSION)/' packaging/windows/README.txt | sed -e 's/$$/\r/' >$(DIST_DIR)/README.txt
+	sed -e 's/@LIBGCRYPT_VERSION@/$(call dpkgVersion,libgcrypt-mingw-w64-dev)/g' \
+		-e 's/@LIBGPG_ERROR_VERSION@/$(call dpkgVersion,libgpg-error-mingw-w64-dev)/g' \
+		packaging/windows/THIRD-PARTY.txt | sed -e 's/$$/\r/' >$(DIST_DIR)/THIRD-PARTY.txt
+	$(call crlf,LICENSE,$(DIST_DIR)/LICENSE.txt)
+	$(call crlf,/usr/share/common-licenses/LGPL-2.1,$(DIST_DIR)/licences/LGPL-2.1.txt)
+	$(call crlf,/usr/share/doc/libgcrypt-mingw-w64-dev/copyright,$(DIST_DIR)/licences/libgcrypt-copyright.txt)
+	$(call crlf,/usr/share/doc/libgpg-error-mingw-w64-dev/copyright,$(DIST_DIR)/licences/libgpg-error-copyright.txt)
+	$(call crlf,/usr/share/doc/mingw-w64-x86-64-dev/copyright,$(DIST_DIR)/licences/mingw-w64-copyright.txt)
+	find $(WINDOWS_BUILD)/dist -exec touch -h -d @$$(git log -1 --format=%ct 2>/dev/null || echo 0) {} +
+	cd $(WINDOWS_BUILD)/dist && find $(DIST_NAME) | LC_ALL=C sort | TZ=UTC zip -X -q -D $(abspath $(BUILD))/$(DIST_NAME).zip -@
+	@echo "$(BUILD)/$(DIST_NAME).zip"
 
 # Created once; wineboot would otherwise offer to download Mono and Gecko.
 $(WINDOWS_BUILD)/wineprefix/system.reg:

@@ -16,6 +16,11 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
+# Reproducible: two builds of one commit give the same bytes, wherever the
+# source lies (no link time stamp, no source folder in the code).
+get_filename_component(quarnelSourceDir "${CMAKE_CURRENT_LIST_DIR}/.." ABSOLUTE)
+set(CMAKE_C_FLAGS_INIT "-ffile-prefix-map=${quarnelSourceDir}/=")
+set(CMAKE_CXX_FLAGS_INIT "-ffile-prefix-map=${quarnelSourceDir}/=")
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++ -Wl,--no-insert-timestamp")
 # The static libraries bring their debug sections along; a release drops them.
 set(CMAKE_EXE_LINKER_FLAGS_RELEASE_INIT "-s")

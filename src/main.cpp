@@ -14,6 +14,7 @@ constexpr int64_t kMaxDiffExitCode = 254;
 
 int main(int argc, char** argv) {
   platform::initProcess();
+  platform::utf8Args(argc, argv);
   setProgramPath(argc > 0 ? argv[0] : "quarnel");
   parsedArgs args = parseArgs(argc, argv);
   if (args.calc) {

@@ -34,6 +34,22 @@ bool sameFile(const std::string& a, const std::string& b);
 // True where '\' separates path elements as well as '/' (Windows).
 bool backslashSeparates();
 
+// Replaces argv by the arguments in UTF-8 where the system hands them over
+// in another form (Windows: UTF-16). Called once, first thing in main.
+void utf8Args(int& argc, char**& argv);
+
+// A final path element as an output name may use it: without a drive
+// prefix where paths have drives ("D:disk.img" gives "disk.img").
+std::string withoutDrive(const std::string& element);
+
+// Length of a prefix that makes the rest of path verbatim ("\\?\" and
+// "\\.\" on Windows), else 0: such a path must not be cleaned.
+size_t verbatimPrefixLength(const std::string& path);
+
+// The device a file of this base name would open instead of a file (NUL,
+// CON, COM1.txt ... on Windows); empty where the name is an ordinary file.
+std::string reservedDeviceName(const std::string& baseName);
+
 // Width in columns of the console that standard output writes to; 0 when
 // standard output is not a console.
 int consoleWidth();

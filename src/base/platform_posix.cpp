@@ -200,6 +200,15 @@ bool sameFile(const std::string& a, const std::string& b) {
 
 bool backslashSeparates() { return false; }
 
+// argv is the bytes of the names as they are on disk.
+void utf8Args(int&, char**&) {}
+
+std::string withoutDrive(const std::string& element) { return element; }
+
+size_t verbatimPrefixLength(const std::string&) { return 0; }
+
+std::string reservedDeviceName(const std::string&) { return std::string(); }
+
 int consoleWidth() {
   struct winsize ws;
   if (!::isatty(STDOUT_FILENO)) return 0;

@@ -1,27 +1,72 @@
 // Windows implementation of the platform layer: Win32 handles throughout,
 // so every byte is read and written as it is (no text-mode CR LF rewriting)
-// and offsets are 64-bit. Paths and texts are the process's ANSI code page,
-// as main's argv delivers them.
+// and offsets are 64-bit. Texts are UTF-8 inside the program and UTF-16 at
+// every system call (the wide "W" functions only: an ANSI function would
+// map a name it cannot represent to a look-alike, "best fit"). Long paths
+// are passed in their "\\?\" form.
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
 #endif
 #include <windows.h>
+#include <shellapi.h>
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "base/platform.h"
+#include "base/windows_names.h"
 
 namespace platform {
 namespace {
 
+// Below this length every path call works without the "\\?\" form (a
+// directory name must leave room for an 8.3 file name: MAX_PATH - 12).
+constexpr size_t kShortPathLimit = MAX_PATH - 12;
+
+std::wstring widen(const std::string& text) {
+  if (text.empty()) return std::wstring();
+  int n = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+  std::wstring wide(static_cast<size_t>(n), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), n);
+  return wide;
+}
+
+std::string narrow(const wchar_t* text, size_t size) {
+  if (size == 0) return std::string();
+  int n = WideCharToMultiByte(CP_UTF8, 0, text, static_cast<int>(size), nullptr, 0, nullptr, nullptr);
+  std::string utf8(static_cast<size_t>(n), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, text, static_cast<int>(size), utf8.data(), n, nullptr, nullptr);
+  return utf8;
+}
+
+std::wstring fullPath(const std::wstring& path) {
+  DWORD n = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+  if (n == 0) return path;
+  std::wstring full(n, L'\0');
+  n = GetFullPathNameW(path.c_str(), n, full.data(), nullptr);
+  full.resize(n);
+  return full;
+}
+
+// The name handed to the system for path: as typed while the full path is
+// short, else the full path in its "\\?\" form. A typed "\\?\" or
+// "\\.\" path is taken as it is.
+std::wstring systemPath(const std::string& path) {
+  std::wstring typed = widen(path);
+  if (windowsNames::verbatimPrefixLength(path) > 0) return typed;
+  std::wstring full = fullPath(typed);
+  if (full.size() < kShortPathLimit) return typed;
+  return windowsNames::longPathForm(full);
+}
+
 // The system's message for code, without the trailing line end.
 std::string systemMessage(DWORD code) {
-  char* text = nullptr;
-  DWORD n = FormatMessageA(
+  wchar_t* text = nullptr;
+  DWORD n = FormatMessageW(
       FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-      nullptr, code, 0, reinterpret_cast<char*>(&text), 0, nullptr);
-  std::string message = n > 0 && text != nullptr ? std::string(text, n) : std::string();
+      nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+  std::string message = n > 0 && text != nullptr ? narrow(text, n) : std::string();
   if (text != nullptr) LocalFree(text);
   while (!message.empty() &&
          (message.back() == '\r' || message.back() == '\n' || message.back() == ' ')) {
@@ -58,8 +103,8 @@ fileStatus statusOf(const BY_HANDLE_FILE_INFORMATION& info) {
 // A read handle that lets other programs read and write the file meanwhile.
 // Directories open too, so that the caller can see what it was given.
 HANDLE openForReading(const std::string& path) {
-  return CreateFileA(
-      path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+  return CreateFileW(
+      systemPath(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
       FILE_ATTRIBUTE_NORMAL | FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
 }
 
@@ -184,9 +229,17 @@ class win32OutputFile : public outputFile {
   std::string name_;
 };
 
+// A console shows UTF-16 text; redirected output gets the UTF-8 bytes.
 void writeAll(DWORD which, const std::string& text) {
   HANDLE h = GetStdHandle(which);
   if (!isValid(h)) return;
+  DWORD mode = 0;
+  if (GetConsoleMode(h, &mode)) {
+    std::wstring wide = widen(text);
+    DWORD n = 0;
+    WriteConsoleW(h, wide.data(), static_cast<DWORD>(wide.size()), &n, nullptr);
+    return;
+  }
   size_t done = 0;
   while (done < text.size()) {
     DWORD n = 0;
@@ -198,7 +251,7 @@ void writeAll(DWORD which, const std::string& text) {
 
 // Identity of the file behind path: volume serial number and file index.
 bool fileIdentity(const std::string& path, BY_HANDLE_FILE_INFORMATION* info) {
-  HANDLE h = CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+  HANDLE h = CreateFileW(systemPath(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                          nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (!isValid(h)) return false;
   bool ok = GetFileInformationByHandle(h, info) != 0;
@@ -219,7 +272,7 @@ std::unique_ptr<inputFile> openRead(const std::string& path, Error* err) {
 }
 
 std::unique_ptr<outputFile> create(const std::string& path, Error* err) {
-  HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+  HANDLE h = CreateFileW(systemPath(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
                          FILE_ATTRIBUTE_NORMAL, nullptr);
   if (!isValid(h)) {
     *err = osError("open", path, GetLastError());
@@ -232,7 +285,7 @@ std::unique_ptr<outputFile> create(const std::string& path, Error* err) {
 statResult statPath(const std::string& path) {
   statResult r;
   WIN32_FILE_ATTRIBUTE_DATA data;
-  if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) {
+  if (!GetFileAttributesExW(systemPath(path).c_str(), GetFileExInfoStandard, &data)) {
     r.err = osError("stat", path, GetLastError());
     return r;
   }
@@ -244,7 +297,8 @@ statResult statPath(const std::string& path) {
 
 Error probeWritable(const std::string& path) {
   // OPEN_EXISTING never truncates: an existing file keeps its content.
-  HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+  std::wstring name = systemPath(path);
+  HANDLE h = CreateFileW(name.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                          OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (isValid(h)) {
     CloseHandle(h);
@@ -252,11 +306,11 @@ Error probeWritable(const std::string& path) {
   }
   DWORD code = GetLastError();
   if (code != ERROR_FILE_NOT_FOUND) return osError("open", path, code);
-  h = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
+  h = CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
                   nullptr);
   if (!isValid(h)) return osError("open", path, GetLastError());
   CloseHandle(h);
-  if (!DeleteFileA(path.c_str())) return osError("remove", path, GetLastError());
+  if (!DeleteFileW(name.c_str())) return osError("remove", path, GetLastError());
   return std::nullopt;
 }
 
@@ -269,6 +323,32 @@ bool sameFile(const std::string& a, const std::string& b) {
 
 bool backslashSeparates() { return true; }
 
+// The command line as Windows keeps it, in UTF-16; the CRT's argv would be
+// in the ANSI code page. The texts live until the process ends.
+void utf8Args(int& argc, char**& argv) {
+  static std::vector<std::string> texts;
+  static std::vector<char*> pointers;
+  int n = 0;
+  wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &n);
+  if (wide == nullptr) return;
+  for (int i = 0; i < n; ++i) texts.push_back(narrow(wide[i], wcslen(wide[i])));
+  LocalFree(wide);
+  for (std::string& t : texts) pointers.push_back(t.data());
+  pointers.push_back(nullptr);
+  argc = n;
+  argv = pointers.data();
+}
+
+std::string withoutDrive(const std::string& element) { return windowsNames::withoutDrive(element); }
+
+size_t verbatimPrefixLength(const std::string& path) {
+  return windowsNames::verbatimPrefixLength(path);
+}
+
+std::string reservedDeviceName(const std::string& baseName) {
+  return windowsNames::reservedDeviceName(baseName);
+}
+
 // The visible window, not the whole screen buffer: a line of this width is
 // seen whole and never wraps.
 int consoleWidth() {
@@ -279,8 +359,26 @@ int consoleWidth() {
   return width > 0 ? width : info.dwSize.X;
 }
 
+// A console line is read as UTF-16 and handed on in UTF-8.
+static std::optional<std::string> readConsoleLine(HANDLE h) {
+  std::wstring line;
+  for (;;) {
+    wchar_t c;
+    DWORD n = 0;
+    if (!ReadConsoleW(h, &c, 1, &n, nullptr) || n == 0) {
+      if (line.empty()) return std::nullopt;
+      break;
+    }
+    if (c == L'\n') break;
+    line.push_back(c);
+  }
+  return narrow(line.data(), line.size());
+}
+
 std::optional<std::string> readStdinLine() {
   HANDLE h = GetStdHandle(STD_INPUT_HANDLE);
+  DWORD mode = 0;
+  if (isValid(h) && GetConsoleMode(h, &mode)) return readConsoleLine(h);
   std::string line;
   for (;;) {
     char c;

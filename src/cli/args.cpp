@@ -50,6 +50,7 @@ std::unique_ptr<calcArgs> finishCalc(commandLine& line) {
   checkForensicFileExtensions(*line.calcInput);
   std::vector<std::string> hashNames = distinct(line.calcHashNames);
   refuseToOverwriteInput(prefix, hashNames, *line.calcInput);
+  for (const std::string& name : hashNames) checkOutputFile(outputFileName(prefix, name));
   auto args = std::make_unique<calcArgs>();
   args->segmentSize = line.calcSegmentSize->bytes();
   args->input = std::move(line.calcInput);
@@ -65,9 +66,9 @@ std::unique_ptr<calcArgs> finishCalc(commandLine& line) {
 // applied: probing "result" says nothing about creating "result.csv".
 std::string diffFileName(commandLine& line) {
   std::string typed = line.verifyDiffOutputFname;
-  if (typed.empty()) return outputFileName(defaultDiffStem(*line.verifyHashesFile));
-  std::string name = outputFileName(typed);
-  checkFileCreation(name);
+  std::string name = outputFileName(typed.empty() ? defaultDiffStem(*line.verifyHashesFile) : typed);
+  checkNotDevice(name);
+  if (!typed.empty()) checkFileCreation(name);
   return name;
 }
 

@@ -56,6 +56,19 @@ void checkDirPathExistence(const std::string& path) {
 
 void checkFileCreation(const std::string& path) { checkErr(platform::probeWritable(path)); }
 
+// Such a name opens the device in every folder: what is written vanishes.
+void checkNotDevice(const std::string& path) {
+  std::string device = platform::reservedDeviceName(baseName(path));
+  if (device.empty()) return;
+  fatalf("output file %s is the device %s on Windows, not a file; choose another name.", path.c_str(),
+         device.c_str());
+}
+
+void checkOutputFile(const std::string& path) {
+  checkNotDevice(path);
+  checkFileCreation(path);
+}
+
 void fileIsNonEmptyFile(inputFile& f, const std::string& argName, const std::string& dirErrorStr,
                         const std::string& emptyErrorStr) {
   statResult st = f.Stat();

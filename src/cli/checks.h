@@ -20,6 +20,10 @@ void checkSegmentSize(int64_t segmentSize);
 void checkDirPathExistence(const std::string& path);
 // A file can be written under path; leaves the file system unchanged.
 void checkFileCreation(const std::string& path);
+// The output name is no device name (NUL, COM1.txt ... on Windows).
+void checkNotDevice(const std::string& path);
+// Both checks above, for an output file that will surely be written.
+void checkOutputFile(const std::string& path);
 void fileIsNonEmptyFile(inputFile& f, const std::string& argName, const std::string& dirErrorStr,
                         const std::string& emptyErrorStr);
 // At least two commas in the first 1,024 bytes; leaves f at its start. A

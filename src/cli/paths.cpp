@@ -83,12 +83,15 @@ std::string baseName(const std::string& path) {
   if (end == 0) return "/";
   std::string trimmed = path.substr(0, end);
   size_t sep = lastSeparator(trimmed);
-  return sep == std::string::npos ? trimmed : trimmed.substr(sep + 1);
+  return platform::withoutDrive(sep == std::string::npos ? trimmed : trimmed.substr(sep + 1));
 }
 
+// A "\\?\" or "\\.\" path means every character as typed: it is cut,
+// never cleaned.
 std::string dirName(const std::string& path) {
   size_t sep = lastSeparator(path);
   if (sep == std::string::npos) return ".";
+  if (platform::verbatimPrefixLength(path) > 0) return path.substr(0, sep + 1);
   return cleanPath(path.substr(0, sep + 1));
 }
 

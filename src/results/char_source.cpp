@@ -8,6 +8,10 @@
 charSource::charSource(inputFile& in) : in_(in) { buffer_.reserve(kBufferSize); }
 
 sourceChar charSource::next() {
+  if (!started_) {
+    started_ = true;
+    if (Error err = skipByteOrderMark()) return sourceChar{0, false, err};
+  }
   sourceChar c = take();
   if (c.ch == '\r' && !c.eof && !c.err && nextIsLf()) return take();
   return c;
@@ -43,13 +47,27 @@ bool charSource::decidable() const {
 void charSource::fill() {
   buffer_.erase(0, pos_);
   pos_ = 0;
-  while (!eof_ && !pendingErr_ && !decidable()) {
-    size_t used = buffer_.size();
-    buffer_.resize(kBufferSize);
-    auto space = std::span(reinterpret_cast<uint8_t*>(buffer_.data()) + used, kBufferSize - used);
-    readResult r = in_.Read(space);
-    buffer_.resize(used + static_cast<size_t>(r.n > 0 ? r.n : 0));
-    eof_ = r.eof;
-    pendingErr_ = r.err;
-  }
+  while (!eof_ && !pendingErr_ && !decidable()) readMore();
+}
+
+void charSource::readMore() {
+  size_t used = buffer_.size();
+  buffer_.resize(kBufferSize);
+  auto space = std::span(reinterpret_cast<uint8_t*>(buffer_.data()) + used, kBufferSize - used);
+  readResult r = in_.Read(space);
+  buffer_.resize(used + static_cast<size_t>(r.n > 0 ? r.n : 0));
+  eof_ = r.eof;
+  pendingErr_ = r.err;
+}
+
+// PowerShell 5.1 and Notepad save text with a byte order mark; Out-File
+// and ">" in PowerShell 5.1 write UTF-16, which no hash file line can be.
+Error charSource::skipByteOrderMark() {
+  while (buffer_.size() < 3 && !eof_ && !pendingErr_) readMore();
+  std::string_view head(buffer_);
+  if (head.starts_with("\xEF\xBB\xBF")) pos_ = 3;
+  if (!head.starts_with("\xFF\xFE") && !head.starts_with("\xFE\xFF")) return std::nullopt;
+  return in_.Name() +
+         ": the file is UTF-16 text; save it as ASCII or UTF-8, e.g. in PowerShell with "
+         "Set-Content -Encoding ascii or Out-File -Encoding ascii";
 }

@@ -1,6 +1,8 @@
 // Characters of an input file for the CSV reader: read through a 4096-byte
 // buffer, decoded as UTF-8 (an invalid byte reads as U+FFFD), CR LF folded
-// into LF. A CR that no LF follows stays an ordinary character.
+// into LF. A CR that no LF follows stays an ordinary character. A UTF-8
+// byte order mark at the start is skipped; UTF-16 text (its byte order
+// mark at the start) is refused with a read error that says how to save it.
 #pragma once
 
 #include <string>
@@ -24,6 +26,8 @@ class charSource {
 
  private:
   void fill();
+  void readMore();
+  Error skipByteOrderMark();
   bool decidable() const;
   sourceChar take();
   bool nextIsLf();
@@ -33,4 +37,5 @@ class charSource {
   size_t pos_ = 0;
   bool eof_ = false;  // the last read met the end of the file
   Error pendingErr_;  // a read failure, reported once the buffer is used up
+  bool started_ = false;  // the start was looked at for a byte order mark
 };

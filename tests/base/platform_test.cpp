@@ -7,9 +7,9 @@
 
 #include <filesystem>
 #include <fstream>
-#include <random>
 
-#include "reference/system_text.h"
+#include "testing/scratch_dir.h"
+#include "testing/system_text.h"
 
 namespace {
 
@@ -17,15 +17,12 @@ namespace fs = std::filesystem;
 
 class Platform : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::mt19937_64 rng(std::random_device{}());
-    do {
-      dir_ = fs::temp_directory_path() / ("quarnel-platform-" + std::to_string(rng() % 1000000000));
-    } while (!fs::create_directory(dir_));
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
   std::string path(const std::string& name) const { return (dir_ / name).string(); }
+
+  static std::string utf8(const fs::path& p) {
+    std::u8string text = p.u8string();
+    return std::string(text.begin(), text.end());
+  }
 
   void writeFile(const std::string& name, const std::string& content) const {
     std::ofstream(path(name), std::ios::binary) << content;
@@ -49,7 +46,8 @@ class Platform : public ::testing::Test {
     return f;
   }
 
-  fs::path dir_;
+  scratchDir scratch_;
+  fs::path dir_{scratch_.path()};
 };
 
 // CR LF, a lone LF, Ctrl-Z and NUL: no text-mode translation either way.
@@ -133,6 +131,33 @@ TEST_F(Platform, FailuresNameTheVerbThePathAndTheSystemsReason) {
   EXPECT_EQ(f->Read(buf).err, "read " + path(".") + ": " + directoryNotReadableText());
   EXPECT_FALSE(f->Close());
   EXPECT_TRUE(f->Close().has_value()) << "a second close must fail";
+}
+
+// Names outside every ANSI code page, beside a look-alike that a best-fit
+// mapping would pick: each name reaches its own file, in both directions.
+TEST_F(Platform, UnicodeNamesReachTheirOwnFiles) {
+  const std::string names[] = {"Lodz.img", "Łódź.img", "Жук.img",
+                               "表示.img", "😀.img"};
+  for (const std::string& name : names) {
+    std::string full = utf8(dir_ / fs::path(std::u8string(name.begin(), name.end())));
+    Error err;
+    std::unique_ptr<outputFile> out = platform::create(full, &err);
+    ASSERT_TRUE(out) << *err;
+    EXPECT_FALSE(out->Write(std::span(reinterpret_cast<const uint8_t*>(name.data()), name.size())).err);
+    EXPECT_FALSE(out->Close());
+    EXPECT_FALSE(platform::statPath(full).err);
+    EXPECT_FALSE(platform::probeWritable(full));
+  }
+  for (const std::string& name : names) {
+    std::string full = utf8(dir_ / fs::path(std::u8string(name.begin(), name.end())));
+    Error err;
+    std::unique_ptr<inputFile> in = platform::openRead(full, &err);
+    ASSERT_TRUE(in) << *err;
+    EXPECT_EQ(readAll(*in), name);
+    EXPECT_EQ(platform::statPath(full).status.size, static_cast<int64_t>(name.size()));
+  }
+  EXPECT_FALSE(platform::sameFile(utf8(dir_ / "Lodz.img"), utf8(dir_ / fs::path(u8"Łódź.img"))));
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 5);
 }
 
 }  // namespace

@@ -56,7 +56,15 @@ TEST(Paths, BackslashFollowsThePlatform) {
     // A network share keeps its leading pair of separators.
     EXPECT_EQ(dirName("\\\\nas\\cases\\Hashes-img"), "//nas/cases");
     EXPECT_EQ(dirName("//nas/cases/Hashes-img"), "//nas/cases");
+    // A drive-relative name gives no drive to output names; a verbatim or
+    // device path is cut as typed, never cleaned.
+    EXPECT_EQ(baseName("D:disk.img"), "disk.img");
+    EXPECT_EQ(baseName("\\\\.\\D:"), "D");
+    EXPECT_EQ(dirName("\\\\.\\D:\\out\\x"), "\\\\.\\D:\\out\\");
+    EXPECT_EQ(dirName("\\\\?\\C:\\a\\..\\x"), "\\\\?\\C:\\a\\..\\");
   } else {
+    EXPECT_EQ(baseName("D:disk.img"), "D:disk.img");
+    EXPECT_EQ(dirName("//./D:/out/x"), "/D:/out");
     EXPECT_EQ(baseName("cases\\img.E01"), "cases\\img.E01");
     EXPECT_EQ(dirName("cases\\img.E01"), ".");
     EXPECT_EQ(extension("dir.v2\\noext"), ".v2\\noext");

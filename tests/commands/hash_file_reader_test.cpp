@@ -1,14 +1,15 @@
 #include "commands/hash_file_reader.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <fstream>
 #include <thread>
 #include <vector>
 
 #include "base/fatal.h"
 #include "base/platform.h"
+#include "testing/fake_input.h"
+#include "testing/fatal_catcher.h"
+#include "testing/scratch_dir.h"
 
 namespace {
 
@@ -33,15 +34,12 @@ readerOutput drain(inputFile& hashes, int64_t dataSize) {
 class HashFileReader : public ::testing::Test {
  protected:
   std::unique_ptr<inputFile> fileWith(const std::string& content) {
-    path_ = ::testing::TempDir() + "hashes-" + std::to_string(::getpid()) + ".csv";
-    std::ofstream(path_, std::ios::binary) << content;
     Error err;
-    auto f = platform::openRead(path_, &err);
+    auto f = platform::openRead(dir_.write("hashes.csv", content), &err);
     EXPECT_FALSE(err);
     return f;
   }
-  void TearDown() override { std::remove(path_.c_str()); }
-  std::string path_;
+  scratchDir dir_;
 };
 
 std::vector<std::string> errorsOf(const readerOutput& out) {
@@ -122,22 +120,11 @@ TEST_F(HashFileReader, OnlyUnusableLinesSendNoRange) {
   EXPECT_EQ(out.segments.size(), 2u);
 }
 
-// A hash file whose reads always fail.
-class failingFile : public inputFile {
- public:
-  Error Close() override { return std::nullopt; }
-  const std::string& Name() const override { return name_; }
-  readResult Read(std::span<uint8_t>) override { return {0, false, "read hashes.csv: input/output error"}; }
-  seekResult Seek(int64_t, seekFrom) override { return {}; }
-  statResult Stat() override { return {}; }
-
- private:
-  std::string name_ = "hashes.csv";
-};
-
 // Drains the reader's channels over a file whose every read fails.
 void readFailingFile() {
-  failingFile f;
+  reportFatalOnStderr();
+  fakeInput f("hashes.csv", "a,b,c\r\n");
+  f.errorAt(0, "read hashes.csv: input/output error", 1000);
   taskGroup tasks;
   std::pair<chanPtr<readRange>, chanPtr<segment>> channels = readHashesFromFile(tasks, f, 1024);
   chanPtr<readRange> ranges = channels.first;
@@ -148,10 +135,7 @@ void readFailingFile() {
 
 TEST(HashFileReaderDeathTest, PersistentReadFailureStopsInsteadOfLoopingForever) {
   EXPECT_EXIT(
-      {
-        ::dup2(2, 1);
-        readFailingFile();
-      },
+      readFailingFile(),
       ::testing::ExitedWithCode(255),
       "\n.*: error: hash file cannot be read \\(16 failed reads in a row\\): read hashes.csv: "
       "input/output error\n");

@@ -4,7 +4,7 @@
 
 #include <regex>
 
-#include "e2e/digest_util.h"
+#include "testing/sample_digests.h"
 #include "e2e/run_util.h"
 
 namespace {
@@ -57,7 +57,7 @@ class Verify : public ::testing::Test {
     std::string bytes = data_.substr(start, (last - first + 1) * 512);
     return hexDigest(algorithm, bytes) + "," + std::to_string(first) + "," + std::to_string(last) + "\r\n";
   }
-  scratchDir dir_;
+  runDir dir_;
   std::string data_;
   std::string hashes_;
 };
@@ -155,6 +155,23 @@ TEST_F(Verify, UnusableFirstLineIsFatalBeforeTheInputIsRead) {
   }
 }
 
+// As PowerShell 5.1 saves text: UTF-8 with a byte order mark reads as the
+// file itself; UTF-16 is refused with how to save it instead.
+TEST_F(Verify, HashFilesWithByteOrderMarks) {
+  dir_.write("bom.csv", "\xEF\xBB\xBF" + hashes_);
+  runResult r = dir_.run({"verify", "img.dd", "bom.csv"});
+  EXPECT_EQ(r.code, 0) << r.out;
+  std::string utf16 = "\xFF\xFE";
+  for (char c : hashes_) utf16 += std::string{c, '\0'};
+  dir_.write("utf16.csv", utf16);
+  r = dir_.run({"verify", "img.dd", "utf16.csv"});
+  EXPECT_EQ(r.code, 255);
+  EXPECT_EQ(r.out,
+            "./quarnel: error: utf16.csv: the file is UTF-16 text; save it as ASCII or UTF-8, e.g. "
+            "in PowerShell with Set-Content -Encoding ascii or Out-File -Encoding ascii\n");
+  EXPECT_FALSE(dir_.exists("Diffs-utf16.csv"));
+}
+
 TEST_F(Verify, TwoRunsWriteByteIdenticalDiffFiles) {
   dir_.write("img.dd", flipByte(flipByte(data_, 0), 9 * MiB));
   dir_.write("h.csv", hashes_ + "x,1,1\r\n");
@@ -178,8 +195,8 @@ TEST_F(Verify, DiffFileNames) {
 
 // 300 segments of 2 MiB over a sparse image, each with one changed byte:
 // 300 difference lines, and the exit code stops at 254.
-TEST(VerifyMany, ThreeHundredDifferencesExitWith254) {
-  scratchDir dir;
+TEST(VerifySlow, ThreeHundredDifferencesExitWith254) {
+  runDir dir;
   dir.resize("zero.img", 600 * MiB);
   ASSERT_EQ(dir.run({"calc", "zero.img", "md5", "-s", "2M"}).code, 0);
   for (int i = 0; i < 300; i++) dir.patch("zero.img", i * 2 * MiB + 4096, "x");

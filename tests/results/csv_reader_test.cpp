@@ -2,14 +2,15 @@
 
 #include <gtest/gtest.h>
 
-#include "results/memfile_util.h"
+#include "testing/fake_input.h"
 
 namespace {
 
 // Every outcome of reading the input to its end, one text each: the fields
 // joined with "|", "ERR " and the error text, or "EOF".
 std::vector<std::string> readAll(const std::string& input, size_t maxRead) {
-  memInputFile in(input, maxRead);
+  fakeInput in("hashes.csv", input);
+  if (maxRead != SIZE_MAX) in.readsAtMost(static_cast<int64_t>(maxRead));
   csvReader r(in);
   std::vector<std::string> outcomes;
   for (int i = 0; i < 10000; i++) {  // bounded: a reader that never ends fails
@@ -76,7 +77,9 @@ const readCase kReadCases[] = {
     {"CrBeforeCrLf", "ab,1,2\r\r\n", {"ab|1|2\r", "EOF"}},
     {"CrAtInputEnd", "ab,1,2\r", {"ab|1|2\r", "EOF"}},
     {"CrLfInsideQuotesReadsAsLf", "\"a\r\n\rb\",1,2", {"a\n\rb|1|2", "EOF"}},
-    {"ByteOrderMarkNotSkipped", "\xEF\xBB\xBF" "ab,1,2\r\n", {"\xEF\xBB\xBF" "ab|1|2", "EOF"}},
+    {"ByteOrderMarkSkippedAtTheStart", "\xEF\xBB\xBF" "ab,1,2\r\n", {"ab|1|2", "EOF"}},
+    {"ByteOrderMarkLaterIsACharacter", "ab,1,2\n\xEF\xBB\xBF" "cd,3,4\n",
+     {"ab|1|2", "\xEF\xBB\xBF" "cd|3|4", "EOF"}},
     {"MultiByteCharacters", "\xC3\xA9,\xE2\x82\xAC,\xF0\x9F\x98\x80\n",
      {"\xC3\xA9|\xE2\x82\xAC|\xF0\x9F\x98\x80", "EOF"}},
     {"ColumnsCountCharacters", "\xC3\xA9\xE2\x82\xAC\"x,1,2\n",
@@ -110,7 +113,7 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 TEST(CsvReader, EndOfInputIsReportedAgain) {
-  memInputFile in("ab,1,2");
+  fakeInput in("hashes.csv", "ab,1,2");
   csvReader r(in);
   EXPECT_FALSE(r.read().eof);
   EXPECT_TRUE(r.read().eof);
@@ -135,19 +138,19 @@ TEST(CsvReader, RecordsSpanBufferRefills) {
   }
   expected.push_back("EOF");
   ASSERT_EQ(input.substr(8190, 2), "\r\n");
-  memInputFile in(input);
+  fakeInput in("hashes.csv", input);
   std::vector<std::string> got = readAll(input, SIZE_MAX);
   ASSERT_EQ(got.size(), expected.size());
   for (size_t i = 0; i < got.size(); i++) EXPECT_EQ(got[i], expected[i]) << "record " << i;
   csvReader r(in);
   while (!r.read().eof) {
   }
-  for (size_t request : in.readRequests()) EXPECT_LE(request, 4096u);
+  for (const readCall& call : in.reads()) EXPECT_LE(call.offered, 4096);
 }
 
 TEST(CsvReader, ReadFailureIsPassedOnWithItsOwnText) {
-  memInputFile in("ab,1,2\r\ncd,3,4\r\nef,5,6\r\n");
-  in.failOnceAt(10, "read hashes.csv: Input/output error");
+  fakeInput in("hashes.csv", "ab,1,2\r\ncd,3,4\r\nef,5,6\r\n");
+  in.shortReadAt(10).errorAt(10, "read hashes.csv: Input/output error");
   csvReader r(in);
   EXPECT_EQ(r.read().fields, (std::vector<std::string>{"ab", "1", "2"}));
   csvRecord failed = r.read();
@@ -161,8 +164,8 @@ TEST(CsvReader, ReadFailureIsPassedOnWithItsOwnText) {
 }
 
 TEST(CsvReader, ReadFailureAtRecordStart) {
-  memInputFile in("ab,1,2\r\ncd,3,4\r\n");
-  in.failOnceAt(8, "read hashes.csv: Input/output error");
+  fakeInput in("hashes.csv", "ab,1,2\r\ncd,3,4\r\n");
+  in.shortReadAt(8).errorAt(8, "read hashes.csv: Input/output error");
   csvReader r(in);
   EXPECT_EQ(r.read().fields, (std::vector<std::string>{"ab", "1", "2"}));
   EXPECT_EQ(r.read().err, "read hashes.csv: Input/output error");
@@ -172,7 +175,7 @@ TEST(CsvReader, ReadFailureAtRecordStart) {
 }
 
 TEST(CsvReader, FormatErrorsAreNoReadFailures) {
-  memInputFile in("ab,1\r\na\"b,1,2\r\n");
+  fakeInput in("hashes.csv", "ab,1\r\na\"b,1,2\r\n");
   csvReader r(in);
   csvRecord fields = r.read();
   EXPECT_TRUE(fields.err.has_value());
@@ -180,6 +183,28 @@ TEST(CsvReader, FormatErrorsAreNoReadFailures) {
   csvRecord quote = r.read();
   EXPECT_TRUE(quote.err.has_value());
   EXPECT_FALSE(quote.readFailed);
+}
+
+}  // namespace
+
+namespace {
+
+// A hash file saved as UTF-16 (PowerShell 5.1's Out-File and ">") is
+// refused at once, with the way to save it instead; a cut-off UTF-8 byte
+// order mark is no mark.
+TEST(CsvReader, Utf16IsRefused) {
+  for (size_t maxRead : {SIZE_MAX, size_t{1}, size_t{2}}) {
+    SCOPED_TRACE("reads of " + std::to_string(maxRead));
+    for (std::string utf16 : {std::string("\xFF\xFE" "a\0,\0", 6), std::string("\xFE\xFF\0a\0,", 6)}) {
+      std::vector<std::string> got = readAll(utf16, maxRead);
+      ASSERT_FALSE(got.empty());
+      EXPECT_EQ(got[0],
+                "ERR hashes.csv: the file is UTF-16 text; save it as ASCII or UTF-8, e.g. in "
+                "PowerShell with Set-Content -Encoding ascii or Out-File -Encoding ascii");
+    }
+  }
+  EXPECT_EQ(readAll("\xEF\xBB", SIZE_MAX),
+            (std::vector<std::string>{"ERR line 1, column 0: " + kFieldCount, "EOF"}));
 }
 
 }  // namespace
