@@ -4,7 +4,7 @@
 
 #include <regex>
 
-#include "e2e/digest_util.h"
+#include "testing/sample_digests.h"
 #include "e2e/run_util.h"
 
 namespace {
@@ -41,7 +41,7 @@ void expectSame(const runOutcome& got, const runOutcome& want) {
 }
 
 TEST(Jobs, CalcWritesTheSameHashFilesWhateverTheNumberOfJobs) {
-  scratchDir dir;
+  runDir dir;
   std::string data = sampleBytes(13 * MiB + 1000);
   dir.write("img.dd", data);
   const std::vector<std::string> names = {"Hashes-img.dd-md5.csv", "Hashes-img.dd-sha1.csv"};
@@ -56,7 +56,7 @@ TEST(Jobs, CalcWritesTheSameHashFilesWhateverTheNumberOfJobs) {
 }
 
 TEST(Jobs, VerifyWritesTheSameDiffFileWhateverTheNumberOfJobs) {
-  scratchDir dir;
+  runDir dir;
   dir.write("img.dd", sampleBytes(9 * MiB + 700));
   ASSERT_EQ(dir.run({"calc", "img.dd", "sha256", "-s", "2M"}).code, 0);
   std::string lines = dir.read("Hashes-img.dd-sha256.csv");

@@ -10,8 +10,9 @@
 #include <set>
 #include <thread>
 
+#include "engine/lane_hasher.h"
 #include "engine/segment_order.h"
-#include "reference/reference_digest.h"
+#include "testing/reference_digest.h"
 
 namespace {
 
@@ -192,6 +193,11 @@ TEST(SegmentWorkers, DeliverWhatTheSequentialPipelineDelivers) {
        {2, 2, 64, 4}, md5},
       {"no range at all", 300, {}, {2, 1, 64, 4}, md5},
       {"many small ranges, many workers", 4000, contiguous(4000, 7), {8, 2, 5, 40}, two},
+      // Where the CPU has one, the multi-lane MD5 kernel hashes these.
+      {"md5 in the kernel's own lane count, lanes ending apart", 70000,
+       {{0, 5000}, {5000, 64}, {5064, 30000}, {35064, 1}, {35065, 34935}, {100, 999}, {0, 70000},
+        {69000, 2000}, {3, 4093}, {4096, 65}},
+       {2, preferredLanes(digestAlgorithm::md5), 1000, 40}, two},
   };
   for (const parallelCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -278,7 +284,7 @@ TEST(SegmentOrder, HoldsFinishedRangesUntilEveryEarlierOneIsDelivered) {
 }
 
 TEST(SegmentWorkers, PlanForJobs) {
-  workersPlan one = planForJobs(1, {digestAlgorithm::md5});
+  workersPlan one = planForJobs(1, {digestAlgorithm::sha1});
   EXPECT_EQ(one.workers, 1);
   EXPECT_EQ(one.laneBlockSize, kReadBlockSize);
   workersPlan perCore = planForJobs(0, {digestAlgorithm::sha1});
