@@ -108,6 +108,7 @@ bench:
 	cmake --build $(BUILD)/bench -j $(JOBS)
 	for b in $(BUILD)/bench/*_bench; do $$b; done
 	bench/commands_bench.sh $(BUILD)/bench/quarnel
+	bench/jobs_bench.sh $(BUILD)/bench/quarnel
 
 # DESTDIR stages the files for a package, as usual.
 install: release

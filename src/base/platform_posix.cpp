@@ -53,6 +53,25 @@ class posixInputFile : public inputFile {
     return r;
   }
 
+  readResult ReadAt(int64_t offset, std::span<uint8_t> buffer) override {
+    readResult r;
+    while (static_cast<size_t>(r.n) < buffer.size()) {
+      ssize_t n = ::pread(fd_, buffer.data() + r.n, buffer.size() - r.n,
+                          static_cast<off_t>(offset + r.n));
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) {
+        r.err = osError("read", name_, errno);
+        break;
+      }
+      if (n == 0) {
+        r.eof = true;
+        break;
+      }
+      r.n += n;
+    }
+    return r;
+  }
+
   seekResult Seek(int64_t offset, seekFrom whence) override {
     seekResult r;
     int w = whence == seekFrom::start ? SEEK_SET : whence == seekFrom::current ? SEEK_CUR : SEEK_END;

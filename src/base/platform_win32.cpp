@@ -139,6 +139,36 @@ class win32InputFile : public inputFile {
     return r;
   }
 
+  // ReadFile with an offset in OVERLAPPED on a handle opened for
+  // synchronous reads: each call reads at its own offset.
+  readResult ReadAt(int64_t offset, std::span<uint8_t> buffer) override {
+    readResult r;
+    while (static_cast<size_t>(r.n) < buffer.size()) {
+      size_t left = buffer.size() - static_cast<size_t>(r.n);
+      DWORD want = left > 0x40000000u ? 0x40000000u : static_cast<DWORD>(left);
+      OVERLAPPED at = {};
+      uint64_t pos = static_cast<uint64_t>(offset + r.n);
+      at.Offset = static_cast<DWORD>(pos);
+      at.OffsetHigh = static_cast<DWORD>(pos >> 32);
+      DWORD got = 0;
+      if (!ReadFile(h_, buffer.data() + r.n, want, &got, &at)) {
+        DWORD code = GetLastError();
+        if (code == ERROR_HANDLE_EOF) {
+          r.eof = true;
+        } else {
+          r.err = osError("read", name_, code);
+        }
+        break;
+      }
+      if (got == 0) {
+        r.eof = true;
+        break;
+      }
+      r.n += got;
+    }
+    return r;
+  }
+
   seekResult Seek(int64_t offset, seekFrom whence) override {
     seekResult r;
     DWORD method = whence == seekFrom::start ? FILE_BEGIN : whence == seekFrom::current ? FILE_CURRENT : FILE_END;

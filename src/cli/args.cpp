@@ -9,6 +9,7 @@
 #include "cli/container_ext.h"
 #include "cli/definition.h"
 #include "cli/output_names.h"
+#include "commands/whole_image.h"
 
 namespace {
 
@@ -72,6 +73,7 @@ std::unique_ptr<calcArgs> finishCalc(commandLine& line) {
   std::vector<std::string> others = outputNames(prefix, hashNames);
   others.push_back(line.calcInput->Name());
   checkLogPath(line.calcLogPath, others);
+  checkErr(wholeDigestRefusal(line.calcWhole, line.calcJobs->jobs()));
   for (const std::string& name : hashNames) checkOutputFile(outputFileName(prefix, name));
   auto args = std::make_unique<calcArgs>();
   args->whole = line.calcWhole;
@@ -79,6 +81,7 @@ std::unique_ptr<calcArgs> finishCalc(commandLine& line) {
   args->segmentSize = line.calcSegmentSize->bytes();
   args->input = std::move(line.calcInput);
   args->hashNames = std::move(hashNames);
+  args->jobs = line.calcJobs->jobs();
   args->createOutputFile = [prefix](const std::string& hashName) {
     return createOrTruncate(outputFileName(prefix, hashName));
   };
@@ -115,10 +118,12 @@ std::unique_ptr<verifyArgs> finishVerify(commandLine& line) {
   fileHasRightStructure(*line.verifyHashesFile, "file with segment hashes is invalid");
   checkLogPath(line.verifyLogPath,
                {line.verifyInput->Name(), line.verifyHashesFile->Name(), diffName});
+  checkErr(wholeDigestRefusal(line.verifyWhole, line.verifyJobs->jobs()));
   auto args = std::make_unique<verifyArgs>();
   args->whole = line.verifyWhole;
   args->logPath = line.verifyLogPath;
   args->input = std::move(line.verifyInput);
+  args->jobs = line.verifyJobs->jobs();
   args->createOutputFile = [diffName]() { return createOrTruncate(diffName); };
   args->segmentHashesInput = std::move(line.verifyHashesFile);
   return args;

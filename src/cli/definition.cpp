@@ -36,6 +36,16 @@ const char* const kVerifyWholeHelp =
 const char* const kLogHelp =
     "Append a record of the run to log file FILE (created if missing, never truncated).";
 
+const char* const kJobsHelp =
+    "Number of segments hashed at once, each read at its own offset by a worker of its own. "
+    "1 (the default) reads the input once from start to end with a single reader. 0 means one "
+    "worker per core. Parallel reads speed up SSDs, NVMe drives and files in the page cache, "
+    "but slow spinning disks down: keep 1 for them.";
+
+flags::option jobsOption(std::shared_ptr<jobsValue> jobs) {
+  return {.name = "jobs", .shortName = 'j', .help = kJobsHelp, .defaultText = "1", .value = jobs};
+}
+
 template <typename T, typename Target>
 std::shared_ptr<flags::valueHolder> holder(Target& target) {
   return std::make_shared<T>(target);
@@ -54,6 +64,7 @@ flags::command calcCommand(commandLine& line) {
                    .shortName = 'o',
                    .help = "Specify prefix to replace default 'Hashes-<inputfile>' prefix.",
                    .value = holder<flags::stringValue>(line.calcOutputPrefix)},
+                  jobsOption(line.calcJobs),
                   {.name = "whole",
                    .shortName = 'w',
                    .help = kCalcWholeHelp,
@@ -85,6 +96,7 @@ flags::command verifyCommand(commandLine& line) {
                    .shortName = 'd',
                    .help = "Alternative file name for diff file.",
                    .value = holder<flags::stringValue>(line.verifyDiffOutputFname)},
+                  jobsOption(line.verifyJobs),
                   {.name = "whole",
                    .shortName = 'w',
                    .help = kVerifyWholeHelp,

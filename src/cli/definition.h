@@ -9,6 +9,7 @@
 
 #include "base/files.h"
 #include "cli/bytesize.h"
+#include "cli/jobs.h"
 #include "flags/parser.h"
 #include "quarnel_version.h"
 
@@ -30,6 +31,7 @@ struct commandLine {
   std::string calcOutputPrefix;
   std::unique_ptr<inputFile> calcInput;
   std::vector<std::string> calcHashNames;
+  std::shared_ptr<jobsValue> calcJobs = std::make_shared<jobsValue>();
   std::unique_ptr<inputFile> verifyInput;
   std::unique_ptr<inputFile> verifyHashesFile;
   std::string verifyDiffOutputFname;
@@ -37,6 +39,7 @@ struct commandLine {
   std::string calcLogPath;
   bool verifyWhole = false;
   std::string verifyLogPath;
+  std::shared_ptr<jobsValue> verifyJobs = std::make_shared<jobsValue>();
 
   flags::application app;
 };

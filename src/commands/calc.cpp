@@ -7,34 +7,26 @@
 #include "commands/calc_tasks.h"
 #include "commands/whole_image.h"
 #include "engine/hash_registry.h"
-#include "engine/hasher.h"
-#include "engine/reader.h"
+#include "engine/hash_ranges.h"
 #include "progress/progress.h"
 
 namespace {
 
-// One hasher and one writer per digest, all fed by one reader; with --whole
-// each digest has a second consumer of the same blocks, after the segment
-// hashers, whose engine is never reset. The files are created one by one as
-// their pipelines start.
+// One writer per digest, fed by the hashing of --jobs; with --whole each
+// digest also has a whole-image consumer of the same single read. The files
+// are created one by one as their pipelines start.
 std::vector<chanPtr<wholeDigest>> startPipelines(taskGroup& tasks, calcArgs& args,
                                                  std::vector<hashContainer>& containers,
                                                  const progressCallbacks& display,
                                                  std::vector<std::unique_ptr<outputFile>>& outputs) {
   int64_t size = fileSize(*args.input);
-  size_t hashers = containers.size();
   chanPtr<readRange> readRanges = produceReadRanges(tasks, args.segmentSize, size);
-  std::vector<chanPtr<segmentChunk>> chunks =
-      readFile(tasks, *args.input, kReadBlockSize, static_cast<int>(hashers * (args.whole ? 2 : 1)),
-               readRanges, display.progress);
   std::vector<chanPtr<wholeDigest>> wholes;
-  if (args.whole) {
-    wholes = startWholeDigests(tasks, args.hashNames, {chunks.begin() + hashers, chunks.end()}, size);
-  }
-  for (size_t i = 0; i < hashers; i++) {
-    chanPtr<segment> calculatedHashes = calculateHash(tasks, containers[i], chunks[i]);
+  std::vector<chanPtr<segment>> calculated = hashRangesAndWhole(
+      tasks, *args.input, args.jobs, args.whole, containers, readRanges, display.progress, size, &wholes);
+  for (size_t i = 0; i < calculated.size(); i++) {
     outputs.push_back(args.createOutputFile(containers[i].name));
-    writeFile(tasks, *outputs.back(), calculatedHashes);
+    writeFile(tasks, *outputs.back(), calculated[i]);
   }
   return wholes;
 }

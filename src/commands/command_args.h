@@ -17,6 +17,7 @@ struct calcArgs {
   int64_t segmentSize = 0;
   std::unique_ptr<inputFile> input;
   std::vector<std::string> hashNames;  // distinct, lower case
+  int jobs = 1;  // segments hashed at once; 0: one worker per core
   // Creates (or truncates) the segment hash file of one hash name; ends the
   // process on failure.
   std::function<std::unique_ptr<outputFile>(const std::string& hashName)> createOutputFile;
@@ -26,6 +27,7 @@ struct calcArgs {
 
 struct verifyArgs {
   std::unique_ptr<inputFile> input;
+  int jobs = 1;  // segments hashed at once; 0: one worker per core
   // Creates (or truncates) the diff file; ends the process on failure.
   std::function<std::unique_ptr<outputFile>()> createOutputFile;
   std::unique_ptr<inputFile> segmentHashesInput;

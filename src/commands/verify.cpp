@@ -1,6 +1,7 @@
 #include "commands/verify.h"
 
 #include "base/fatal.h"
+#include "base/relay.h"
 #include "base/strings.h"
 #include "base/tasks.h"
 #include "commands/compare.h"
@@ -8,8 +9,7 @@
 #include "commands/hash_file_reader.h"
 #include "commands/whole_image.h"
 #include "engine/hash_registry.h"
-#include "engine/hasher.h"
-#include "engine/reader.h"
+#include "engine/hash_ranges.h"
 #include "progress/progress.h"
 #include "results/csv_reader.h"
 #include "results/segment_line.h"
@@ -49,12 +49,16 @@ verifyResult verify(verifyArgs& args, bool showProgress) {
 
   taskGroup tasks;
   auto [readRanges, fileSegments] = readHashesFromFile(tasks, hashes, dataSize);
-  std::vector<chanPtr<segmentChunk>> chunks =
-      readFile(tasks, *args.input, kReadBlockSize, args.whole ? 2 : 1, readRanges, display.progress);
+  // Parallel workers need the expected segments read ahead of the
+  // comparer, or the hash file reader would hand out one range at a time.
+  if (args.jobs != 1) {
+    fileSegments = relayAhead(tasks, fileSegments, 2 * rangesAhead(args.jobs, {hc}));
+  }
   std::vector<chanPtr<wholeDigest>> wholes;
-  if (args.whole) wholes = startWholeDigests(tasks, {hc.name}, {chunks[1]}, dataSize);
+  chanPtr<segment> hashed = hashRangesAndWhole(tasks, *args.input, args.jobs, args.whole, {hc}, readRanges,
+                                               display.progress, dataSize, &wholes)[0];
   auto seen = std::make_shared<coverage>();
-  chanPtr<segment> calculated = countSegments(tasks, calculateHash(tasks, hc, chunks[0]), seen);
+  chanPtr<segment> calculated = countSegments(tasks, hashed, seen);
   compareResult r = verifySegments(args.createOutputFile, calculated, fileSegments);
   std::vector<wholeDigest> whole = collectWholeDigests(wholes);
   tasks.wait();

@@ -1,6 +1,8 @@
 #include "commands/whole_image.h"
 
+#include "engine/hash_ranges.h"
 #include "engine/hash_registry.h"
+#include "engine/hasher.h"
 #include "results/hex.h"
 
 std::vector<chanPtr<wholeDigest>> startWholeDigests(taskGroup& tasks,
@@ -27,6 +29,29 @@ std::string wholeDigestLine(const wholeDigest& d) {
 }
 
 Error wholeDigestRefusal(bool whole, int jobs) {
-  if (!whole || jobs <= 1) return std::nullopt;
+  if (!whole || jobs == 1) return std::nullopt;
   return "cannot calculate whole image digests with more than one job";
+}
+
+std::vector<chanPtr<segment>> hashRangesAndWhole(taskGroup& tasks, inputFile& input, int jobs,
+                                                 bool whole,
+                                                 const std::vector<hashContainer>& containers,
+                                                 chanPtr<readRange> ranges, progressFunc progress,
+                                                 int64_t imageSize,
+                                                 std::vector<chanPtr<wholeDigest>>* wholes) {
+  if (!whole) return hashRanges(tasks, input, jobs, containers, ranges, std::move(progress));
+  // One reader, two consumers per algorithm: the segment hasher first, then
+  // the whole-image digest of the same blocks.
+  size_t hashers = containers.size();
+  std::vector<chanPtr<segmentChunk>> chunks =
+      readFile(tasks, input, kReadBlockSize, static_cast<int>(2 * hashers), ranges, std::move(progress));
+  std::vector<std::string> names;
+  std::vector<chanPtr<segment>> segments;
+  for (size_t i = 0; i < hashers; i++) {
+    names.push_back(containers[i].name);
+    segments.push_back(calculateHash(tasks, containers[i], chunks[i]));
+  }
+  *wholes = startWholeDigests(tasks, names, {chunks.begin() + static_cast<std::ptrdiff_t>(hashers), chunks.end()},
+                              imageSize);
+  return segments;
 }

@@ -9,6 +9,8 @@
 #include "base/channel.h"
 #include "base/error.h"
 #include "base/tasks.h"
+#include "engine/hash_registry.h"
+#include "engine/reader.h"
 #include "engine/segment.h"
 #include "engine/whole_digest.h"
 
@@ -23,6 +25,16 @@ std::vector<wholeDigest> collectWholeDigests(const std::vector<chanPtr<wholeDige
 
 // "Whole image md5: <hex>", or the one line that says why it is missing.
 std::string wholeDigestLine(const wholeDigest& d);
+
+// Hashes the ranges as --jobs says. With whole (one job only: see
+// wholeDigestRefusal) the same single read also feeds one whole-image digest
+// per container, started into *wholes.
+std::vector<chanPtr<segment>> hashRangesAndWhole(taskGroup& tasks, inputFile& input, int jobs,
+                                                 bool whole,
+                                                 const std::vector<hashContainer>& containers,
+                                                 chanPtr<readRange> ranges, progressFunc progress,
+                                                 int64_t imageSize,
+                                                 std::vector<chanPtr<wholeDigest>>* wholes);
 
 // A whole-image digest needs the image read once, in order: parallel
 // readers (--jobs above 1) cannot feed it, so the two are refused together.

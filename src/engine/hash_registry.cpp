@@ -23,7 +23,7 @@ constexpr std::array<hashType, 6> kHashTypes = {{
 }};
 
 hashContainer containerFor(const hashType& type) {
-  return hashContainer{newDigestEngine(type.algorithm), type.name};
+  return hashContainer{newDigestEngine(type.algorithm), type.name, type.algorithm};
 }
 
 hashContainer containerByName(const std::string& name) {

@@ -32,6 +32,8 @@ std::unique_ptr<digestEngine> newDigestEngine(digestAlgorithm algorithm);
 struct hashContainer {
   std::shared_ptr<digestEngine> h;
   std::string name;
+  // Where more engines of the same algorithm are needed (parallel workers).
+  digestAlgorithm algorithm = digestAlgorithm::md5;
 };
 
 // The names of the supported algorithms, in the order users see them.

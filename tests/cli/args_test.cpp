@@ -61,6 +61,15 @@ TEST_F(ParseArgs, CalcRecord) {
   EXPECT_FALSE(fs::exists(prefix + "-md5.csv"));  // nothing before the command asks
 }
 
+TEST_F(ParseArgs, JobsReachBothCommandsAndDefaultToOne) {
+  EXPECT_EQ(parse({"calc", image, "md5"}).calc->jobs, 1);
+  EXPECT_EQ(parse({"calc", "-j", "0", image, "md5"}).calc->jobs, 0);
+  EXPECT_EQ(parse({"verify", image, hashes}).verify->jobs, 1);
+  EXPECT_EQ(parse({"verify", "--jobs=12", image, hashes}).verify->jobs, 12);
+  EXPECT_EQ(reportOf({"calc", "--jobs", "x", image, "md5"}),
+            "./quarnel: error: invalid jobs x: a whole number from 0 to 256 is expected, try --help\n");
+}
+
 TEST_F(ParseArgs, CalcCreatorTruncatesPrefixDashName) {
   std::string prefix = (dir / "pre").string();
   write("pre-sha1.csv", "old content");

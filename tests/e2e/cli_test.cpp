@@ -162,6 +162,9 @@ TEST(CommandLine, CheckMessages) {
       checkError({"verify", "img.dd", "empty.csv"}, "<hashfile> is empty, cannot verify segment hashes against empty files."),
       checkError({"verify", "img.dd", "onecomma.csv"}, "file with segment hashes is invalid"),
       checkError({"verify", "-d", "nodir/result", "img.dd", "hashes.csv"}, "open nodir/result.csv: " + kPathNotFound),
+      // A whole-image digest needs the one sequential read.
+      checkError({"calc", "-w", "-j", "2", "img.dd", "md5"}, "cannot calculate whole image digests with more than one job"),
+      checkError({"verify", "-w", "-j", "0", "-d", "r", "img.dd", "hashes.csv"}, "cannot calculate whole image digests with more than one job"),
   });
 }
 
@@ -354,7 +357,7 @@ TEST_F(Generated, BashScriptCompletesCommandsFlagsAndHashNames) {
       {"ve", 1, "verify\n"},
       {"--v", 1, "--version\n"},
       {"calc --s", 2, "--segmentsize\n"},
-      {"calc -", 2, "--help\n--version\n--segmentsize\n--opref\n--whole\n--log\n"},
+      {"calc -", 2, "--help\n--version\n--segmentsize\n--opref\n--jobs\n--whole\n--log\n"},
       {"verify --d", 2, "--diffname\n"},
       {"calc img.dd sha2", 3, "sha224\nsha256\n"},
       {"calc -s ''", 3, ""},

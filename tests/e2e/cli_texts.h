@@ -45,6 +45,12 @@ Flags:
                         (1024*1024), G (1024*1024*1024), and T. Example: -s 2G
   -o, --opref=OPREF     Specify prefix to replace default 'Hashes-<inputfile>'
                         prefix.
+  -j, --jobs=1          Number of segments hashed at once, each read at its own
+                        offset by a worker of its own. 1 (the default) reads the
+                        input once from start to end with a single reader. 0
+                        means one worker per core. Parallel reads speed up SSDs,
+                        NVMe drives and files in the page cache, but slow
+                        spinning disks down: keep 1 for them.
   -w, --whole           Also calculate the digest of the whole image with each
                         hashtype, in the same read, and print it after the
                         summary.
@@ -70,6 +76,12 @@ Flags:
                            --help-man).
   -v, --version            Show application version.
   -d, --diffname=DIFFNAME  Alternative file name for diff file.
+  -j, --jobs=1             Number of segments hashed at once, each read at its
+                           own offset by a worker of its own. 1 (the default)
+                           reads the input once from start to end with a single
+                           reader. 0 means one worker per core. Parallel reads
+                           speed up SSDs, NVMe drives and files in the page
+                           cache, but slow spinning disks down: keep 1 for them.
   -w, --whole              Also calculate the digest of the whole image when the
                            hash file covers it from start to end without gaps,
                            and print it after the summary.

@@ -21,9 +21,9 @@ TEST(Completion, CandidatesForTheWordBeingTyped) {
       {{"c"}, {"calc"}},
       {{"-"}, {"--help", "--version"}},
       {{"--v"}, {"--version"}},
-      {{"calc", "-"}, {"--help", "--version", "--segmentsize", "--opref", "--whole", "--log"}},
+      {{"calc", "-"}, {"--help", "--version", "--segmentsize", "--opref", "--jobs", "--whole", "--log"}},
       {{"calc", "--s"}, {"--segmentsize"}},
-      {{"verify", "--"}, {"--help", "--version", "--diffname", "--whole", "--log"}},
+      {{"verify", "--"}, {"--help", "--version", "--diffname", "--jobs", "--whole", "--log"}},
       {{"calc", ""}, {}},        // a file name: left to the shell
       {{"calc", "-s", ""}, {}},  // an option's value
       {{"calc", "--opref", "x"}, {}},

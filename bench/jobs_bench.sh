@@ -1,0 +1,62 @@
+#!/usr/bin/env bash
+# Times quarnel calc and verify with --jobs over a 1 GiB random file in the
+# page cache, segments of 16 MiB, against openssl dgst in the same run:
+# median of $runs runs each, the ratio to the reference, and peak memory.
+# dd in 2 MiB blocks over the same file gives the read limit.
+# Usage: bench/jobs_bench.sh [quarnel binary] [runs]
+set -eu
+bin=$(realpath "${1:-build/release/quarnel}")
+runs=${2:-5}
+dir=$(realpath -m build/bench-data)
+mkdir -p "$dir/jobs"
+img="$dir/image-1g.img"
+if [ ! -f "$img" ]; then
+  echo "generating $img (once)" >&2
+  head -c $((1024 * 1024 * 1024)) /dev/urandom > "$img"
+fi
+cd "$dir/jobs"
+cat "$img" > /dev/null  # warm the page cache
+
+# Median wall time in seconds of a command over $runs runs.
+median() {
+  local times=()
+  for _ in $(seq "$runs"); do
+    local t0 t1
+    t0=$(date +%s.%N)
+    "$@" > /dev/null 2>&1 || true
+    t1=$(date +%s.%N)
+    times+=("$(awk -v a="$t0" -v b="$t1" 'BEGIN {print b - a}')")
+  done
+  printf '%s\n' "${times[@]}" | sort -g | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'
+}
+
+# Peak resident set size in MiB.
+peak() {
+  /usr/bin/time -f '%M' "$@" 2>&1 >/dev/null | tail -n 1 | awk '{printf "%.1f", $1/1024}'
+}
+
+"$bin" calc "$img" md5 -s 16M -o "$dir/jobs/h" >/dev/null
+
+row() {  # name, target, quarnel command..., --, reference command...
+  local name=$1 target=$2; shift 2
+  local q=() r=()
+  while [ "$1" != "--" ]; do q+=("$1"); shift; done
+  shift; r=("$@")
+  local tq tr mem
+  tq=$(median "${q[@]}")
+  tr=$(median "${r[@]}")
+  mem=$(peak "${q[@]}")
+  printf '| %-36s | %6.2f s | %6.2f s | %5.2f | <= %s | %6s MiB |\n' \
+    "$name" "$tq" "$tr" "$(awk -v a="$tq" -v b="$tr" 'BEGIN {print a / b}')" "$target" "$mem"
+}
+
+calc=("$bin" calc "$img" -s 16M -o "$dir/jobs/out")
+echo "| command (1 GiB, page cache, -s 16M)  | quarnel  | openssl  | ratio | target  | peak RSS   |"
+echo "|--------------------------------------|----------|----------|-------|---------|------------|"
+row "calc md5 --jobs 0" 0.50 "${calc[@]}" md5 --jobs 0 -- openssl dgst -md5 "$img"
+row "calc md5 sha1 --jobs 0" 0.35 "${calc[@]}" md5 sha1 --jobs 0 -- openssl dgst -md5 "$img"
+row "calc sha256 --jobs 0" 0.55 "${calc[@]}" sha256 --jobs 0 -- openssl dgst -sha256 "$img"
+row "verify md5 --jobs 0" 0.25 "$bin" verify "$img" h-md5.csv --jobs 0 -- openssl dgst -md5 "$img"
+row "calc md5 --jobs 1" 0.90 "${calc[@]}" md5 --jobs 1 -- openssl dgst -md5 "$img"
+printf 'read limit: dd if=FILE of=/dev/null bs=2M: %.2f s (median of %s)\n' \
+  "$(median dd if="$img" of=/dev/null bs=2M)" "$runs"

@@ -1,0 +1,26 @@
+// The one way the commands hash ranges: --jobs 1 is the sequential segment
+// reader with one hasher per algorithm; any other value hands the ranges to
+// the segment workers. Either way the segments come in range order, one
+// channel per algorithm, the same bytes whatever the value.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "base/channel.h"
+#include "base/files.h"
+#include "base/tasks.h"
+#include "engine/hash_registry.h"
+#include "engine/reader.h"
+#include "engine/segment.h"
+
+// How far ahead of the delivered segments the hashing takes ranges: a
+// producer that pairs every range with a record of its own (verify's
+// expected segments) must be let run that many records ahead.
+int64_t rangesAhead(int jobs, const std::vector<hashContainer>& containers);
+
+// Starts the tasks in tasks; input must outlive them. A read error ends the
+// process.
+std::vector<chanPtr<segment>> hashRanges(taskGroup& tasks, inputFile& input, int jobs,
+                                         const std::vector<hashContainer>& containers,
+                                         chanPtr<readRange> ranges, progressFunc progress);

@@ -1,0 +1,81 @@
+#include "engine/lane_hasher.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <utility>
+
+#include "engine/md5_lanes.h"
+
+namespace {
+
+// One library engine per lane, fed one lane after the other.
+class libraryLanes : public laneHasher {
+ public:
+  libraryLanes(digestAlgorithm algorithm, int lanes) {
+    for (int i = 0; i < lanes; i++) engines_.push_back(newDigestEngine(algorithm));
+  }
+
+  int lanes() const override { return static_cast<int>(engines_.size()); }
+
+  Error update(std::span<const std::span<const uint8_t>> data) override {
+    for (size_t i = 0; i < data.size(); i++) {
+      if (data[i].empty()) continue;
+      if (Error err = engines_[i]->write(data[i])) return err;
+    }
+    return std::nullopt;
+  }
+
+  std::vector<uint8_t> finish(int lane) override {
+    digestEngine& h = *engines_[static_cast<size_t>(lane)];
+    std::vector<uint8_t> digest = h.sum();
+    h.reset();
+    return digest;
+  }
+
+ private:
+  std::vector<std::unique_ptr<digestEngine>> engines_;
+};
+
+// The multi-lane MD5 kernel behind the lane interface.
+class md5KernelLanes : public laneHasher {
+ public:
+  explicit md5KernelLanes(md5Kernel kernel) : lanes_(kernel) {}
+  int lanes() const override { return lanes_.lanes(); }
+  Error update(std::span<const std::span<const uint8_t>> data) override {
+    return lanes_.update(data);
+  }
+  std::vector<uint8_t> finish(int lane) override {
+    md5Digest digest = lanes_.finish(lane);
+    return std::vector<uint8_t>(digest.begin(), digest.end());
+  }
+
+ private:
+  md5Lanes lanes_;
+};
+
+// The widest kernel here; QUARNEL_MD5_KERNEL=library keeps the library
+// digest, for comparing the two in benchmarks.
+md5Kernel chosenMd5Kernel() {
+  static const md5Kernel chosen = [] {
+    const char* forced = std::getenv("QUARNEL_MD5_KERNEL");
+    return forced && std::strcmp(forced, "library") == 0 ? md5Kernel::library : bestMd5Kernel();
+  }();
+  return chosen;
+}
+
+}  // namespace
+
+int preferredLanes(digestAlgorithm algorithm) {
+  if (algorithm != digestAlgorithm::md5) return 1;
+  static const int lanes = md5Lanes(chosenMd5Kernel()).lanes();
+  return lanes;
+}
+
+// The kernel serves exactly its own number of lanes; any other count, and
+// every other algorithm, gets library engines.
+std::unique_ptr<laneHasher> newLaneHasher(digestAlgorithm algorithm, int lanes) {
+  if (algorithm == digestAlgorithm::md5 && lanes > 1 && lanes == preferredLanes(algorithm)) {
+    return std::make_unique<md5KernelLanes>(chosenMd5Kernel());
+  }
+  return std::make_unique<libraryLanes>(algorithm, lanes);
+}

@@ -1,0 +1,44 @@
+// The segment workers: the parallel form of the segment reader and its
+// hashers. Each worker takes ranges, reads each one sequentially with
+// positioned reads at its own offset and hashes it under every algorithm;
+// a worker with several lanes hashes that many ranges side by side with one
+// lane hasher per algorithm. The finished segments are delivered in range
+// order, one channel per algorithm, as the sequential pipeline delivers
+// them, so whatever reads them cannot tell the difference.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "base/channel.h"
+#include "base/files.h"
+#include "base/tasks.h"
+#include "engine/hash_registry.h"
+#include "engine/reader.h"
+#include "engine/segment.h"
+
+struct workersPlan {
+  int workers = 1;
+  int lanes = 1;                       // ranges in flight per worker
+  int64_t laneBlockSize = kReadBlockSize;  // bytes read per lane and step
+  int64_t window = 4;                  // ranges handed out ahead of delivery
+};
+
+// The plan for --jobs: jobs 0 means one worker per core. Lanes follow the
+// algorithms' fastest hashers; read buffers stay within 32 MiB in all.
+workersPlan planForJobs(int jobs, const std::vector<digestAlgorithm>& algorithms);
+
+using failFunc = std::function<void(const Error& err)>;
+
+// Starts the workers and the delivery task in tasks and returns one segment
+// channel per algorithm. input must outlive the tasks; progress is called with the
+// bytes of every read, from one worker at a time. A failed read stops every
+// worker at its next block: the segments of all ranges before the first
+// unfinished one are delivered, the channels are closed, and then onFailure
+// gets the error of the failed read that comes first in range order.
+std::vector<chanPtr<segment>> hashSegmentsInParallel(taskGroup& tasks, inputFile& input,
+                                                     const std::vector<digestAlgorithm>& algorithms,
+                                                     const workersPlan& plan,
+                                                     chanPtr<readRange> in, progressFunc progress,
+                                                     failFunc onFailure);

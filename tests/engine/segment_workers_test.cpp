@@ -1,0 +1,300 @@
+#include "engine/segment_workers.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <future>
+#include <mutex>
+#include <set>
+#include <thread>
+
+#include "engine/lane_hasher.h"
+#include "engine/segment_order.h"
+#include "testing/reference_digest.h"
+
+namespace {
+
+// An in-memory input read by position from several threads. Its bytes
+// follow from their offsets; it can fail the read that covers one offset,
+// and hold the reads of one range until the test lets them go.
+class positionedFile : public inputFile {
+ public:
+  explicit positionedFile(int64_t size) : size_(size) {}
+
+  static uint8_t byteAt(int64_t offset) {
+    uint64_t x = static_cast<uint64_t>(offset) * 0x9E3779B97F4A7C15ull;
+    return static_cast<uint8_t>((x >> 56) ^ (x >> 29) ^ static_cast<uint64_t>(offset));
+  }
+  static std::vector<uint8_t> bytes(int64_t start, int64_t length) {
+    std::vector<uint8_t> out(static_cast<size_t>(length));
+    for (int64_t i = 0; i < length; i++) out[static_cast<size_t>(i)] = byteAt(start + i);
+    return out;
+  }
+
+  void failAt(int64_t offset, std::string text) {
+    failAt_ = offset;
+    failText_ = std::move(text);
+  }
+  // Reads that start at offset wait until release().
+  void holdAt(int64_t offset) { holdAt_ = offset; }
+  void release() {
+    std::lock_guard<std::mutex> lock(mu_);
+    released_ = true;
+    cv_.notify_all();
+  }
+  // Waits until reads have started at every offset of offsets.
+  void awaitReadsAt(const std::set<int64_t>& offsets) {
+    std::unique_lock<std::mutex> lock(mu_);
+    cv_.wait(lock, [&] {
+      for (int64_t o : offsets) {
+        if (!started_.count(o)) return false;
+      }
+      return true;
+    });
+  }
+  std::set<int64_t> readsStarted() {
+    std::lock_guard<std::mutex> lock(mu_);
+    return started_;
+  }
+
+  Error Close() override { return std::nullopt; }
+  const std::string& Name() const override { return name_; }
+  readResult Read(std::span<uint8_t>) override { return readResult{0, false, "sequential read"}; }
+  seekResult Seek(int64_t, seekFrom) override { return seekResult{0, "seek"}; }
+  statResult Stat() override { return statResult{fileStatus{size_, false}, std::nullopt}; }
+
+  readResult ReadAt(int64_t offset, std::span<uint8_t> buffer) override {
+    waitIfHeld(offset);
+    int64_t end = offset + static_cast<int64_t>(buffer.size());
+    if (failAt_ >= offset && failAt_ < end) return readResult{0, false, failText_};
+    readResult r;
+    r.n = std::clamp<int64_t>(size_ - offset, 0, static_cast<int64_t>(buffer.size()));
+    r.eof = r.n < static_cast<int64_t>(buffer.size());
+    for (int64_t i = 0; i < r.n; i++) buffer[static_cast<size_t>(i)] = byteAt(offset + i);
+    return r;
+  }
+
+ private:
+  void waitIfHeld(int64_t offset) {
+    std::unique_lock<std::mutex> lock(mu_);
+    started_.insert(offset);
+    cv_.notify_all();
+    if (offset == holdAt_) cv_.wait(lock, [this] { return released_; });
+  }
+
+  std::string name_ = "image.dd";
+  int64_t size_;
+  int64_t failAt_ = -1;
+  std::string failText_;
+  int64_t holdAt_ = -1;
+  std::mutex mu_;
+  std::condition_variable cv_;
+  bool released_ = false;
+  std::set<int64_t> started_;
+};
+
+chanPtr<readRange> rangesOf(taskGroup& tasks, std::vector<readRange> ranges,
+                            std::shared_ptr<std::promise<void>> sent = nullptr) {
+  chanPtr<readRange> ch = makeChannel<readRange>();
+  tasks.start([ch, ranges, sent] {
+    for (const readRange& r : ranges) ch->send(r);
+    ch->close();
+    if (sent) sent->set_value();
+  });
+  return ch;
+}
+
+const char* nameOf(digestAlgorithm a) {
+  switch (a) {
+    case digestAlgorithm::md5: return "md5";
+    case digestAlgorithm::sha1: return "sha1";
+    case digestAlgorithm::sha224: return "sha224";
+    case digestAlgorithm::sha256: return "sha256";
+    case digestAlgorithm::sha384: return "sha384";
+    case digestAlgorithm::sha512: return "sha512";
+  }
+  return "";
+}
+
+// What the sequential reader and hasher deliver: one segment per range
+// that has bytes in the input, covering the bytes that exist.
+std::vector<segment> sequentialSegments(int64_t size, const std::vector<readRange>& ranges,
+                                        digestAlgorithm a) {
+  std::vector<segment> out;
+  for (const readRange& r : ranges) {
+    int64_t n = std::clamp<int64_t>(size - r.start, 0, r.length);
+    if (n == 0) continue;
+    out.push_back({r.start, n, referenceDigest(nameOf(a), positionedFile::bytes(r.start, n)), {}});
+  }
+  return out;
+}
+
+std::vector<segment> collect(channel<segment>& ch) {
+  std::vector<segment> got;
+  while (std::optional<segment> s = ch.receive()) got.push_back(std::move(*s));
+  return got;
+}
+
+void expectSegments(const std::vector<segment>& got, const std::vector<segment>& want) {
+  ASSERT_EQ(got.size(), want.size());
+  for (size_t i = 0; i < want.size(); i++) {
+    SCOPED_TRACE("segment " + std::to_string(i));
+    EXPECT_EQ(got[i].start, want[i].start);
+    EXPECT_EQ(got[i].length, want[i].length);
+    EXPECT_EQ(got[i].hash, want[i].hash);
+    EXPECT_FALSE(got[i].err);
+  }
+}
+
+// Collects every channel on a thread of its own, so that one slow channel
+// cannot hold back the others, as the writers of calc do.
+std::vector<std::vector<segment>> collectAll(const std::vector<chanPtr<segment>>& chans) {
+  std::vector<std::vector<segment>> got(chans.size());
+  std::vector<std::thread> readers;
+  for (size_t i = 0; i < chans.size(); i++) {
+    readers.emplace_back([&, i] { got[i] = collect(*chans[i]); });
+  }
+  for (std::thread& t : readers) t.join();
+  return got;
+}
+
+struct parallelCase {
+  const char* name;
+  int64_t fileSize;
+  std::vector<readRange> ranges;
+  workersPlan plan;
+  std::vector<digestAlgorithm> algorithms;
+};
+
+// Contiguous segments of length seg over size bytes, as calc asks for them.
+std::vector<readRange> contiguous(int64_t size, int64_t seg) {
+  std::vector<readRange> out;
+  for (int64_t s = 0; s < size; s += seg) out.push_back({s, std::min(seg, size - s)});
+  return out;
+}
+
+TEST(SegmentWorkers, DeliverWhatTheSequentialPipelineDelivers) {
+  const std::vector<digestAlgorithm> md5 = {digestAlgorithm::md5};
+  const std::vector<digestAlgorithm> two = {digestAlgorithm::md5, digestAlgorithm::sha1};
+  const parallelCase cases[] = {
+      {"one worker, contiguous", 1000, contiguous(1000, 96), {1, 1, 32, 4}, md5},
+      {"three workers, two algorithms", 1000, contiguous(1000, 96), {3, 1, 32, 6}, two},
+      {"window of one", 700, contiguous(700, 50), {4, 1, 16, 1}, md5},
+      {"lanes of different lengths end at different times", 5000,
+       {{0, 700}, {700, 30}, {730, 2000}, {2730, 1}, {2731, 2269}, {0, 5000}}, {2, 3, 64, 12}, two},
+      {"verify's ranges: any order, gaps and overlaps", 4096,
+       {{3584, 512}, {0, 1024}, {512, 1536}, {3072, 512}, {0, 512}}, {3, 2, 100, 8},
+       {digestAlgorithm::sha256}},
+      {"ranges past the end: cut, or no segment at all", 1000,
+       {{512, 1024}, {1024, 512}, {0, 512}, {2048, 512}}, {2, 1, 128, 4}, md5},
+      {"zero-length ranges give no segment", 300, {{0, 0}, {0, 100}, {100, 0}, {100, 200}},
+       {2, 2, 64, 4}, md5},
+      {"no range at all", 300, {}, {2, 1, 64, 4}, md5},
+      {"many small ranges, many workers", 4000, contiguous(4000, 7), {8, 2, 5, 40}, two},
+      // Where the CPU has one, the multi-lane MD5 kernel hashes these.
+      {"md5 in the kernel's own lane count, lanes ending apart", 70000,
+       {{0, 5000}, {5000, 64}, {5064, 30000}, {35064, 1}, {35065, 34935}, {100, 999}, {0, 70000},
+        {69000, 2000}, {3, 4093}, {4096, 65}},
+       {2, preferredLanes(digestAlgorithm::md5), 1000, 40}, two},
+  };
+  for (const parallelCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    positionedFile file(c.fileSize);
+    std::atomic<int64_t> progressed{0};
+    int failures = 0;
+    taskGroup tasks;
+    auto chans = hashSegmentsInParallel(tasks, file, c.algorithms, c.plan,
+                                        rangesOf(tasks, c.ranges),
+                                        [&](int64_t n) { progressed += n; },
+                                        [&](const Error&) { failures++; });
+    ASSERT_EQ(chans.size(), c.algorithms.size());
+    std::vector<std::vector<segment>> got = collectAll(chans);
+    int64_t delivered = 0;
+    for (size_t a = 0; a < c.algorithms.size(); a++) {
+      std::vector<segment> want = sequentialSegments(c.fileSize, c.ranges, c.algorithms[a]);
+      expectSegments(got[a], want);
+      delivered = 0;
+      for (const segment& s : want) delivered += s.length;
+    }
+    EXPECT_EQ(progressed.load(), delivered) << "progress counts every byte hashed, once";
+    EXPECT_EQ(failures, 0);
+  }
+}
+
+TEST(SegmentWorkers, AReadErrorDeliversTheSegmentsBeforeItThenReportsIt) {
+  for (int workers : {1, 3}) {
+    SCOPED_TRACE(std::to_string(workers) + " workers");
+    positionedFile file(2000);
+    file.failAt(1234, "read image.dd: input/output error");
+    std::vector<readRange> ranges = contiguous(2000, 200);
+    auto producerDone = std::make_shared<std::promise<void>>();
+    std::future<void> producerEnded = producerDone->get_future();
+    std::vector<Error> reported;
+    taskGroup tasks;
+    auto chans = hashSegmentsInParallel(tasks, file, {digestAlgorithm::md5}, {workers, 1, 64, 4},
+                                        rangesOf(tasks, ranges, producerDone), nullptr,
+                                        [&](const Error& e) { reported.push_back(e); });
+    std::vector<segment> got = collect(*chans[0]);
+    ASSERT_EQ(reported.size(), 1u) << "reported once, after the segments before it";
+    EXPECT_EQ(reported[0], "read image.dd: input/output error");
+    // Ranges 0-5 come before the failed range 6: with one worker all of them
+    // are delivered; several workers stop at their next block, so what is
+    // delivered is a prefix of them, never a range at or after the failure.
+    std::vector<segment> want = sequentialSegments(2000, ranges, digestAlgorithm::md5);
+    want.resize(workers == 1 ? 6 : std::min<size_t>(got.size(), 6));
+    expectSegments(got, want);
+    EXPECT_EQ(producerEnded.wait_for(std::chrono::seconds(30)), std::future_status::ready)
+        << "the range producer is not left blocked after a failure";
+  }
+}
+
+TEST(SegmentWorkers, NoRangeIsReadMoreThanTheWindowAheadOfDelivery) {
+  // Range 0 is held; the other worker may read ranges 1 and 2 of a window
+  // of 3, and nothing further until range 0 has been delivered.
+  positionedFile file(1000);
+  file.holdAt(0);
+  std::vector<readRange> ranges = contiguous(1000, 100);
+  taskGroup tasks;
+  auto chans = hashSegmentsInParallel(tasks, file, {digestAlgorithm::md5}, {2, 1, 100, 3},
+                                      rangesOf(tasks, ranges), nullptr, nullptr);
+  file.awaitReadsAt({0, 100, 200});
+  EXPECT_EQ(file.readsStarted(), (std::set<int64_t>{0, 100, 200}));
+  file.release();
+  expectSegments(collect(*chans[0]), sequentialSegments(1000, ranges, digestAlgorithm::md5));
+}
+
+TEST(SegmentOrder, HoldsFinishedRangesUntilEveryEarlierOneIsDelivered) {
+  segmentOrder order(3);
+  EXPECT_EQ(order.handOut(), 0);
+  EXPECT_EQ(order.handOut(), 1);
+  EXPECT_EQ(order.handOut(), 2);
+  EXPECT_FALSE(order.mayHandOut()) << "window of 3 full";
+  order.finish(2, {segment{20, 1, {}, {}}});
+  order.finish(1, {});
+  EXPECT_FALSE(order.nextReady());
+  EXPECT_FALSE(order.takeNext());
+  order.finish(0, {segment{0, 1, {}, {}}});
+  EXPECT_EQ(order.takeNext()->at(0).start, 0);
+  EXPECT_TRUE(order.mayHandOut());
+  EXPECT_TRUE(order.takeNext()->empty()) << "a range without bytes is delivered as nothing";
+  EXPECT_EQ(order.takeNext()->at(0).start, 20);
+  EXPECT_TRUE(order.allDelivered());
+}
+
+TEST(SegmentWorkers, PlanForJobs) {
+  workersPlan one = planForJobs(1, {digestAlgorithm::sha1});
+  EXPECT_EQ(one.workers, 1);
+  EXPECT_EQ(one.laneBlockSize, kReadBlockSize);
+  workersPlan perCore = planForJobs(0, {digestAlgorithm::sha1});
+  EXPECT_EQ(perCore.workers, std::max(1, static_cast<int>(std::thread::hardware_concurrency())));
+  for (int jobs : {2, 16, 100, 5000}) {
+    SCOPED_TRACE(jobs);
+    workersPlan p = planForJobs(jobs, {digestAlgorithm::md5, digestAlgorithm::sha512});
+    EXPECT_LE(p.workers * p.lanes * p.laneBlockSize, 16 * 1024 * 1024) << "read buffers bounded";
+    EXPECT_GE(p.window, p.workers * p.lanes) << "every lane can have a range";
+  }
+}
+
+}  // namespace
