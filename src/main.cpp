@@ -7,7 +7,8 @@
 
 namespace {
 
-// Exit codes count different segments; 255 is kept for fatal reports.
+// Exit codes count segments that did not verify (differing or unusable
+// lines); 255 is kept for fatal reports.
 constexpr int64_t kMaxDiffExitCode = 254;
 
 }  // namespace
@@ -22,8 +23,8 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (args.verify) {
-    int64_t diffs = verify(*args.verify, true);
-    platform::exitNow(static_cast<int>(diffs < kMaxDiffExitCode ? diffs : kMaxDiffExitCode));
+    int64_t failed = verify(*args.verify, true);
+    platform::exitNow(static_cast<int>(failed < kMaxDiffExitCode ? failed : kMaxDiffExitCode));
   }
   fatal("invalid command arguments");
 }

@@ -21,7 +21,8 @@ struct calcArgs {
 
 struct verifyArgs {
   std::unique_ptr<inputFile> input;
-  // Creates (or truncates) the diff file; ends the process on failure.
+  // Creates (or truncates) the diff file; ends the process on failure, and
+  // when the name leads to the image or the hash file at that moment.
   std::function<std::unique_ptr<outputFile>()> createOutputFile;
   std::unique_ptr<inputFile> segmentHashesInput;
 };

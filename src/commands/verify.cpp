@@ -50,5 +50,7 @@ int64_t verify(verifyArgs& args, bool showProgress) {
   compareResult r = verifySegments(args.createOutputFile, calculated, fileSegments);
 
   display.finishProgress(summaryOf(args, r));
-  return r.diffs;
+  // An unusable line is a segment that was never checked: it must not pass
+  // for verified.
+  return r.diffs + r.errors;
 }

@@ -6,5 +6,6 @@
 
 #include "cli/args.h"
 
-// Returns the number of segments whose digest differs.
+// Returns the number of listed segments that did not verify as matching:
+// differing segments plus unusable lines of the hash file.
 int64_t verify(verifyArgs& args, bool showProgress);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <thread>
 #include <vector>
@@ -119,6 +120,49 @@ TEST_F(HashFileReader, OnlyUnusableLinesSendNoRange) {
   readerOutput out = drain(*f, 1024);
   EXPECT_TRUE(out.ranges.empty());
   EXPECT_EQ(out.segments.size(), 2u);
+}
+
+// A hash file held in memory whose read at one offset fails once.
+class failOnceFile : public inputFile {
+ public:
+  failOnceFile(std::string data, size_t failAt) : data_(std::move(data)), failAt_(failAt) {}
+  Error Close() override { return std::nullopt; }
+  const std::string& Name() const override { return name_; }
+  readResult Read(std::span<uint8_t> buffer) override {
+    if (pos_ == failAt_ && !failed_) {
+      failed_ = true;
+      return {0, false, "read hashes.csv: input/output error"};
+    }
+    size_t end = std::min(data_.size(), pos_ + buffer.size());
+    if (pos_ < failAt_ && !failed_) end = std::min(end, failAt_);
+    if (pos_ == data_.size()) return {0, true, std::nullopt};
+    std::copy(data_.begin() + pos_, data_.begin() + end, buffer.begin());
+    readResult r{static_cast<int64_t>(end - pos_), false, std::nullopt};
+    pos_ = end;
+    return r;
+  }
+  seekResult Seek(int64_t, int) override { return {}; }
+  statResult Stat() override { return {}; }
+
+ private:
+  std::string name_ = "hashes.csv";
+  std::string data_;
+  size_t pos_ = 0;
+  size_t failAt_;
+  bool failed_ = false;
+};
+
+// The rest of a line broken by a read failure once came out as a record of
+// its own: here ",0,0" would have been a usable line with an empty digest,
+// compared against sector 0 and reported as a false difference.
+TEST(HashFileReaderFaults, ReadFailureInALineGivesOneErrorSegmentAndNoRange) {
+  failOnceFile f("ab,4,4\r\ncd,0,0\r\nef,1,1\r\n", 10);
+  readerOutput out = drain(f, 4096);
+  EXPECT_EQ(errorsOf(out), (std::vector<std::string>{
+                               "-", "Error in line 2: read hashes.csv: input/output error", "-"}));
+  ASSERT_EQ(out.ranges.size(), 2u);
+  EXPECT_EQ(out.ranges[0].start, 4 * 512);
+  EXPECT_EQ(out.ranges[1].start, 512);
 }
 
 // A hash file whose reads always fail.
