@@ -93,10 +93,11 @@ void runPipeline(const std::vector<std::string>& names) {
   std::vector<hashContainer> containers = getHashContainersByNames(names);
   std::atomic<int64_t> done{0};
   chanPtr<readRange> ranges = makeChannel<readRange>();
-  auto chunks = readFile(*file, kReadBlockSize, static_cast<int>(names.size()), ranges,
+  taskGroup tasks;
+  auto chunks = readFile(tasks, *file, kReadBlockSize, static_cast<int>(names.size()), ranges,
                          [&done](int64_t n) { done.fetch_add(n, std::memory_order_relaxed); });
   std::vector<chanPtr<segment>> outs;
-  for (size_t i = 0; i < containers.size(); i++) outs.push_back(calculateHash(containers[i], chunks[i]));
+  for (size_t i = 0; i < containers.size(); i++) outs.push_back(calculateHash(tasks, containers[i], chunks[i]));
   std::thread producer([ranges] {
     ranges->send({0, kFileSize});
     ranges->close();
@@ -106,6 +107,7 @@ void runPipeline(const std::vector<std::string>& names) {
   benchmark::DoNotOptimize(drain(outs[0]));
   for (std::thread& t : others) t.join();
   producer.join();
+  tasks.wait();
   if (done.load() != kFileSize) fatal("the pipeline did not read the whole file");
 }
 

@@ -9,7 +9,7 @@
 
 #include "base/fatal.h"
 #include "cli/definition.h"
-#include "cli/parser.h"
+#include "flags/parser.h"
 
 namespace {
 
@@ -36,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   setFatalHookForTesting([](const std::string&) { throw fatalThrown{}; });
   commandLine line;
   try {
-    cli::parse(line.app, wordsOf(data, size));
+    flags::parse(line.app, wordsOf(data, size));
   } catch (const fatalThrown&) {
     std::abort();  // the parser reports its errors as values
   }

@@ -36,7 +36,7 @@ class fuzzInputFile : public inputFile {
     return r;
   }
 
-  seekResult Seek(int64_t offset, int) override {
+  seekResult Seek(int64_t offset, seekFrom) override {
     pos_ = std::min(static_cast<size_t>(offset), data_.size());
     return seekResult{static_cast<int64_t>(pos_), std::nullopt};
   }

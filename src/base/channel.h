@@ -1,4 +1,4 @@
-// Unbuffered channels, a wait group and tasks: the joints of the pipelines.
+// Unbuffered channels, the joints of the pipelines, and a wait group.
 // A send completes only when a receiver has taken the value; the one sender
 // closes the channel after its last value and receivers drain it.
 #pragma once
@@ -8,7 +8,6 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <thread>
 #include <utility>
 
 template <typename T>
@@ -86,10 +85,3 @@ class waitGroup {
   std::condition_variable cv_;
   int64_t count_ = 0;
 };
-
-// Starts a task that runs beside the caller. Tasks are never joined: they end
-// by closing their channels, and a fatal report ends the process with them.
-template <typename F>
-void startTask(F&& fn) {
-  std::thread(std::forward<F>(fn)).detach();
-}

@@ -1,10 +1,10 @@
 #include "base/fatal.h"
 
 #include <cstdarg>
-#include <cstdio>
-#include <vector>
+#include <cstdlib>
 
 #include "base/platform.h"
+#include "base/strings.h"
 
 namespace {
 
@@ -16,17 +16,6 @@ std::string& programPathStorage() {
 fatalHook& hookStorage() {
   static fatalHook hook;
   return hook;
-}
-
-std::string vformat(const char* format, va_list args) {
-  va_list copy;
-  va_copy(copy, args);
-  int n = std::vsnprintf(nullptr, 0, format, copy);
-  va_end(copy);
-  if (n <= 0) return std::string();
-  std::vector<char> buf(static_cast<size_t>(n) + 1);
-  std::vsnprintf(buf.data(), buf.size(), format, args);
-  return std::string(buf.data(), static_cast<size_t>(n));
 }
 
 // A report is one line, whatever a path or a quoted text holds: control
@@ -69,7 +58,7 @@ void fatal(const std::string& message) { report("", message); }
 void fatalf(const char* format, ...) {
   va_list args;
   va_start(args, format);
-  std::string message = vformat(format, args);
+  std::string message = formatStringV(format, args);
   va_end(args);
   fatal(message);
 }
@@ -79,7 +68,7 @@ void lnfatal(const std::string& message) { report("\n", message); }
 void lnfatalf(const char* format, ...) {
   va_list args;
   va_start(args, format);
-  std::string message = vformat(format, args);
+  std::string message = formatStringV(format, args);
   va_end(args);
   lnfatal(message);
 }
@@ -90,20 +79,6 @@ void checkErr(const Error& err) {
 
 void lnCheckErr(const Error& err) {
   if (err) lnfatal(*err);
-}
-
-int64_t fileSize(inputFile& input) {
-  statResult st = input.Stat();
-  checkErr(st.err);
-  return st.status.size;
-}
-
-std::string formatString(const char* format, ...) {
-  va_list args;
-  va_start(args, format);
-  std::string s = vformat(format, args);
-  va_end(args);
-  return s;
 }
 
 void setFatalHookForTesting(fatalHook hook) { hookStorage() = std::move(hook); }

@@ -12,7 +12,6 @@
 #include <string>
 
 #include "base/error.h"
-#include "base/files.h"
 
 constexpr int kFatalExitCode = 255;
 
@@ -30,13 +29,6 @@ const std::string& programPath();
     __attribute__((format(gnu_printf, 1, 2)));
 void checkErr(const Error& err);
 void lnCheckErr(const Error& err);
-
-// Size of an input file from Stat(); a failure is fatal (plain form).
-int64_t fileSize(inputFile& input);
-
-// printf into a std::string.
-std::string formatString(const char* format, ...)
-    __attribute__((format(gnu_printf, 1, 2)));
 
 // Tests only: replaces writing the line and ending the process. The hook
 // receives the whole report line and must not return (it may throw).

@@ -1,5 +1,6 @@
-// The two file interfaces through which the program sees files. Tests
-// implement them to inject short reads, end of file and I/O errors.
+// The two file interfaces through which the program sees files, and the
+// size of an input. Tests implement them to inject short reads, end of file
+// and I/O errors.
 #pragma once
 
 #include <cstdint>
@@ -8,6 +9,9 @@
 #include <string>
 
 #include "base/error.h"
+
+// Where a seek offset counts from.
+enum class seekFrom { start, current, end };
 
 // Which file an open file is, through whatever name it was opened: the
 // device and the file's number on it. Not known for files that live only in
@@ -59,8 +63,7 @@ class inputFile {
   virtual Error Close() = 0;
   virtual const std::string& Name() const = 0;
   virtual readResult Read(std::span<uint8_t> buffer) = 0;
-  // whence: 0 from the start, 1 from the current position, 2 from the end.
-  virtual seekResult Seek(int64_t offset, int whence) = 0;
+  virtual seekResult Seek(int64_t offset, seekFrom whence) = 0;
   virtual statResult Stat() = 0;
 };
 
@@ -72,3 +75,6 @@ class outputFile {
   virtual const std::string& Name() const = 0;
   virtual writeResult Write(std::span<const uint8_t> bytes) = 0;
 };
+
+// Size of an input file from Stat(); a failure is fatal (plain form).
+int64_t fileSize(inputFile& input);

@@ -95,9 +95,9 @@ class posixInputFile : public inputFile {
     return r;
   }
 
-  seekResult Seek(int64_t offset, int whence) override {
+  seekResult Seek(int64_t offset, seekFrom whence) override {
     seekResult r;
-    int w = whence == 0 ? SEEK_SET : whence == 1 ? SEEK_CUR : SEEK_END;
+    int w = whence == seekFrom::start ? SEEK_SET : whence == seekFrom::current ? SEEK_CUR : SEEK_END;
     off_t pos = ::lseek(fd_, static_cast<off_t>(offset), w);
     if (pos < 0) {
       r.err = osError("seek", name_, errno);

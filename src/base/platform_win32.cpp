@@ -103,9 +103,9 @@ class win32InputFile : public inputFile {
     return r;
   }
 
-  seekResult Seek(int64_t offset, int whence) override {
+  seekResult Seek(int64_t offset, seekFrom whence) override {
     seekResult r;
-    DWORD method = whence == 0 ? FILE_BEGIN : whence == 1 ? FILE_CURRENT : FILE_END;
+    DWORD method = whence == seekFrom::start ? FILE_BEGIN : whence == seekFrom::current ? FILE_CURRENT : FILE_END;
     LARGE_INTEGER distance, pos;
     distance.QuadPart = offset;
     if (!SetFilePointerEx(h_, distance, &pos, method)) {

@@ -5,9 +5,11 @@
 
 #include "base/fatal.h"
 #include "base/platform.h"
+#include "base/strings.h"
 #include "cli/checks.h"
+#include "cli/container_ext.h"
 #include "cli/definition.h"
-#include "cli/paths.h"
+#include "cli/output_names.h"
 
 namespace {
 
@@ -26,10 +28,8 @@ std::unique_ptr<outputFile> createOrTruncate(const std::string& path,
   return f;
 }
 
-// Without opref the files go to the working directory, named after the
-// input's base name.
 std::string calcOutputPrefix(commandLine& line) {
-  if (line.calcOutputPrefix.empty()) return "Hashes-" + baseName(line.calcInput->Name());
+  if (line.calcOutputPrefix.empty()) return defaultCalcStem(*line.calcInput);
   checkDirPathExistence(line.calcOutputPrefix);
   return line.calcOutputPrefix;
 }
@@ -39,7 +39,7 @@ std::string calcOutputPrefix(commandLine& line) {
 void refuseToOverwriteInput(const std::string& prefix, const std::vector<std::string>& hashNames,
                             const inputFile& input) {
   for (const std::string& name : hashNames) {
-    std::string path = prefix + "-" + name + ".csv";
+    std::string path = outputFileName(prefix, name);
     if (platform::sameFile(path, input.Name())) {
       fatalf("output file %s is the input file itself, refusing to overwrite it.", path.c_str());
     }
@@ -58,8 +58,8 @@ std::unique_ptr<calcArgs> finishCalc(commandLine& line) {
   args->segmentSize = line.calcSegmentSize->bytes();
   args->input = std::move(line.calcInput);
   args->hashNames = std::move(hashNames);
-  args->createOutputFile = [prefix](const std::string& name) {
-    return createOrTruncate(prefix + "-" + name);
+  args->createOutputFile = [prefix](const std::string& hashName) {
+    return createOrTruncate(outputFileName(prefix, hashName));
   };
   return args;
 }
@@ -68,10 +68,8 @@ std::unique_ptr<calcArgs> finishCalc(commandLine& line) {
 // applied: probing "result" says nothing about creating "result.csv".
 std::string diffFileName(commandLine& line) {
   std::string typed = line.verifyDiffOutputFname;
-  if (typed.empty()) {
-    return checkDiffFileExtension("Diffs-" + baseName(filenameWithoutExtension(*line.verifyHashesFile)));
-  }
-  std::string name = checkDiffFileExtension(typed);
+  if (typed.empty()) return outputFileName(defaultDiffStem(*line.verifyHashesFile));
+  std::string name = outputFileName(typed);
   checkFileCreation(name);
   return name;
 }
@@ -122,7 +120,7 @@ std::unique_ptr<verifyArgs> finishVerify(commandLine& line) {
   return args;
 }
 
-[[noreturn]] void exitWith(const cli::exitRequest& request) {
+[[noreturn]] void exitWith(const flags::exitRequest& request) {
   platform::writeStdout(request.stdoutText);
   platform::writeStderr(request.stderrText);
   platform::exitNow(request.code);
@@ -133,7 +131,7 @@ std::unique_ptr<verifyArgs> finishVerify(commandLine& line) {
 parsedArgs parseArgs(int argc, char** argv) {
   std::vector<std::string> words(argv + (argc > 0 ? 1 : 0), argv + argc);
   commandLine line;
-  cli::parseResult result = cli::parse(line.app, words);
+  flags::parseResult result = flags::parse(line.app, words);
   if (result.exit) exitWith(*result.exit);
   if (result.err) fatalf("%s, try --help", result.err->c_str());
   parsedArgs parsed;

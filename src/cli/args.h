@@ -2,30 +2,9 @@
 // validated arguments of exactly one command.
 #pragma once
 
-#include <cstdint>
-#include <functional>
 #include <memory>
-#include <string>
-#include <vector>
 
-#include "base/files.h"
-
-struct calcArgs {
-  int64_t segmentSize = 0;
-  std::unique_ptr<inputFile> input;
-  std::vector<std::string> hashNames;
-  // Creates (or truncates) the file named output prefix + "-" + name; ends
-  // the process on failure.
-  std::function<std::unique_ptr<outputFile>(const std::string& name)> createOutputFile;
-};
-
-struct verifyArgs {
-  std::unique_ptr<inputFile> input;
-  // Creates (or truncates) the diff file; ends the process on failure, and
-  // when the name leads to the image or the hash file at that moment.
-  std::function<std::unique_ptr<outputFile>()> createOutputFile;
-  std::unique_ptr<inputFile> segmentHashesInput;
-};
+#include "commands/command_args.h"
 
 struct parsedArgs {
   std::unique_ptr<calcArgs> calc;

@@ -5,7 +5,7 @@
 
 #include <array>
 
-#include "cli/letter_case.h"
+#include "base/strings.h"
 
 namespace {
 

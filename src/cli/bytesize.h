@@ -6,7 +6,7 @@
 #include <map>
 #include <string>
 
-#include "cli/value.h"
+#include "flags/value.h"
 
 using unitMap = std::map<std::string, double>;
 
@@ -19,7 +19,7 @@ const unitMap& metricUnitMap();
 Error parseUnits(const std::string& text, const unitMap& units, int64_t* result);
 
 // The value holder of the segmentsize option.
-class strictBytesValue : public valueHolder {
+class strictBytesValue : public flags::valueHolder {
  public:
   Error Set(const std::string& text) override;
   std::string String() const override { return std::string(); }

@@ -1,5 +1,5 @@
 // Checks of hash names, segment size, output locations and the two input
-// files; the container-extension check lives in container_ext.cpp.
+// files.
 #include "cli/checks.h"
 
 #include <array>
@@ -8,32 +8,26 @@
 #include "base/fatal.h"
 #include "base/platform.h"
 #include "base/strings.h"
-#include "cli/letter_case.h"
 #include "cli/paths.h"
+#include "commands/command_args.h"
+#include "engine/hash_registry.h"
+#include "engine/segment.h"
 
 namespace {
 
-constexpr size_t kMostHashNames = 2;
 constexpr int64_t kSmallestSegmentSize = 2097152;  // 2 MiB
-constexpr int64_t kSectorSize = 512;
 constexpr size_t kStructureProbeBytes = 1024;
 constexpr int kLeastCommas = 2;
 
 }  // namespace
-
-const std::vector<std::string>& validHashNames() {
-  static const std::vector<std::string> names = {"md5",    "sha1",   "sha224",
-                                                 "sha256", "sha384", "sha512"};
-  return names;
-}
 
 void checkHashNames(std::vector<std::string>& hashNames) {
   if (hashNames.size() > kMostHashNames) fatal("cannot calculate more than two hashes at once.");
   for (std::string& name : hashNames) {
     std::string typed = name;
     name = lowerCase(typed);
-    if (!contains(validHashNames(), name)) {
-      fatal("hashtype value must be one of " + joinStrings(validHashNames(), ", ") + ", but got '" + typed + "' ");
+    if (!contains(knownHashNames(), name)) {
+      fatal("hashtype value must be one of " + joinStrings(knownHashNames(), ", ") + ", but got '" + typed + "' ");
     }
   }
 }
@@ -75,20 +69,11 @@ void fileIsNonEmptyFile(inputFile& f, const std::string& argName, const std::str
 void fileHasRightStructure(inputFile& f, const std::string& errorStr) {
   std::array<uint8_t, kStructureProbeBytes> head{};
   readResult r = f.Read(head);
+  checkErr(r.err);
   int commas = 0;
   for (int64_t i = 0; i < r.n && i < static_cast<int64_t>(head.size()); ++i) {
     if (head[i] == ',') ++commas;
   }
   if (commas < kLeastCommas) fatal(errorStr);
-  f.Seek(0, 0);
-}
-
-std::string checkDiffFileExtension(const std::string& verifyDiffOutputFname) {
-  if (lowerCase(extension(verifyDiffOutputFname)) == ".csv") return verifyDiffOutputFname;
-  return verifyDiffOutputFname + ".csv";
-}
-
-std::string filenameWithoutExtension(inputFile& input) {
-  const std::string& name = input.Name();
-  return name.substr(0, name.size() - extension(name).size());
+  checkErr(f.Seek(0, seekFrom::start).err);
 }

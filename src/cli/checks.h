@@ -1,5 +1,6 @@
 // The argument checks that run after a successful parse. Each returns
-// quietly or ends the process with a plain fatal report.
+// quietly or ends the process with a plain fatal report. The container
+// extension check is in container_ext.h, output names in output_names.h.
 #pragma once
 
 #include <cstdint>
@@ -7,11 +8,9 @@
 #include <vector>
 
 #include "base/files.h"
-#include "cli/prompt.h"
 
-const std::vector<std::string>& validHashNames();
-
-// Lower-cases the names in place; at most two, each one of validHashNames.
+// Lower-cases the names in place; at most kMostHashNames, each one the
+// digest registry knows.
 void checkHashNames(std::vector<std::string>& hashNames);
 bool contains(const std::vector<std::string>& values, const std::string& value);
 // Every different name once; the order is unspecified.
@@ -23,15 +22,6 @@ void checkDirPathExistence(const std::string& path);
 void checkFileCreation(const std::string& path);
 void fileIsNonEmptyFile(inputFile& f, const std::string& argName, const std::string& dirErrorStr,
                         const std::string& emptyErrorStr);
-// At least two commas in the first 1,024 bytes; leaves f at its start.
+// At least two commas in the first 1,024 bytes; leaves f at its start. A
+// failed read or seek is reported with the platform's text.
 void fileHasRightStructure(inputFile& f, const std::string& errorStr);
-// Asks before hashing a forensic container as raw bytes; "no" exits 0.
-void checkForensicFileExtensions(inputFile& f);
-// The same with the console replaced, for tests.
-void checkForensicFileExtensions(inputFile& f, const lineReader& readLine,
-                                 const textWriter& write);
-bool hasForensicContainerFileExtensions(inputFile& f);
-bool hasForensicContainerExtension(const std::string& name);
-// Appends ".csv" unless the extension is ".csv" in any letter case.
-std::string checkDiffFileExtension(const std::string& verifyDiffOutputFname);
-std::string filenameWithoutExtension(inputFile& input);

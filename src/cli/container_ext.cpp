@@ -1,14 +1,13 @@
 // Forensic container images (E01, AFF, AD1 and the like) are hashed as raw
 // bytes only after the operator agrees, since their digest is not that of the
 // disk they hold.
+#include "cli/container_ext.h"
+
 #include <algorithm>
 #include <array>
-#include <string>
 
-#include "base/fatal.h"
 #include "base/platform.h"
-#include "cli/checks.h"
-#include "cli/letter_case.h"
+#include "base/strings.h"
 #include "cli/paths.h"
 
 namespace {

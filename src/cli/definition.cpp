@@ -1,8 +1,8 @@
 #include "cli/definition.h"
 
 #include "base/strings.h"
-#include "cli/checks.h"
-#include "cli/holders.h"
+#include "engine/hash_registry.h"
+#include "flags/holders.h"
 
 namespace {
 
@@ -25,11 +25,11 @@ const char* const kVerifyHelp =
     "of mismatches is over 254, exit code remains 254 anyway.";
 
 template <typename T, typename Target>
-std::shared_ptr<valueHolder> holder(Target& target) {
+std::shared_ptr<flags::valueHolder> holder(Target& target) {
   return std::make_shared<T>(target);
 }
 
-cli::command calcCommand(commandLine& line) {
+flags::command calcCommand(commandLine& line) {
   return {
       .name = "calc",
       .help = kCalcHelp,
@@ -41,36 +41,36 @@ cli::command calcCommand(commandLine& line) {
                   {.name = "opref",
                    .shortName = 'o',
                    .help = "Specify prefix to replace default 'Hashes-<inputfile>' prefix.",
-                   .value = holder<cli::stringValue>(line.calcOutputPrefix)}},
+                   .value = holder<flags::stringValue>(line.calcOutputPrefix)}},
       .args = {{.name = "inputfile",
                 .help = "Input file to calculate segment hashes over.",
                 .required = true,
-                .value = holder<cli::fileValue>(line.calcInput)},
+                .value = holder<flags::fileValue>(line.calcInput)},
                {.name = "hashtype",
                 .help = getCalcHashtypesHelpString(),
                 .required = true,
                 .collectsRest = true,
-                .value = holder<cli::stringListValue>(line.calcHashNames),
-                .hints = validHashNames()}},
+                .value = holder<flags::stringListValue>(line.calcHashNames),
+                .hints = knownHashNames()}},
   };
 }
 
-cli::command verifyCommand(commandLine& line) {
+flags::command verifyCommand(commandLine& line) {
   return {
       .name = "verify",
       .help = kVerifyHelp,
       .options = {{.name = "diffname",
                    .shortName = 'd',
                    .help = "Alternative file name for diff file.",
-                   .value = holder<cli::stringValue>(line.verifyDiffOutputFname)}},
+                   .value = holder<flags::stringValue>(line.verifyDiffOutputFname)}},
       .args = {{.name = "inputfile",
                 .help = "Input file to verify segment hashes over.",
                 .required = true,
-                .value = holder<cli::fileValue>(line.verifyInput)},
+                .value = holder<flags::fileValue>(line.verifyInput)},
                {.name = "hashfile",
                 .help = "Existing csv files with segment hashes.",
                 .required = true,
-                .value = holder<cli::fileValue>(line.verifyHashesFile)}},
+                .value = holder<flags::fileValue>(line.verifyHashesFile)}},
   };
 }
 
@@ -78,12 +78,12 @@ cli::command verifyCommand(commandLine& line) {
 
 std::string getCalcHashtypesHelpString() {
   return "Hash type. At most two hashtypes can be specified. Valid hashtypes are " +
-         joinStrings(validHashNames(), ", ") + ".";
+         joinStrings(knownHashNames(), ", ") + ".";
 }
 
-commandLine::commandLine() : app(cli::makeApplication("quarnel", kDescription, "1.0.0")) {
-  app.builtin(cli::builtinAction::help).shortName = 'h';
-  app.builtin(cli::builtinAction::version).shortName = 'v';
+commandLine::commandLine() : app(flags::makeApplication("quarnel", kDescription, "1.0.0")) {
+  app.builtin(flags::builtinAction::help).shortName = 'h';
+  app.builtin(flags::builtinAction::version).shortName = 'v';
   app.commands.push_back(calcCommand(*this));
   app.commands.push_back(verifyCommand(*this));
 }

@@ -9,7 +9,7 @@
 
 #include "base/files.h"
 #include "cli/bytesize.h"
-#include "cli/parser.h"
+#include "flags/parser.h"
 
 // The help text of the hashtype argument, naming every valid hash name.
 std::string getCalcHashtypesHelpString();
@@ -29,5 +29,5 @@ struct commandLine {
   std::unique_ptr<inputFile> verifyHashesFile;
   std::string verifyDiffOutputFname;
 
-  cli::application app;
+  flags::application app;
 };

@@ -6,7 +6,7 @@
 
 #include "base/fatal.h"
 #include "base/platform.h"
-#include "cli/letter_case.h"
+#include "base/strings.h"
 
 namespace {
 

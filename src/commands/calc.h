@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/args.h"
+#include "commands/command_args.h"
 
 // Returns the names of the segment hash files written.
 std::vector<std::string> calc(calcArgs& args, bool showProgress);

@@ -3,9 +3,9 @@
 #include "results/csv_writer.h"
 #include "results/segment_line.h"
 
-chanPtr<readRange> produceReadRanges(int64_t segmentSize, int64_t fileSize) {
+chanPtr<readRange> produceReadRanges(taskGroup& tasks, int64_t segmentSize, int64_t fileSize) {
   auto out = makeChannel<readRange>();
-  startTask([out, segmentSize, fileSize] {
+  tasks.start([out, segmentSize, fileSize] {
     for (int64_t produced = 0; produced < fileSize; produced += segmentSize) {
       int64_t left = fileSize - produced;
       out->send(readRange{produced, left < segmentSize ? left : segmentSize});
@@ -15,10 +15,9 @@ chanPtr<readRange> produceReadRanges(int64_t segmentSize, int64_t fileSize) {
   return out;
 }
 
-void writeFile(outputFile& output, chanPtr<segment> in, waitGroup& wg) {
-  startTask([&output, in, &wg] {
+void writeFile(taskGroup& tasks, outputFile& output, chanPtr<segment> in) {
+  tasks.start([&output, in] {
     csvWriter writer(output);
     while (std::optional<segment> seg = in->receive()) writeSegmentLine(writer, *seg);
-    wg.done();
   });
 }

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "base/fatal.h"
+#include "base/strings.h"
 #include "results/csv_reader.h"
 #include "results/segment_line.h"
 
@@ -74,11 +75,11 @@ void run(hashFileTask t) {
 
 }  // namespace
 
-std::pair<chanPtr<readRange>, chanPtr<segment>> readHashesFromFile(inputFile& hashes,
+std::pair<chanPtr<readRange>, chanPtr<segment>> readHashesFromFile(taskGroup& tasks, inputFile& hashes,
                                                                    int64_t dataSize) {
   hashFileTask t{makeChannel<readRange>(), makeChannel<segment>(),
                  std::make_shared<csvReader>(hashes), bytesToSectors(0, dataSize).endLba};
   auto result = std::make_pair(t.ranges, t.segments);
-  startTask([t] { run(t); });
+  tasks.start([t] { run(t); });
   return result;
 }

@@ -7,8 +7,9 @@
 
 #include "base/channel.h"
 #include "base/files.h"
+#include "base/tasks.h"
 #include "engine/segment.h"
 
-// Starts the reading task; returns (ranges, expected segments).
-std::pair<chanPtr<readRange>, chanPtr<segment>> readHashesFromFile(inputFile& hashes,
+// Starts the reading task in tasks; returns (ranges, expected segments).
+std::pair<chanPtr<readRange>, chanPtr<segment>> readHashesFromFile(taskGroup& tasks, inputFile& hashes,
                                                                    int64_t dataSize);

@@ -1,6 +1,8 @@
 #include "commands/verify.h"
 
 #include "base/fatal.h"
+#include "base/strings.h"
+#include "base/tasks.h"
 #include "commands/compare.h"
 #include "commands/hash_file_reader.h"
 #include "engine/hash_registry.h"
@@ -40,14 +42,16 @@ int64_t verify(verifyArgs& args, bool showProgress) {
   progressCallbacks display = getProgress(showProgress, *args.input);
   hashContainer hc = getHashContainerByHash(digest);
   // The first look read ahead; the hash file reader starts from the top.
-  checkErr(hashes.Seek(0, 0).err);
+  checkErr(hashes.Seek(0, seekFrom::start).err);
   int64_t dataSize = fileSize(*args.input);
 
-  auto [readRanges, fileSegments] = readHashesFromFile(hashes, dataSize);
+  taskGroup tasks;
+  auto [readRanges, fileSegments] = readHashesFromFile(tasks, hashes, dataSize);
   std::vector<chanPtr<segmentChunk>> chunks =
-      readFile(*args.input, kReadBlockSize, 1, readRanges, display.progress);
-  chanPtr<segment> calculated = calculateHash(hc, chunks[0]);
+      readFile(tasks, *args.input, kReadBlockSize, 1, readRanges, display.progress);
+  chanPtr<segment> calculated = calculateHash(tasks, hc, chunks[0]);
   compareResult r = verifySegments(args.createOutputFile, calculated, fileSegments);
+  tasks.wait();
 
   display.finishProgress(summaryOf(args, r));
   // An unusable line is a segment that was never checked: it must not pass

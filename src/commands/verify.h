@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "cli/args.h"
+#include "commands/command_args.h"
 
 // Returns the number of listed segments that did not verify as matching:
 // differing segments plus unusable lines of the hash file.

@@ -33,7 +33,18 @@ hashContainer containerByName(const std::string& name) {
   fatalf("unknown hash type %s", name.c_str());
 }
 
+std::vector<std::string> namesOf(const std::array<hashType, 6>& types) {
+  std::vector<std::string> names;
+  for (const hashType& type : types) names.push_back(type.name);
+  return names;
+}
+
 }  // namespace
+
+const std::vector<std::string>& knownHashNames() {
+  static const std::vector<std::string> names = namesOf(kHashTypes);
+  return names;
+}
 
 std::vector<hashContainer> getHashContainersByNames(const std::vector<std::string>& hashNames) {
   std::vector<hashContainer> containers;

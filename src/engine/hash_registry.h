@@ -34,6 +34,9 @@ struct hashContainer {
   std::string name;
 };
 
+// The names of the supported algorithms, in the order users see them.
+const std::vector<std::string>& knownHashNames();
+
 // Fatal "unknown hash type %s" for a name that is not one of the six.
 std::vector<hashContainer> getHashContainersByNames(const std::vector<std::string>& hashNames);
 

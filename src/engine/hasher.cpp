@@ -24,9 +24,9 @@ void hashSegments(digestEngine& h, channel<segmentChunk>& in, channel<segment>& 
 
 }  // namespace
 
-chanPtr<segment> calculateHash(hashContainer hc, chanPtr<segmentChunk> in) {
+chanPtr<segment> calculateHash(taskGroup& tasks, hashContainer hc, chanPtr<segmentChunk> in) {
   chanPtr<segment> out = makeChannel<segment>();
-  startTask([h = hc.h, in, out] { hashSegments(*h, *in, *out); });
+  tasks.start([h = hc.h, in, out] { hashSegments(*h, *in, *out); });
   return out;
 }
 

@@ -59,7 +59,7 @@ void segmentReader::run(channel<readRange>& in) {
 
 void segmentReader::readOne(const readRange& range) {
   // Contiguous ranges are read on without seeking.
-  if (range.start != currentReadOffset_) lnCheckErr(input_.Seek(range.start, 0).err);
+  if (range.start != currentReadOffset_) lnCheckErr(input_.Seek(range.start, seekFrom::start).err);
   rangeEnd end = readBlocks(range);
   if (end.last.err) lnfatal(*end.last.err);
   // A range cut short by a read that did not meet the end of the input
@@ -104,9 +104,9 @@ int64_t segmentReader::sendBlock(std::span<uint8_t> offered, int64_t n, int64_t 
 
 }  // namespace
 
-std::vector<chanPtr<segmentChunk>> readFile(inputFile& input, int64_t bufSize, int consumersCount,
+std::vector<chanPtr<segmentChunk>> readFile(taskGroup& tasks, inputFile& input, int64_t bufSize, int consumersCount,
                                             chanPtr<readRange> in, progressFunc progress) {
   auto reader = std::make_shared<segmentReader>(input, bufSize, consumersCount, std::move(progress));
-  startTask([reader, in] { reader->run(*in); });
+  tasks.start([reader, in] { reader->run(*in); });
   return reader->outputs();
 }

@@ -8,6 +8,7 @@
 
 #include "base/channel.h"
 #include "base/files.h"
+#include "base/tasks.h"
 #include "engine/segment.h"
 
 // Both commands read in blocks of 2 MiB.
@@ -15,7 +16,7 @@ constexpr int64_t kReadBlockSize = 2097152;
 
 using progressFunc = std::function<void(int64_t n)>;
 
-// Starts the reading task and returns one unbuffered chunk channel per
-// consumer. input must outlive the task.
-std::vector<chanPtr<segmentChunk>> readFile(inputFile& input, int64_t bufSize, int consumersCount,
+// Starts the reading task in tasks and returns one unbuffered chunk channel
+// per consumer. input must outlive the task.
+std::vector<chanPtr<segmentChunk>> readFile(taskGroup& tasks, inputFile& input, int64_t bufSize, int consumersCount,
                                             chanPtr<readRange> in, progressFunc progress);

@@ -9,6 +9,10 @@
 
 #include "base/error.h"
 
+// Hash files count sectors of 512 bytes; a partial last sector counts as
+// whole and a segment size must be a multiple of it.
+constexpr int64_t kSectorSize = 512;
+
 // One stretch of the input to read; it becomes one segment.
 struct readRange {
   int64_t start = 0;

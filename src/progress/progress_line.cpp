@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "base/fatal.h"
+#include "base/strings.h"
 
 namespace {
 

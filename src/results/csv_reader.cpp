@@ -1,6 +1,6 @@
 #include "results/csv_reader.h"
 
-#include "base/fatal.h"
+#include "base/strings.h"
 #include "results/utf8.h"
 
 namespace {

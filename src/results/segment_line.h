@@ -10,8 +10,6 @@
 #include "results/csv_reader.h"
 #include "results/csv_writer.h"
 
-constexpr int64_t kSectorSize = 512;
-
 struct sectorRange {
   int64_t startLba = 0;
   int64_t endLba = 0;

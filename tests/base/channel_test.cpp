@@ -6,6 +6,8 @@
 #include <chrono>
 #include <vector>
 
+#include "base/tasks.h"
+
 namespace {
 
 TEST(Channel, SendCompletesOnlyWhenReceiverTakesTheValue) {
@@ -58,8 +60,9 @@ TEST(WaitGroup, WaitReturnsWhenEveryTaskIsDone) {
   waitGroup wg;
   std::atomic<int> finished{0};
   wg.add(3);
+  taskGroup tasks;
   for (int i = 0; i < 3; i++) {
-    startTask([&] {
+    tasks.start([&] {
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
       finished++;
       wg.done();

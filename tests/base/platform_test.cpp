@@ -100,9 +100,9 @@ TEST_F(Platform, OffsetsAreSixtyFourBit) {
   std::unique_ptr<inputFile> f = open("big.img");
   ASSERT_TRUE(f);
   EXPECT_EQ(f->Stat().status.size, size);
-  EXPECT_EQ(f->Seek(0, 2).offset, size);
-  EXPECT_EQ(f->Seek((4LL << 30) + 7, 0).offset, (4LL << 30) + 7);
-  EXPECT_EQ(f->Seek(-7, 1).offset, 4LL << 30);
+  EXPECT_EQ(f->Seek(0, seekFrom::end).offset, size);
+  EXPECT_EQ(f->Seek((4LL << 30) + 7, seekFrom::start).offset, (4LL << 30) + 7);
+  EXPECT_EQ(f->Seek(-7, seekFrom::current).offset, 4LL << 30);
   uint8_t buf[16];
   EXPECT_EQ(f->Read(buf).n, 16);
   EXPECT_EQ(platform::statPath(path("big.img")).status.size, size);

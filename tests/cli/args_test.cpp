@@ -75,7 +75,7 @@ TEST_F(ParseArgs, CalcCreatorTruncatesPrefixDashName) {
   parsedArgs args = parse({"calc", "-s", "2M", "--opref=" + prefix, image, "sha1"});
   ASSERT_TRUE(args.calc);
   EXPECT_EQ(read(prefix + "-sha1.csv"), "old content");
-  std::unique_ptr<outputFile> f = args.calc->createOutputFile("sha1.csv");
+  std::unique_ptr<outputFile> f = args.calc->createOutputFile("sha1");
   ASSERT_TRUE(f);
   EXPECT_EQ(f->Name(), prefix + "-sha1.csv");
   EXPECT_EQ(read(prefix + "-sha1.csv"), "");
@@ -121,7 +121,7 @@ TEST_F(ParseArgs, ACreationFailureIsReportedOnALineOfItsOwn) {
   fs::remove(sub);
   std::string path = (sub / "pre-md5.csv").string();
   try {
-    args.calc->createOutputFile("md5.csv");
+    args.calc->createOutputFile("md5");
     FAIL() << "no report";
   } catch (const fatalReport& r) {
     EXPECT_EQ(r.line, "\n./quarnel: error: open " + path + ": " + pathNotFoundText() + "\n");

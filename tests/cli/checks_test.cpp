@@ -12,6 +12,9 @@
 #include "base/fatal.h"
 #include "base/platform.h"
 #include "cli/bytesize.h"
+#include "cli/container_ext.h"
+#include "cli/output_names.h"
+#include "engine/hash_registry.h"
 #include "reference/system_text.h"
 #include "testing/fatal_catcher.h"
 
@@ -47,7 +50,8 @@ class fakeFile : public inputFile {
     return r;
   }
 
-  seekResult Seek(int64_t offset, int whence) override {
+  seekResult Seek(int64_t offset, seekFrom from) override {
+    int whence = static_cast<int>(from);
     seeks.push_back({offset, whence});
     if (whence == 0) pos_ = static_cast<size_t>(offset);
     return {static_cast<int64_t>(pos_), std::nullopt};
@@ -127,12 +131,12 @@ TEST_F(Checks, HashNames) {
       EXPECT_EQ(names, c.after);
     }
   }
-  EXPECT_EQ(validHashNames().size(), 6u);
+  EXPECT_EQ(knownHashNames().size(), 6u);
 }
 
 TEST_F(Checks, ContainsIsExactAndDistinctKeepsEachNameOnce) {
-  EXPECT_TRUE(contains(validHashNames(), "sha224"));
-  EXPECT_FALSE(contains(validHashNames(), "SHA224"));
+  EXPECT_TRUE(contains(knownHashNames(), "sha224"));
+  EXPECT_FALSE(contains(knownHashNames(), "SHA224"));
   EXPECT_FALSE(contains({}, "md5"));
 
   EXPECT_EQ(distinct({"md5", "md5"}), std::vector<std::string>{"md5"});
@@ -290,7 +294,8 @@ TEST_F(Checks, StructureReadsOnceAndCountsOnlyWhatWasRead) {
 
   fakeFile failing("hashes.csv", "a,b,c\r\n");
   failing.readErr = "read hashes.csv: input/output error";
-  EXPECT_EQ(reportOf([&] { fileHasRightStructure(failing, "bad"); }), reportLine("bad"));
+  EXPECT_EQ(reportOf([&] { fileHasRightStructure(failing, "bad"); }),
+            reportLine("read hashes.csv: input/output error"));
 }
 
 TEST_F(FileChecks, StructureCheckLeavesARealFileAtItsStart) {

@@ -35,8 +35,8 @@ class Definition : public ::testing::Test {
     return path;
   }
 
-  cli::parseResult parse(const std::vector<std::string>& words) {
-    return cli::parse(line.app, words);
+  flags::parseResult parse(const std::vector<std::string>& words) {
+    return flags::parse(line.app, words);
   }
 
   std::filesystem::path dir;
@@ -46,7 +46,7 @@ class Definition : public ::testing::Test {
 };
 
 TEST_F(Definition, CalcFillsItsValues) {
-  cli::parseResult r = parse({"calc", "-s2G", "-o", "out/pre", image, "MD5", "sha1"});
+  flags::parseResult r = parse({"calc", "-s2G", "-o", "out/pre", image, "MD5", "sha1"});
   ASSERT_FALSE(r.err) << *r.err;
   EXPECT_EQ(r.command, "calc");
   EXPECT_EQ(line.calcSegmentSize->bytes(), 2147483648);
@@ -68,7 +68,7 @@ TEST_F(Definition, TheDefaultIsNotConvertedForVerify) {
 }
 
 TEST_F(Definition, VerifyFillsItsValues) {
-  cli::parseResult r = parse({"verify", "--diffname=result", image, hashes});
+  flags::parseResult r = parse({"verify", "--diffname=result", image, hashes});
   ASSERT_FALSE(r.err) << *r.err;
   EXPECT_EQ(r.command, "verify");
   EXPECT_EQ(line.verifyDiffOutputFname, "result");

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/fatal.h"
+#include "base/tasks.h"
 
 namespace {
 
@@ -99,8 +100,9 @@ TEST(CompareDeathTest, StartMismatchIsAnInternalError) {
         ::dup2(2, 1);
         auto fileChan = makeChannel<segment>();
         auto calcChan = makeChannel<segment>();
-        startTask([=] { fileChan->send(seg(512, 512, {1})); });
-        startTask([=] { calcChan->send(seg(0, 512, {1})); });
+        taskGroup tasks;
+        tasks.start([=] { fileChan->send(seg(512, 512, {1})); });
+        tasks.start([=] { calcChan->send(seg(0, 512, {1})); });
         verifySegments([] { return std::unique_ptr<outputFile>(); }, calcChan, fileChan);
       },
       ::testing::ExitedWithCode(255),

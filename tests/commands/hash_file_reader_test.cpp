@@ -20,7 +20,8 @@ struct readerOutput {
 
 // Drains both channels the way the segment reader and the comparer do.
 readerOutput drain(inputFile& hashes, int64_t dataSize) {
-  auto [ranges, segments] = readHashesFromFile(hashes, dataSize);
+  taskGroup tasks;
+  auto [ranges, segments] = readHashesFromFile(tasks, hashes, dataSize);
   readerOutput out;
   std::thread rangeReader([&, ranges = ranges] {
     while (auto r = ranges->receive()) out.ranges.push_back(*r);
@@ -141,7 +142,7 @@ class failOnceFile : public inputFile {
     pos_ = end;
     return r;
   }
-  seekResult Seek(int64_t, int) override { return {}; }
+  seekResult Seek(int64_t, seekFrom) override { return {}; }
   statResult Stat() override { return {}; }
 
  private:
@@ -171,7 +172,7 @@ class failingFile : public inputFile {
   Error Close() override { return std::nullopt; }
   const std::string& Name() const override { return name_; }
   readResult Read(std::span<uint8_t>) override { return {0, false, "read hashes.csv: input/output error"}; }
-  seekResult Seek(int64_t, int) override { return {}; }
+  seekResult Seek(int64_t, seekFrom) override { return {}; }
   statResult Stat() override { return {}; }
 
  private:
@@ -181,7 +182,8 @@ class failingFile : public inputFile {
 // Drains the reader's channels over a file whose every read fails.
 void readFailingFile() {
   failingFile f;
-  std::pair<chanPtr<readRange>, chanPtr<segment>> channels = readHashesFromFile(f, 1024);
+  taskGroup tasks;
+  std::pair<chanPtr<readRange>, chanPtr<segment>> channels = readHashesFromFile(tasks, f, 1024);
   chanPtr<readRange> ranges = channels.first;
   std::thread([ranges] { while (ranges->receive()) {} }).detach();
   while (channels.second->receive()) {

@@ -57,7 +57,8 @@ int64_t fakeInputFile::deliver(std::span<uint8_t> buffer, int64_t n) {
   return n;
 }
 
-seekResult fakeInputFile::Seek(int64_t offset, int whence) {
+seekResult fakeInputFile::Seek(int64_t offset, seekFrom from) {
+  int whence = static_cast<int>(from);
   seeks_.push_back({offset, whence});
   seekResult r;
   int64_t base = whence == 0 ? 0 : whence == 1 ? pos_ : size_;

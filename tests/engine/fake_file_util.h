@@ -53,7 +53,7 @@ class fakeInputFile : public inputFile {
   Error Close() override { return std::nullopt; }
   const std::string& Name() const override { return name_; }
   readResult Read(std::span<uint8_t> buffer) override;
-  seekResult Seek(int64_t offset, int whence) override;
+  seekResult Seek(int64_t offset, seekFrom whence) override;
   statResult Stat() override;
 
  private:

@@ -24,10 +24,10 @@ struct chunkSpec {
 
 // Sends views of the specs from a task of its own, then closes the channel,
 // as the segment reader does; the chunks keep the specs alive.
-chanPtr<segmentChunk> chunksOf(std::vector<chunkSpec> specs) {
+chanPtr<segmentChunk> chunksOf(taskGroup& tasks, std::vector<chunkSpec> specs) {
   auto owned = std::make_shared<const std::vector<chunkSpec>>(std::move(specs));
   chanPtr<segmentChunk> ch = makeChannel<segmentChunk>();
-  startTask([ch, owned] {
+  tasks.start([ch, owned] {
     for (const chunkSpec& s : *owned) ch->send({s.bytes, s.isLast, s.base, owned});
     ch->close();
   });
@@ -42,7 +42,8 @@ std::vector<segment> collect(channel<segment>& ch) {
 
 std::vector<segment> hashChunks(std::vector<chunkSpec> specs) {
   hashContainer hc{newDigestEngine(digestAlgorithm::md5), "md5"};
-  return collect(*calculateHash(hc, chunksOf(std::move(specs))));
+  taskGroup tasks;
+  return collect(*calculateHash(tasks, hc, chunksOf(tasks, std::move(specs))));
 }
 
 std::vector<uint8_t> concat(std::initializer_list<std::vector<uint8_t>> parts) {
@@ -140,7 +141,8 @@ TEST_P(SegmentHasherProperty, DigestEqualsTheOnePieceDigestWhateverTheChunking) 
     std::mt19937 rng(seed);
     randomStream stream = makeRandomStream(rng);
     hashContainer hc{newDigestEngine(GetParam().algorithm), GetParam().name};
-    std::vector<segment> got = collect(*calculateHash(hc, chunksOf(stream.chunks)));
+    taskGroup tasks;
+    std::vector<segment> got = collect(*calculateHash(tasks, hc, chunksOf(tasks, stream.chunks)));
     ASSERT_EQ(got.size(), stream.segments.size());
     for (size_t i = 0; i < got.size(); i++) {
       const auto& [start, bytes] = stream.segments[i];
@@ -213,10 +215,12 @@ TEST(FinalizeSegment, DigestBeforeTheSendResetAfterIt) {
 TEST(SegmentHasher, TwoHashersOverOneReaderDigestEverySegment) {
   fakeInputFile file("fake.img", 100);
   chanPtr<readRange> ranges = makeChannel<readRange>();
-  auto chunks = readFile(file, 8, 2, ranges, nullptr);
+  taskGroup tasks;
+  auto chunks = readFile(tasks, file, 8, 2, ranges, nullptr);
   hashContainer md5{newDigestEngine(digestAlgorithm::md5), "md5"};
   hashContainer sha1{newDigestEngine(digestAlgorithm::sha1), "sha1"};
-  chanPtr<segment> out0 = calculateHash(md5, chunks[0]), out1 = calculateHash(sha1, chunks[1]);
+  chanPtr<segment> out0 = calculateHash(tasks, md5, chunks[0]),
+                   out1 = calculateHash(tasks, sha1, chunks[1]);
   const std::vector<readRange> want = {{0, 40}, {40, 40}, {80, 20}};
   std::thread producer([&] {
     for (const readRange& r : want) ranges->send(r);
@@ -250,7 +254,8 @@ void hashWithFailingEngine() {
   dup2(2, 1);  // the report goes to standard output; match it on stderr
   setProgramPath("quarnel");
   hashContainer hc{std::make_shared<failingEngine>(), "md5"};
-  chanPtr<segment> out = calculateHash(hc, chunksOf({{a, true, 0}}));
+  taskGroup tasks;
+  chanPtr<segment> out = calculateHash(tasks, hc, chunksOf(tasks, {{a, true, 0}}));
   while (out->receive()) {
   }
 }

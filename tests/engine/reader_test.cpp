@@ -38,9 +38,9 @@ receivedChunk copyOf(const segmentChunk& c) {
 
 // Sends the ranges from a task of its own and then closes the channel, as
 // the range producers do.
-chanPtr<readRange> rangesOf(std::vector<readRange> ranges) {
+chanPtr<readRange> rangesOf(taskGroup& tasks, std::vector<readRange> ranges) {
   chanPtr<readRange> ch = makeChannel<readRange>();
-  startTask([ch, ranges] {
+  tasks.start([ch, ranges] {
     for (const readRange& r : ranges) ch->send(r);
     ch->close();
   });
@@ -85,7 +85,8 @@ class SegmentReader : public ::testing::Test {
  protected:
   std::vector<receivedChunk> readAll(fakeInputFile& file, const std::vector<readRange>& ranges,
                                      int64_t bufSize = kBuf) {
-    auto out = readFile(file, bufSize, 1, rangesOf(ranges), progress.callback());
+    taskGroup tasks;
+    auto out = readFile(tasks, file, bufSize, 1, rangesOf(tasks, ranges), progress.callback());
     EXPECT_EQ(out.size(), 1u);
     return drain(*out[0]);
   }
@@ -261,7 +262,8 @@ TEST_F(SegmentReader, BuffersAlternateAcrossRanges) {
 
 TEST_F(SegmentReader, RangeChannelClosedWithoutARangeClosesEveryConsumer) {
   fakeInputFile file("fake.img", 64);
-  auto out = readFile(file, kBuf, 2, rangesOf({}), progress.callback());
+  taskGroup tasks;
+  auto out = readFile(tasks, file, kBuf, 2, rangesOf(tasks, {}), progress.callback());
   ASSERT_EQ(out.size(), 2u);
   EXPECT_TRUE(drain(*out[0]).empty());
   EXPECT_TRUE(drain(*out[1]).empty());
@@ -271,7 +273,8 @@ TEST_F(SegmentReader, RangeChannelClosedWithoutARangeClosesEveryConsumer) {
 
 TEST_F(SegmentReader, TwoConsumersGetTheSameChunksConsumerZeroFirst) {
   auto file = std::make_shared<fakeInputFile>("fake.img", 64);
-  auto out = readFile(*file, kBuf, 2, rangesOf({{0, 20}, {30, 9}}), progress.callback());
+  taskGroup tasks;
+  auto out = readFile(tasks, *file, kBuf, 2, rangesOf(tasks, {{0, 20}, {30, 9}}), progress.callback());
   ASSERT_EQ(out.size(), 2u);
   auto got = std::make_shared<std::vector<receivedChunk>>();
   // One thread takes every chunk from consumer 0 and then from consumer 1:
@@ -297,11 +300,12 @@ TEST_F(SegmentReader, TwoConsumersGetTheSameChunksConsumerZeroFirst) {
 // The reading task may end while a consumer still hashes its last chunk.
 TEST_F(SegmentReader, LastChunkStaysValidAfterTheReadingTaskHasEnded) {
   fakeInputFile file("fake.img", 64);
-  auto out = readFile(file, kBuf, 1, rangesOf({{0, 12}}), nullptr);
-  std::optional<segmentChunk> first = out[0]->receive();
+  taskGroup tasks;
+  auto out = readFile(tasks, file, kBuf, 1, rangesOf(tasks, {{0, 12}}), nullptr);
+  // The first chunk is let go at once.
+  ASSERT_TRUE(out[0]->receive().has_value());
   std::optional<segmentChunk> last = out[0]->receive();
-  ASSERT_TRUE(first.has_value() && last.has_value());
-  first.reset();
+  ASSERT_TRUE(last.has_value());
   EXPECT_FALSE(out[0]->receive().has_value());
   ASSERT_NE(last->buffers, nullptr);
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
@@ -321,7 +325,8 @@ void readToEnd(int64_t fileSize, std::vector<readFault> faults, std::vector<read
   setProgramPath("quarnel");
   fakeInputFile file("fake.img", fileSize);
   for (const readFault& f : faults) file.injectFault(f);
-  auto out = readFile(file, kBuf, 1, rangesOf(ranges), nullptr);
+  taskGroup tasks;
+  auto out = readFile(tasks, file, kBuf, 1, rangesOf(tasks, ranges), nullptr);
   while (out[0]->receive()) {
   }
 }

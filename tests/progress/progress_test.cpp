@@ -185,7 +185,7 @@ class sizedFile : public inputFile {
   Error Close() override { return std::nullopt; }
   const std::string& Name() const override { return name_; }
   readResult Read(std::span<uint8_t>) override { return {0, true, std::nullopt}; }
-  seekResult Seek(int64_t offset, int) override { return {offset, std::nullopt}; }
+  seekResult Seek(int64_t offset, seekFrom) override { return {offset, std::nullopt}; }
   statResult Stat() override {
     ++statCalls;
     return {{size_, false}, statErr_};

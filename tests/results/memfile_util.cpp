@@ -32,7 +32,8 @@ readResult memInputFile::Read(std::span<uint8_t> buffer) {
   return r;
 }
 
-seekResult memInputFile::Seek(int64_t offset, int whence) {
+seekResult memInputFile::Seek(int64_t offset, seekFrom from) {
+  int whence = static_cast<int>(from);
   int64_t here = static_cast<int64_t>(pos_), end = static_cast<int64_t>(data_.size());
   int64_t base = whence == 0 ? 0 : whence == 1 ? here : end;
   pos_ = static_cast<size_t>(base + offset);

@@ -1,11 +1,11 @@
-#include "cli/argfile.h"
+#include "flags/argfile.h"
 
 #include <cstdint>
 #include <memory>
 
 #include "base/platform.h"
 
-namespace cli {
+namespace flags {
 namespace {
 
 Error readWhole(const std::string& path, std::string* content) {
@@ -53,4 +53,4 @@ Error expandArgFiles(std::vector<std::string>& words) {
   return std::nullopt;
 }
 
-}  // namespace cli
+}  // namespace flags

@@ -1,11 +1,11 @@
-#include "cli/completion.h"
+#include "flags/completion.h"
 
 #include <algorithm>
 #include <cctype>
 
-#include "cli/matcher.h"
+#include "flags/matcher.h"
 
-namespace cli {
+namespace flags {
 namespace {
 
 void addOptions(const std::vector<option>& options, std::vector<std::string>& out) {
@@ -116,4 +116,4 @@ compdef @FN@ @APP@
                     app);
 }
 
-}  // namespace cli
+}  // namespace flags

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "base/files.h"
-#include "cli/value.h"
+#include "flags/value.h"
 
-namespace cli {
+namespace flags {
 
 class stringValue : public valueHolder {
  public:
@@ -44,4 +44,4 @@ class fileValue : public valueHolder {
   std::unique_ptr<inputFile>& target_;
 };
 
-}  // namespace cli
+}  // namespace flags

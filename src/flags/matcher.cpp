@@ -1,8 +1,8 @@
-#include "cli/matcher.h"
+#include "flags/matcher.h"
 
 #include <cstdio>
 
-namespace cli {
+namespace flags {
 namespace {
 
 bool isOptionWord(const std::string& word) { return word.size() > 1 && word[0] == '-'; }
@@ -165,4 +165,4 @@ std::string quoteWord(const std::string& word) {
   return quoted + "\"";
 }
 
-}  // namespace cli
+}  // namespace flags

@@ -1,4 +1,4 @@
-#include "cli/completion.h"
+#include "flags/completion.h"
 
 #include <gtest/gtest.h>
 
@@ -37,17 +37,17 @@ TEST(Completion, CandidatesForTheWordBeingTyped) {
       {{"--nope", ""}, {}},
   };
   for (const completionCase& c : cases) {
-    EXPECT_EQ(cli::completionCandidates(line.app, c.sofar), c.candidates)
+    EXPECT_EQ(flags::completionCandidates(line.app, c.sofar), c.candidates)
         << testing::PrintToString(c.sofar);
   }
 }
 
 TEST(Completion, ScriptsRegisterForTheProgramName) {
   commandLine line;
-  std::string bash = cli::bashCompletionScript(line.app);
+  std::string bash = flags::bashCompletionScript(line.app);
   EXPECT_NE(bash.find("\ncomplete -F _quarnel_bash_complete -o default -o bashdefault quarnel\n"),
             std::string::npos);
-  std::string zsh = cli::zshCompletionScript(line.app);
+  std::string zsh = flags::zshCompletionScript(line.app);
   EXPECT_TRUE(zsh.starts_with("#compdef quarnel\n"));
   EXPECT_TRUE(zsh.ends_with("\ncompdef _quarnel quarnel\n"));
 }

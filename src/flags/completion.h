@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "cli/parser.h"
+#include "flags/parser.h"
 
-namespace cli {
+namespace flags {
 
 // Candidates for the last of words (the word being typed, possibly empty),
 // given the words before it. Empty when the shell should complete file
@@ -19,4 +19,4 @@ std::vector<std::string> completionCandidates(const application& app,
 std::string bashCompletionScript(const application& app);
 std::string zshCompletionScript(const application& app);
 
-}  // namespace cli
+}  // namespace flags

@@ -1,10 +1,10 @@
-#include "cli/manpage.h"
+#include "flags/manpage.h"
 
 #include <vector>
 
-#include "cli/help.h"
+#include "flags/help.h"
 
-namespace cli {
+namespace flags {
 namespace {
 
 // Backslashes are escaped and every "-" is the minus sign that users type in
@@ -70,4 +70,4 @@ std::string manPageText(const application& app) {
   return out;
 }
 
-}  // namespace cli
+}  // namespace flags

@@ -1,20 +1,13 @@
-#include "cli/help.h"
+#include "flags/help.h"
 
-#include <cctype>
+#include "base/strings.h"
+#include "flags/textlayout.h"
 
-#include "cli/textlayout.h"
-
-namespace cli {
+namespace flags {
 namespace {
 
 constexpr size_t kListIndent = 2;
 constexpr size_t kCommandHelpIndent = 4;
-
-std::string upper(const std::string& text) {
-  std::string out = text;
-  for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return out;
-}
 
 std::string argsSummary(const std::vector<argument>& args) {
   std::string out;
@@ -102,7 +95,7 @@ std::string optionLabel(const option& opt, bool aligned) {
   label += "--" + opt.name;
   if (opt.isBool) return label;
   bool hasDefault = opt.defaultText && !opt.defaultText->empty();
-  return label + "=" + (hasDefault ? *opt.defaultText : upper(opt.name));
+  return label + "=" + (hasDefault ? *opt.defaultText : upperCase(opt.name));
 }
 
 std::string argumentLabel(const argument& arg) {
@@ -122,4 +115,4 @@ std::string usageText(const application& app, const command* selected) {
 
 std::string longHelpText(const application& app) { return applicationHelp(app, true); }
 
-}  // namespace cli
+}  // namespace flags

@@ -4,10 +4,10 @@
 
 #include <string>
 
-#include "cli/parser.h"
+#include "flags/parser.h"
 
-namespace cli {
+namespace flags {
 
 std::string manPageText(const application& app);
 
-}  // namespace cli
+}  // namespace flags

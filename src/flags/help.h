@@ -5,9 +5,9 @@
 
 #include <string>
 
-#include "cli/parser.h"
+#include "flags/parser.h"
 
-namespace cli {
+namespace flags {
 
 // Help output is laid out for this many columns.
 constexpr size_t kHelpWidth = 80;
@@ -31,4 +31,4 @@ std::string optionLabel(const option& opt, bool aligned = true);
 std::string argumentLabel(const argument& arg);
 bool hasVisibleOptions(const std::vector<option>& options);
 
-}  // namespace cli
+}  // namespace flags

@@ -1,14 +1,14 @@
-#include "cli/parser.h"
+#include "flags/parser.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 
-#include "cli/argfile.h"
-#include "cli/help.h"
-#include "cli/manpage.h"
-#include "cli/matcher.h"
+#include "flags/argfile.h"
+#include "flags/help.h"
+#include "flags/manpage.h"
+#include "flags/matcher.h"
 #include "reference/system_text.h"
 
 namespace {
@@ -16,7 +16,7 @@ namespace {
 using words = std::vector<std::string>;
 
 // Logs every Set as "tag=text"; refuses the text "bad".
-class recorder : public valueHolder {
+class recorder : public flags::valueHolder {
  public:
   recorder(std::vector<std::string>& log, std::string tag) : log_(log), tag_(std::move(tag)) {}
   Error Set(const std::string& text) override {
@@ -35,9 +35,9 @@ class recorder : public valueHolder {
 //                other [-o OUT] <one> [<two>]
 class Parser : public ::testing::Test {
  protected:
-  Parser() : app(cli::makeApplication("tool", "A tool.", "2.5")) {
-    app.builtin(cli::builtinAction::help).shortName = 'h';
-    app.builtin(cli::builtinAction::version).shortName = 'v';
+  Parser() : app(flags::makeApplication("tool", "A tool.", "2.5")) {
+    app.builtin(flags::builtinAction::help).shortName = 'h';
+    app.builtin(flags::builtinAction::version).shortName = 'v';
     app.commands.push_back(
         {.name = "run",
          .help = "Runs.",
@@ -53,14 +53,14 @@ class Parser : public ::testing::Test {
                                      {.name = "two", .value = rec("two")}}});
   }
 
-  std::shared_ptr<valueHolder> rec(const std::string& tag) {
+  std::shared_ptr<flags::valueHolder> rec(const std::string& tag) {
     return std::make_shared<recorder>(log, tag);
   }
 
-  cli::parseResult parse(const words& w) { return cli::parse(app, w); }
+  flags::parseResult parse(const words& w) { return flags::parse(app, w); }
 
   std::vector<std::string> log;
-  cli::application app;
+  flags::application app;
 };
 
 struct grammarCase {
@@ -88,7 +88,7 @@ TEST_F(Parser, GrammarHandsEveryValueToItsHolder) {
   };
   for (const grammarCase& c : cases) {
     log.clear();
-    cli::parseResult r = parse(c.given);
+    flags::parseResult r = parse(c.given);
     EXPECT_FALSE(r.err) << testing::PrintToString(c.given) << ": " << r.err.value_or("");
     EXPECT_FALSE(r.exit) << testing::PrintToString(c.given);
     EXPECT_EQ(r.command, c.given[0]);
@@ -129,7 +129,7 @@ TEST_F(Parser, ErrorMessages) {
       {{"run", "--quiet=true", "a", "b"}, "flag '--quiet' takes no value"},
   };
   for (const errorCase& c : cases) {
-    cli::parseResult r = parse(c.given);
+    flags::parseResult r = parse(c.given);
     EXPECT_EQ(r.err.value_or("<none>"), c.err) << testing::PrintToString(c.given);
     EXPECT_FALSE(r.exit) << testing::PrintToString(c.given);
   }
@@ -152,7 +152,7 @@ TEST_F(Parser, DefaultsOnlyForTheSelectedCommandAndOnlyWhenAbsent) {
 }
 
 TEST_F(Parser, WordsAfterAMatchingErrorAreNotApplied) {
-  cli::parseResult r = parse({"other", "x", "--nope", "y"});
+  flags::parseResult r = parse({"other", "x", "--nope", "y"});
   EXPECT_EQ(*r.err, "unknown long flag '--nope'");
   EXPECT_EQ(log, (std::vector<std::string>{"one=x"}));
 }
@@ -191,7 +191,7 @@ TEST_F(Parser, OutcomeOrder) {
       {{"help", "run", "other"}, "", "tool: error: expected command but got \"other\"\n", 1},
   };
   for (const orderCase& c : cases) {
-    cli::parseResult r = parse(c.given);
+    flags::parseResult r = parse(c.given);
     std::string where = testing::PrintToString(c.given);
     if (!c.err.empty()) {
       EXPECT_EQ(r.err.value_or("<none>"), c.err) << where;
@@ -206,25 +206,25 @@ TEST_F(Parser, OutcomeOrder) {
 }
 
 TEST_F(Parser, HelpUsageIsTheWholeUsageText) {
-  cli::parseResult r = parse({"help", "other"});
+  flags::parseResult r = parse({"help", "other"});
   ASSERT_TRUE(r.exit);
-  EXPECT_EQ(r.exit->stderrText, cli::usageText(app, app.findCommand("other")));
+  EXPECT_EQ(r.exit->stderrText, flags::usageText(app, app.findCommand("other")));
 }
 
 TEST_F(Parser, GeneratedOutputsGoToStandardOutput) {
   const std::vector<std::pair<std::string, std::string>> cases = {
-      {"--help-long", cli::longHelpText(app)},
-      {"--help-man", cli::manPageText(app)},
+      {"--help-long", flags::longHelpText(app)},
+      {"--help-man", flags::manPageText(app)},
   };
   for (const auto& [flag, text] : cases) {
-    cli::parseResult r = parse({flag, "--nope"});
+    flags::parseResult r = parse({flag, "--nope"});
     ASSERT_TRUE(r.exit) << flag;
     EXPECT_EQ(r.exit->stdoutText, text);
     EXPECT_EQ(r.exit->stderrText, "");
     EXPECT_EQ(r.exit->code, 0);
   }
   for (const char* flag : {"--completion-script-bash", "--completion-script-zsh"}) {
-    cli::parseResult r = parse({flag});
+    flags::parseResult r = parse({flag});
     ASSERT_TRUE(r.exit) << flag;
     EXPECT_NE(r.exit->stdoutText.find("--completion-bash"), std::string::npos) << flag;
     EXPECT_TRUE(r.exit->stdoutText.ends_with(" tool\n")) << flag;  // completes "tool"
@@ -232,7 +232,7 @@ TEST_F(Parser, GeneratedOutputsGoToStandardOutput) {
 }
 
 TEST_F(Parser, CompletionBashListsCandidatesInsteadOfParsing) {
-  cli::parseResult r = parse({"--completion-bash", "r"});
+  flags::parseResult r = parse({"--completion-bash", "r"});
   ASSERT_TRUE(r.exit);
   EXPECT_EQ(r.exit->stdoutText, "run\n");
   r = parse({"run", "--completion-bash", "--s"});
@@ -244,10 +244,10 @@ TEST_F(Parser, CompletionBashListsCandidatesInsteadOfParsing) {
 }
 
 TEST(QuoteWord, EscapesLikeAQuotedLiteral) {
-  EXPECT_EQ(cli::quoteWord("x"), "\"x\"");
-  EXPECT_EQ(cli::quoteWord(""), "\"\"");
-  EXPECT_EQ(cli::quoteWord("a\tb\x01\x7f"), "\"a\\tb\\x01\\x7f\"");
-  EXPECT_EQ(cli::quoteWord("gr\xc3\xbc\xc3\x9f"), "\"gr\xc3\xbc\xc3\x9f\"");
+  EXPECT_EQ(flags::quoteWord("x"), "\"x\"");
+  EXPECT_EQ(flags::quoteWord(""), "\"\"");
+  EXPECT_EQ(flags::quoteWord("a\tb\x01\x7f"), "\"a\\tb\\x01\\x7f\"");
+  EXPECT_EQ(flags::quoteWord("gr\xc3\xbc\xc3\x9f"), "\"gr\xc3\xbc\xc3\x9f\"");
 }
 
 class ArgFiles : public Parser {
@@ -271,7 +271,7 @@ class ArgFiles : public Parser {
 
 TEST_F(ArgFiles, WordsComeFromTheLinesOfTheFile) {
   std::string path = write("args", "# a comment\nrun\r\n-s\n2G\n#-q\na b\n\n");
-  cli::parseResult r = parse({"@" + path, "last"});
+  flags::parseResult r = parse({"@" + path, "last"});
   EXPECT_FALSE(r.err) << *r.err;
   EXPECT_EQ(log, (std::vector<std::string>{"size=2G", "first=a b", "rest=", "rest=last"}));
 }
@@ -285,11 +285,11 @@ TEST_F(ArgFiles, AnUnreadableFileIsAParseError) {
 }
 
 TEST(ArgFileWords, SplitsLinesAndSkipsComments) {
-  EXPECT_EQ(cli::argFileWords(""), words{});
-  EXPECT_EQ(cli::argFileWords("a"), words{"a"});
-  EXPECT_EQ(cli::argFileWords("a\n"), words{"a"});
-  EXPECT_EQ(cli::argFileWords("a\r\nb\r\n"), (words{"a", "b"}));
-  EXPECT_EQ(cli::argFileWords("#x\n #y\n\n"), (words{" #y", ""}));
+  EXPECT_EQ(flags::argFileWords(""), words{});
+  EXPECT_EQ(flags::argFileWords("a"), words{"a"});
+  EXPECT_EQ(flags::argFileWords("a\n"), words{"a"});
+  EXPECT_EQ(flags::argFileWords("a\r\nb\r\n"), (words{"a", "b"}));
+  EXPECT_EQ(flags::argFileWords("#x\n #y\n\n"), (words{" #y", ""}));
 }
 
 }  // namespace

@@ -7,7 +7,7 @@
 
 #include "base/error.h"
 
-namespace cli {
+namespace flags {
 
 // Replaces every word that begins with "@" by the lines of the file it
 // names. The error is the platform's text for the failed open or read.
@@ -17,4 +17,4 @@ Error expandArgFiles(std::vector<std::string>& words);
 // may end in LF or CR LF.
 std::vector<std::string> argFileWords(const std::string& content);
 
-}  // namespace cli
+}  // namespace flags

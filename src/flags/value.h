@@ -5,6 +5,8 @@
 
 #include "base/error.h"
 
+namespace flags {
+
 class valueHolder {
  public:
   virtual ~valueHolder() = default;
@@ -13,3 +15,5 @@ class valueHolder {
   virtual Error Set(const std::string& text) = 0;
   virtual std::string String() const = 0;
 };
+
+}  // namespace flags

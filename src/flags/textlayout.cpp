@@ -1,8 +1,8 @@
-#include "cli/textlayout.h"
+#include "flags/textlayout.h"
 
 #include <algorithm>
 
-namespace cli {
+namespace flags {
 namespace {
 
 // Below this the right column is too narrow to read; it then starts on the
@@ -79,4 +79,4 @@ std::string twoColumns(const std::vector<columnRow>& rows, size_t indent, size_t
   return out;
 }
 
-}  // namespace cli
+}  // namespace flags

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "base/error.h"
-#include "cli/parser.h"
+#include "flags/parser.h"
 
-namespace cli {
+namespace flags {
 
 // One matched option, command word or positional word, in command-line order.
 struct element {
@@ -33,4 +33,4 @@ matchResult matchWords(const application& app, const std::vector<std::string>& w
 // escaped: "expected command but got \"x\"".
 std::string quoteWord(const std::string& word);
 
-}  // namespace cli
+}  // namespace flags

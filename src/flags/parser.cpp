@@ -1,17 +1,17 @@
 // After the words are matched, the outcome is decided in a fixed order:
 // defaults, values, built-in actions, the matching error, the help option,
 // the first failed value, a missing argument, a missing command.
-#include "cli/parser.h"
+#include "flags/parser.h"
 
 #include <set>
 
-#include "cli/argfile.h"
-#include "cli/completion.h"
-#include "cli/help.h"
-#include "cli/manpage.h"
-#include "cli/matcher.h"
+#include "flags/argfile.h"
+#include "flags/completion.h"
+#include "flags/help.h"
+#include "flags/manpage.h"
+#include "flags/matcher.h"
 
-namespace cli {
+namespace flags {
 namespace {
 
 constexpr const char* kCompletionBash = "--completion-bash";
@@ -230,4 +230,4 @@ parseResult parse(const application& app, const std::vector<std::string>& words)
   return {.command = m.selected->name};
 }
 
-}  // namespace cli
+}  // namespace flags

@@ -1,8 +1,9 @@
-#include "cli/holders.h"
+#include "flags/holders.h"
 
 #include "base/platform.h"
+#include "base/strings.h"
 
-namespace cli {
+namespace flags {
 
 Error stringValue::Set(const std::string& text) {
   target_ = text;
@@ -14,11 +15,7 @@ Error stringListValue::Set(const std::string& text) {
   return std::nullopt;
 }
 
-std::string stringListValue::String() const {
-  std::string joined;
-  for (const std::string& word : target_) joined += (joined.empty() ? "" : ",") + word;
-  return joined;
-}
+std::string stringListValue::String() const { return joinStrings(target_, ","); }
 
 Error fileValue::Set(const std::string& text) {
   Error err;
@@ -28,4 +25,4 @@ Error fileValue::Set(const std::string& text) {
   return std::nullopt;
 }
 
-}  // namespace cli
+}  // namespace flags

@@ -1,12 +1,12 @@
-#include "cli/help.h"
+#include "flags/help.h"
 
 #include <gtest/gtest.h>
 
 #include <sstream>
 
 #include "cli/definition.h"
-#include "cli/manpage.h"
-#include "cli/textlayout.h"
+#include "flags/manpage.h"
+#include "flags/textlayout.h"
 
 namespace {
 
@@ -33,17 +33,17 @@ std::string words(const std::string& text) {
 }
 
 TEST(WrapText, BreaksBetweenWordsWithinTheWidth) {
-  EXPECT_EQ(cli::wrapText("aa bb cc", 5), (std::vector<std::string>{"aa bb", "cc"}));
-  EXPECT_EQ(cli::wrapText("aa bb cc", 4), (std::vector<std::string>{"aa", "bb", "cc"}));
-  EXPECT_EQ(cli::wrapText("abcdefg hi", 4), (std::vector<std::string>{"abcdefg", "hi"}));
-  EXPECT_EQ(cli::wrapText("a\nb c", 80), (std::vector<std::string>{"a", "b c"}));
-  EXPECT_EQ(cli::wrapText("a\n\nb", 80), (std::vector<std::string>{"a", "", "b"}));
-  EXPECT_EQ(cli::wrapText("", 80), (std::vector<std::string>{""}));
+  EXPECT_EQ(flags::wrapText("aa bb cc", 5), (std::vector<std::string>{"aa bb", "cc"}));
+  EXPECT_EQ(flags::wrapText("aa bb cc", 4), (std::vector<std::string>{"aa", "bb", "cc"}));
+  EXPECT_EQ(flags::wrapText("abcdefg hi", 4), (std::vector<std::string>{"abcdefg", "hi"}));
+  EXPECT_EQ(flags::wrapText("a\nb c", 80), (std::vector<std::string>{"a", "b c"}));
+  EXPECT_EQ(flags::wrapText("a\n\nb", 80), (std::vector<std::string>{"a", "", "b"}));
+  EXPECT_EQ(flags::wrapText("", 80), (std::vector<std::string>{""}));
 }
 
 TEST(TwoColumns, AlignsTheRightColumnBesideTheWidestLeftEntry) {
   std::string text =
-      cli::twoColumns({{"-a", "one two three four five six"}, {"--long", "x"}}, 2, 30);
+      flags::twoColumns({{"-a", "one two three four five six"}, {"--long", "x"}}, 2, 30);
   EXPECT_EQ(text,
             "  -a      one two three four\n"
             "          five six\n"
@@ -51,18 +51,18 @@ TEST(TwoColumns, AlignsTheRightColumnBesideTheWidestLeftEntry) {
 }
 
 TEST(TwoColumns, ANarrowRightColumnGoesBelow) {
-  std::string text = cli::twoColumns({{"--a-very-long-left-entry", "help text"}}, 2, 40);
+  std::string text = flags::twoColumns({{"--a-very-long-left-entry", "help text"}}, 2, 40);
   EXPECT_EQ(text, "  --a-very-long-left-entry\n      help text\n");
 }
 
 class QuarnelHelp : public ::testing::Test {
  protected:
-  const cli::command* cmd(const std::string& name) { return line.app.findCommand(name); }
+  const flags::command* cmd(const std::string& name) { return line.app.findCommand(name); }
   commandLine line;
 };
 
 TEST_F(QuarnelHelp, ApplicationUsage) {
-  std::string text = cli::usageText(line.app, nullptr);
+  std::string text = flags::usageText(line.app, nullptr);
   std::vector<std::string> lines = linesOf(text);
   ASSERT_GE(lines.size(), 3u);
   EXPECT_EQ(lines[0], "usage: quarnel [<flags>] <command> [<args> ...]");
@@ -84,9 +84,9 @@ TEST_F(QuarnelHelp, ApplicationUsage) {
 }
 
 TEST_F(QuarnelHelp, HiddenOptionsAreNotListed) {
-  for (const cli::command* c :
-       {static_cast<const cli::command*>(nullptr), cmd("calc"), cmd("verify")}) {
-    std::string text = cli::usageText(line.app, c);
+  for (const flags::command* c :
+       {static_cast<const flags::command*>(nullptr), cmd("calc"), cmd("verify")}) {
+    std::string text = flags::usageText(line.app, c);
     for (const char* hidden :
          {"--help-long=", "--help-man ", "--completion-bash", "--completion-script"}) {
       EXPECT_EQ(text.find(hidden), std::string::npos) << hidden;
@@ -95,7 +95,7 @@ TEST_F(QuarnelHelp, HiddenOptionsAreNotListed) {
 }
 
 TEST_F(QuarnelHelp, CalcUsage) {
-  std::string text = cli::usageText(line.app, cmd("calc"));
+  std::string text = flags::usageText(line.app, cmd("calc"));
   EXPECT_EQ(linesOf(text)[0], "usage: quarnel calc [<flags>] <inputfile> <hashtype>...");
   EXPECT_TRUE(hasLine(
       text, "  -s, --segmentsize=4G  Desired size of a single segment in bytes. Minimum 2M."));
@@ -110,7 +110,7 @@ TEST_F(QuarnelHelp, CalcUsage) {
 }
 
 TEST_F(QuarnelHelp, VerifyUsage) {
-  std::string text = cli::usageText(line.app, cmd("verify"));
+  std::string text = flags::usageText(line.app, cmd("verify"));
   EXPECT_EQ(linesOf(text)[0], "usage: quarnel verify [<flags>] <inputfile> <hashfile>");
   EXPECT_TRUE(hasLine(text, "  -d, --diffname=DIFFNAME  Alternative file name for diff file."));
   EXPECT_TRUE(hasLine(text, "  <hashfile>   Existing csv files with segment hashes."));
@@ -119,31 +119,31 @@ TEST_F(QuarnelHelp, VerifyUsage) {
 }
 
 TEST_F(QuarnelHelp, HelpCommandUsage) {
-  std::string text = cli::usageText(line.app, cmd("help"));
+  std::string text = flags::usageText(line.app, cmd("help"));
   EXPECT_EQ(linesOf(text)[0], "usage: quarnel help [<flags>] [<command>...]");
   EXPECT_TRUE(hasLine(text, "  [<command>]  Show help on command."));
 }
 
 TEST_F(QuarnelHelp, EveryLineFitsEightyColumnsAndNoTextIsLost) {
-  std::vector<std::string> texts = {cli::usageText(line.app, nullptr), cli::longHelpText(line.app)};
-  for (const cli::command& c : line.app.commands) texts.push_back(cli::usageText(line.app, &c));
+  std::vector<std::string> texts = {flags::usageText(line.app, nullptr), flags::longHelpText(line.app)};
+  for (const flags::command& c : line.app.commands) texts.push_back(flags::usageText(line.app, &c));
   for (const std::string& text : texts) {
-    for (const std::string& l : linesOf(text)) EXPECT_LE(l.size(), cli::kHelpWidth) << l;
+    for (const std::string& l : linesOf(text)) EXPECT_LE(l.size(), flags::kHelpWidth) << l;
     EXPECT_TRUE(text.ends_with("\n"));
     EXPECT_FALSE(text.ends_with("\n\n"));
   }
-  std::string all = words(cli::longHelpText(line.app));
-  for (const cli::command& c : line.app.commands) {
+  std::string all = words(flags::longHelpText(line.app));
+  for (const flags::command& c : line.app.commands) {
     EXPECT_NE(all.find(words(c.help)), std::string::npos) << c.name;
-    for (const cli::option& o : c.options)
+    for (const flags::option& o : c.options)
       EXPECT_NE(all.find(words(o.help)), std::string::npos) << o.name;
-    for (const cli::argument& a : c.args)
+    for (const flags::argument& a : c.args)
       EXPECT_NE(all.find(words(a.help)), std::string::npos) << a.name;
   }
 }
 
 TEST_F(QuarnelHelp, LongHelpListsTheOptionsOfEveryCommand) {
-  std::string text = cli::longHelpText(line.app);
+  std::string text = flags::longHelpText(line.app);
   EXPECT_EQ(linesOf(text)[0], "usage: quarnel [<flags>] <command> [<args> ...]");
   EXPECT_TRUE(hasLine(
       text, "    -s, --segmentsize=4G  Desired size of a single segment in bytes. Minimum 2M."));
@@ -152,7 +152,7 @@ TEST_F(QuarnelHelp, LongHelpListsTheOptionsOfEveryCommand) {
 }
 
 TEST_F(QuarnelHelp, ManPageIsRoffWithEveryCommand) {
-  std::string page = cli::manPageText(line.app);
+  std::string page = flags::manPageText(line.app);
   std::vector<std::string> lines = linesOf(page);
   ASSERT_FALSE(lines.empty());
   EXPECT_EQ(lines[0], ".TH \"quarnel\" \"1\" \"\" \"quarnel 1.0.0\" \"\"");
@@ -173,8 +173,8 @@ TEST_F(QuarnelHelp, ManPageIsRoffWithEveryCommand) {
 }
 
 TEST(ManPage, EscapesBackslashesAndLeadingDots) {
-  cli::application app = cli::makeApplication("t", "a\\b\n.dot\n'quote", "1");
-  std::string page = cli::manPageText(app);
+  flags::application app = flags::makeApplication("t", "a\\b\n.dot\n'quote", "1");
+  std::string page = flags::manPageText(app);
   EXPECT_NE(page.find("\na\\eb\n.br\n\\&.dot\n.br\n\\&'quote\n"), std::string::npos) << page;
 }
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-namespace cli {
+namespace flags {
 
 // Wraps text to lines of at most width columns; a line break in the text is
 // kept, a word longer than width stands on a line of its own.
@@ -22,4 +22,4 @@ struct columnRow {
 // entry, the right one wrapped beside it.
 std::string twoColumns(const std::vector<columnRow>& rows, size_t indent, size_t width);
 
-}  // namespace cli
+}  // namespace flags

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "base/error.h"
-#include "cli/value.h"
+#include "flags/value.h"
 
-namespace cli {
+namespace flags {
 
 // What a built-in option does when it is given.
 enum class builtinAction {
@@ -91,4 +91,4 @@ struct parseResult {
 // Parses the words after the program path.
 parseResult parse(const application& app, const std::vector<std::string>& words);
 
-}  // namespace cli
+}  // namespace flags

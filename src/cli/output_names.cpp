@@ -1,0 +1,25 @@
+#include "cli/output_names.h"
+
+#include "base/strings.h"
+#include "cli/paths.h"
+
+std::string outputFileName(const std::string& stem, const std::string& hashName) {
+  if (hashName.empty()) return checkDiffFileExtension(stem);
+  return stem + "-" + hashName + ".csv";
+}
+
+std::string defaultCalcStem(const inputFile& input) { return "Hashes-" + baseName(input.Name()); }
+
+std::string defaultDiffStem(const inputFile& hashes) {
+  return "Diffs-" + baseName(filenameWithoutExtension(hashes));
+}
+
+std::string checkDiffFileExtension(const std::string& verifyDiffOutputFname) {
+  if (lowerCase(extension(verifyDiffOutputFname)) == ".csv") return verifyDiffOutputFname;
+  return verifyDiffOutputFname + ".csv";
+}
+
+std::string filenameWithoutExtension(const inputFile& input) {
+  const std::string& name = input.Name();
+  return name.substr(0, name.size() - extension(name).size());
+}

@@ -1,0 +1,22 @@
+// The names of the files quarnel writes, made in one place: the refusal to
+// overwrite an input checks exactly the names that calc and verify create.
+#pragma once
+
+#include <string>
+
+#include "base/files.h"
+
+// The name of a written file. With a hash name: calc's segment hash file
+// "STEM-HASH.csv". Without: verify's diff file, STEM with ".csv" appended
+// unless its extension is ".csv" in any letter case.
+std::string outputFileName(const std::string& stem, const std::string& hashName = "");
+
+// The stems used when the user names none: "Hashes-" and the input's base
+// name for calc, "Diffs-" and the hash file's base name less its extension
+// for verify; both in the working directory.
+std::string defaultCalcStem(const inputFile& input);
+std::string defaultDiffStem(const inputFile& hashes);
+
+// Appends ".csv" unless the extension is ".csv" in any letter case.
+std::string checkDiffFileExtension(const std::string& verifyDiffOutputFname);
+std::string filenameWithoutExtension(const inputFile& input);

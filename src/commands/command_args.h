@@ -1,0 +1,31 @@
+// The records the commands take: what the command line asked for, checked
+// and with the input files open. The command line fills them (cli/args.h).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/files.h"
+
+// calc computes at most this many digests in one pass.
+constexpr size_t kMostHashNames = 2;
+
+struct calcArgs {
+  int64_t segmentSize = 0;
+  std::unique_ptr<inputFile> input;
+  std::vector<std::string> hashNames;  // distinct, lower case
+  // Creates (or truncates) the segment hash file of one hash name; ends the
+  // process on failure.
+  std::function<std::unique_ptr<outputFile>(const std::string& hashName)> createOutputFile;
+};
+
+struct verifyArgs {
+  std::unique_ptr<inputFile> input;
+  // Creates (or truncates) the diff file; ends the process on failure, and
+  // when the name leads to the image or the hash file at that moment.
+  std::function<std::unique_ptr<outputFile>()> createOutputFile;
+  std::unique_ptr<inputFile> segmentHashesInput;
+};
