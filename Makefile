@@ -18,30 +18,38 @@ release:
 	cmake -S . -B $(BUILD)/release -DCMAKE_BUILD_TYPE=Release -DQUARNEL_TESTS=OFF $(CMAKE_FLAGS) >/dev/null
 	cmake --build $(BUILD)/release -j $(JOBS)
 
+# The plain tree runs every test; the others leave out the multi-GiB cases
+# (label slow), whose only risk, 64-bit offsets, is the same in every tree.
+TEST_CMAKE = cmake -S . -B $(BUILD)/test -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS) >/dev/null
+
 test:
-	cmake -S . -B $(BUILD)/test -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS) >/dev/null
+	$(TEST_CMAKE)
 	cmake --build $(BUILD)/test -j $(JOBS)
 	cd $(BUILD)/test && ctest --output-on-failure -j $(JOBS)
 
 test-asan:
 	cmake -S . -B $(BUILD)/asan -DCMAKE_BUILD_TYPE=Debug -DQUARNEL_SANITIZE=address,undefined $(CMAKE_FLAGS) >/dev/null
 	cmake --build $(BUILD)/asan -j $(JOBS)
-	cd $(BUILD)/asan && ctest --output-on-failure -j $(JOBS)
+	cd $(BUILD)/asan && ctest --output-on-failure -j $(JOBS) -LE slow
 
 test-tsan:
 	cmake -S . -B $(BUILD)/tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUARNEL_SANITIZE=thread $(CMAKE_FLAGS) >/dev/null
 	cmake --build $(BUILD)/tsan -j $(JOBS)
-	cd $(BUILD)/tsan && ctest --output-on-failure -j $(JOBS)
+	cd $(BUILD)/tsan && ctest --output-on-failure -j $(JOBS) -LE slow
 
 windows:
 	$(WINDOWS_CMAKE) -DQUARNEL_TESTS=OFF >/dev/null
 	cmake --build $(WINDOWS_BUILD) -j $(JOBS) --target quarnel
 
-test-windows: release $(WINDOWS_BUILD)/wineprefix/system.reg
+# The cross-check compares with the Linux binary of the test tree, built
+# here if make test has not built it yet.
+test-windows: $(WINDOWS_BUILD)/wineprefix/system.reg
+	$(TEST_CMAKE)
+	cmake --build $(BUILD)/test -j $(JOBS) --target quarnel
 	$(WINDOWS_CMAKE) -DQUARNEL_TESTS=ON >/dev/null
 	cmake --build $(WINDOWS_BUILD) -j $(JOBS)
-	cd $(WINDOWS_BUILD) && ctest --output-on-failure -j $(JOBS)
-	$(WINE_ENV) tests/windows/cross_check.sh $(WINDOWS_BUILD)/quarnel.exe $(BUILD)/release/quarnel
+	cd $(WINDOWS_BUILD) && ctest --output-on-failure -j $(JOBS) -LE slow
+	$(WINE_ENV) tests/windows/cross_check.sh $(WINDOWS_BUILD)/quarnel.exe $(BUILD)/test/quarnel
 
 # Created once; wineboot would otherwise offer to download Mono and Gecko.
 $(WINDOWS_BUILD)/wineprefix/system.reg:

@@ -50,10 +50,8 @@ TEST_F(Fatal, CheckErrWithoutErrorDoesNothing) {
 TEST(FatalDeathTest, EndsTheProcessWith255FromAnyThread) {
   setFatalHookForTesting(nullptr);
   EXPECT_EXIT(
-      {
-        std::thread([] { lnfatal("from a task"); }).join();
-        std::this_thread::sleep_for(std::chrono::seconds(5));
-      },
+      // The join returns only if the task's report did not end the process.
+      std::thread([] { lnfatal("from a task"); }).join(),
       ::testing::ExitedWithCode(255), "");
 }
 

@@ -7,9 +7,9 @@
 
 #include <filesystem>
 #include <fstream>
-#include <random>
 
-#include "reference/system_text.h"
+#include "testing/scratch_dir.h"
+#include "testing/system_text.h"
 
 namespace {
 
@@ -17,14 +17,6 @@ namespace fs = std::filesystem;
 
 class Platform : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::mt19937_64 rng(std::random_device{}());
-    do {
-      dir_ = fs::temp_directory_path() / ("quarnel-platform-" + std::to_string(rng() % 1000000000));
-    } while (!fs::create_directory(dir_));
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
   std::string path(const std::string& name) const { return (dir_ / name).string(); }
 
   void writeFile(const std::string& name, const std::string& content) const {
@@ -49,7 +41,8 @@ class Platform : public ::testing::Test {
     return f;
   }
 
-  fs::path dir_;
+  scratchDir scratch_;
+  fs::path dir_{scratch_.path()};
 };
 
 // CR LF, a lone LF, Ctrl-Z and NUL: no text-mode translation either way.

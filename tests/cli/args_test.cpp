@@ -6,8 +6,9 @@
 #include <fstream>
 
 #include "base/fatal.h"
-#include "reference/system_text.h"
+#include "testing/system_text.h"
 #include "testing/fatal_catcher.h"
+#include "testing/scratch_dir.h"
 
 namespace {
 
@@ -20,21 +21,11 @@ class ParseArgs : public ::testing::Test {
   ParseArgs() : catcher_("./quarnel") {}
 
   void SetUp() override {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    dir = fs::temp_directory_path() /
-          (std::string("quarnel-args-") + info->name() + "-" +
-           std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
-    fs::create_directories(dir);
     image = write("image.dd", "0123456789");
     hashes = write("hashes.csv", "a,b,c\r\n");
   }
-  void TearDown() override { fs::remove_all(dir); }
 
-  std::string write(const std::string& name, const std::string& content) {
-    std::string path = (dir / name).string();
-    std::ofstream(path, std::ios::binary) << content;
-    return path;
-  }
+  std::string write(const std::string& name, const std::string& content) { return scratch_.write(name, content); }
 
   std::string read(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -53,7 +44,8 @@ class ParseArgs : public ::testing::Test {
   }
 
   fatalCatcher catcher_;
-  fs::path dir;
+  scratchDir scratch_;
+  fs::path dir{scratch_.path()};
   std::string image;
   std::string hashes;
 };

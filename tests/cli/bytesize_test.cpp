@@ -39,6 +39,7 @@ const sizeCase kSizeCases[] = {
     {"9EB", 9000000000000000000},
     {"1e9", 1152921504606846976},  // the 9 bytes vanish in double precision
     {"512KB", 512000},
+    {"3MB", 3000000},
     {"3000000", 3000000},
     {"2M1", 2097153},
     {"4.5.6G", 644245098},  // 4.5 bytes, then .6G
@@ -113,20 +114,6 @@ TEST(StrictBytesValue, FailedSetKeepsTheCountAndStringIsEmpty) {
   EXPECT_EQ(value.bytes(), 2097152);
   ASSERT_EQ(value.Set("4G"), std::nullopt);
   EXPECT_EQ(value.bytes(), 4 * kGiB);
-}
-
-TEST(UnitMaps, HoldTheShortSuffixAndSixPowers) {
-  const unitMap expectedBase2 = {{"", 1.0},
-                                 {"K", 1024.0},
-                                 {"M", 1048576.0},
-                                 {"G", 1073741824.0},
-                                 {"T", 1099511627776.0},
-                                 {"P", 1125899906842624.0},
-                                 {"E", 1152921504606846976.0}};
-  const unitMap expectedMetric = {{"B", 1.0},  {"KB", 1e3},  {"MB", 1e6}, {"GB", 1e9},
-                                  {"TB", 1e12}, {"PB", 1e15}, {"EB", 1e18}};
-  EXPECT_EQ(base2UnitMap(), expectedBase2);
-  EXPECT_EQ(metricUnitMap(), expectedMetric);
 }
 
 TEST(ParseUnits, OneTableAloneRefusesTheOthersUnits) {

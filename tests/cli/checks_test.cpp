@@ -7,7 +7,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <random>
 
 #include "base/fatal.h"
 #include "base/platform.h"
@@ -15,8 +14,10 @@
 #include "cli/container_ext.h"
 #include "cli/output_names.h"
 #include "engine/hash_registry.h"
-#include "reference/system_text.h"
+#include "testing/system_text.h"
+#include "testing/fake_input.h"
 #include "testing/fatal_catcher.h"
+#include "testing/scratch_dir.h"
 
 namespace {
 
@@ -24,86 +25,19 @@ namespace fs = std::filesystem;
 
 std::string reportLine(const std::string& message) { return "quarnel: error: " + message + "\n"; }
 
-// An input file held in memory that records how it is read and moved.
-class fakeFile : public inputFile {
- public:
-  explicit fakeFile(std::string name, std::string content = "")
-      : name_(std::move(name)), content_(std::move(content)) {
-    status_.size = static_cast<int64_t>(content_.size());
-  }
-
-  Error Close() override { return std::nullopt; }
-  const std::string& Name() const override { return name_; }
-
-  readResult Read(std::span<uint8_t> buffer) override {
-    reads.push_back(buffer.size());
-    readResult r;
-    if (readErr) {
-      r.err = readErr;
-      return r;
-    }
-    size_t n = std::min({buffer.size(), content_.size() - pos_, maxRead});
-    std::copy_n(content_.begin() + static_cast<std::ptrdiff_t>(pos_), n, buffer.begin());
-    pos_ += n;
-    r.n = static_cast<int64_t>(n);
-    r.eof = n == 0;
-    return r;
-  }
-
-  seekResult Seek(int64_t offset, seekFrom from) override {
-    int whence = static_cast<int>(from);
-    seeks.push_back({offset, whence});
-    if (whence == 0) pos_ = static_cast<size_t>(offset);
-    return {static_cast<int64_t>(pos_), std::nullopt};
-  }
-
-  statResult Stat() override { return {status_, statErr}; }
-
-  fileStatus status_;
-  Error statErr;
-  Error readErr;
-  size_t maxRead = SIZE_MAX;
-  std::vector<size_t> reads;
-  std::vector<std::pair<int64_t, int>> seeks;
-
- private:
-  std::string name_;
-  std::string content_;
-  size_t pos_ = 0;
-};
-
 class Checks : public ::testing::Test, protected fatalCatcher {};
 
 // A fresh directory per test, removed afterwards. Paths are written with
 // '/', as the checks clean them, whatever the platform's own separator.
 class FileChecks : public Checks {
  protected:
-  void SetUp() override {
-    Checks::SetUp();
-    std::mt19937_64 rng(std::random_device{}());
-    fs::path dir;
-    do {
-      dir = fs::temp_directory_path() / ("quarnel-checks-" + std::to_string(rng() % 1000000000));
-    } while (!fs::create_directory(dir));
-    dir_ = dir.generic_string();
-  }
-  void TearDown() override {
-    fs::remove_all(dir_);
-    Checks::TearDown();
-  }
+  // The directory in the form the checks print.
+  std::string root() const { return fs::path(scratch_.path()).generic_string(); }
+  std::string path(const std::string& name) const { return root() + "/" + name; }
 
-  std::string path(const std::string& name) const { return dir_ + "/" + name; }
+  void writeFile(const std::string& name, const std::string& content) const { scratch_.write(name, content); }
 
-  void writeFile(const std::string& name, const std::string& content) const {
-    std::ofstream(path(name), std::ios::binary) << content;
-  }
-
-  static std::string readWhole(const std::string& p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
-
-  std::string dir_;
+  scratchDir scratch_;
 };
 
 TEST_F(Checks, HashNames) {
@@ -182,7 +116,7 @@ TEST_F(Checks, SegmentSizeOfTypedSizes) {
 TEST_F(FileChecks, DirectoryOfThePrefixMustExist) {
   writeFile("plain.txt", "x");
   EXPECT_EQ(reportOf([&] { checkDirPathExistence(path("Hashes-img")); }), kNoReport);
-  EXPECT_EQ(reportOf([&] { checkDirPathExistence(dir_ + "//./Hashes-img"); }), kNoReport);
+  EXPECT_EQ(reportOf([&] { checkDirPathExistence(root() + "//./Hashes-img"); }), kNoReport);
   EXPECT_EQ(reportOf([] { checkDirPathExistence("Hashes-img"); }), kNoReport);
   // Anything that exists will do, not only a directory.
   EXPECT_EQ(reportOf([&] { checkDirPathExistence(path("plain.txt/Hashes-img")); }), kNoReport);
@@ -199,14 +133,14 @@ TEST_F(FileChecks, CreationProbeLeavesAnExistingFileAlone) {
   auto old = fs::last_write_time(path("diff.csv"));  // as stored: whole seconds on some systems
 
   EXPECT_EQ(reportOf([&] { checkFileCreation(path("diff.csv")); }), kNoReport);
-  EXPECT_EQ(readWhole(path("diff.csv")), "kept content\r\n");
+  EXPECT_EQ(scratch_.read("diff.csv"), "kept content\r\n");
   EXPECT_EQ(fs::last_write_time(path("diff.csv")), old);
 }
 
 TEST_F(FileChecks, CreationProbeLeavesNoNewFileBehind) {
   EXPECT_EQ(reportOf([&] { checkFileCreation(path("result")); }), kNoReport);
   EXPECT_FALSE(fs::exists(path("result")));
-  EXPECT_TRUE(fs::is_empty(dir_));
+  EXPECT_TRUE(fs::is_empty(root()));
 }
 
 TEST_F(FileChecks, CreationProbeReportsThePlatformText) {
@@ -247,15 +181,15 @@ TEST_F(Checks, NonEmptyFile) {
   };
   for (const statusCase& c : cases) {
     SCOPED_TRACE(c.report);
-    fakeFile f("img.dd");
-    f.status_ = c.status;
+    fakeInput f("img.dd", "");
+    f.statusIs(c.status);
     EXPECT_EQ(reportOf([&] { fileIsNonEmptyFile(f, c.argName, c.dirErrorStr, c.emptyErrorStr); }),
               c.report);
-    EXPECT_TRUE(f.reads.empty());
-    EXPECT_TRUE(f.seeks.empty());
+    EXPECT_TRUE(f.reads().empty());
+    EXPECT_TRUE(f.seeks().empty());
   }
-  fakeFile broken("img.dd", "data");
-  broken.statErr = "stat img.dd: input/output error";
+  fakeInput broken("img.dd", "data");
+  broken.statFails("stat img.dd: input/output error");
   EXPECT_EQ(reportOf([&] { fileIsNonEmptyFile(broken, "<inputfile>", calcDir, calcEmpty); }),
             reportLine("stat img.dd: input/output error"));
 }
@@ -276,26 +210,25 @@ TEST_F(Checks, StructureNeedsTwoCommasInTheFirstKilobyte) {
   };
   for (const structureCase& c : cases) {
     SCOPED_TRACE(c.what);
-    fakeFile f("hashes.csv", c.content);
+    fakeInput f("hashes.csv", c.content);
     EXPECT_EQ(reportOf([&] { fileHasRightStructure(f, "file with segment hashes is invalid"); }),
               c.report);
-    EXPECT_EQ(f.reads, std::vector<size_t>{1024});
+    EXPECT_EQ(f.reads(), (std::vector<readCall>{{0, 1024}}));
     if (c.report == kNoReport) {
-      EXPECT_EQ(f.seeks, (std::vector<std::pair<int64_t, int>>{{0, 0}}));
+      EXPECT_EQ(f.seeks(), (std::vector<seekCall>{{0, 0}}));
     }
   }
 }
 
 TEST_F(Checks, StructureReadsOnceAndCountsOnlyWhatWasRead) {
-  fakeFile shortRead("hashes.csv", "a,b,c\r\n");
-  shortRead.maxRead = 3;  // "a,b": one comma delivered
+  fakeInput shortRead("hashes.csv", "a,b,c\r\n");
+  shortRead.readsAtMost(3);  // "a,b": one comma delivered
   EXPECT_EQ(reportOf([&] { fileHasRightStructure(shortRead, "bad"); }), reportLine("bad"));
-  EXPECT_EQ(shortRead.reads.size(), 1u);
+  EXPECT_EQ(shortRead.reads().size(), 1u);
 
-  fakeFile failing("hashes.csv", "a,b,c\r\n");
-  failing.readErr = "read hashes.csv: input/output error";
-  EXPECT_EQ(reportOf([&] { fileHasRightStructure(failing, "bad"); }),
-            reportLine("read hashes.csv: input/output error"));
+  fakeInput failing("hashes.csv", "a,b,c\r\n");
+  failing.errorAt(0, "read hashes.csv: input/output error");
+  EXPECT_EQ(reportOf([&] { fileHasRightStructure(failing, "bad"); }), reportLine("read hashes.csv: input/output error"));
 }
 
 TEST_F(FileChecks, StructureCheckLeavesARealFileAtItsStart) {
@@ -329,7 +262,7 @@ TEST(ContainerExtensions, WhichNamesAskForConfirmation) {
   for (const auto& [name, asks] : cases) {
     SCOPED_TRACE(name);
     EXPECT_EQ(hasForensicContainerExtension(name), asks);
-    fakeFile f(name);
+    fakeInput f(name, "");
     EXPECT_EQ(hasForensicContainerFileExtensions(f), asks);
   }
 }
@@ -355,7 +288,7 @@ struct scriptedConsole {
 
 TEST_F(Checks, ForensicQuestionNamesTheBaseName) {
   scriptedConsole console({"yes"});
-  fakeFile f("evidence/case 7/disk.E01");
+  fakeInput f("evidence/case 7/disk.E01", "");
   EXPECT_EQ(reportOf([&] { checkForensicFileExtensions(f, console.reader(), console.writer()); }),
             kNoReport);
   EXPECT_EQ(console.written,
@@ -364,7 +297,7 @@ TEST_F(Checks, ForensicQuestionNamesTheBaseName) {
 
 TEST_F(Checks, PlainImagesAskNothing) {
   scriptedConsole console;
-  fakeFile f("evidence.E01/disk.img");
+  fakeInput f("evidence.E01/disk.img", "");
   EXPECT_EQ(reportOf([&] { checkForensicFileExtensions(f, console.reader(), console.writer()); }),
             kNoReport);
   EXPECT_EQ(console.written, "");
@@ -375,7 +308,7 @@ TEST_F(Checks, PlainImagesAskNothing) {
 void declineContainer() {
   ::dup2(2, 1);
   scriptedConsole console({"maybe", "No"});
-  fakeFile f("disk.aff");
+  fakeInput f("disk.aff", "");
   checkForensicFileExtensions(f, console.reader(), console.writer());
   platform::exitNow(7);  // not reached when the answer is no
 }
@@ -405,7 +338,7 @@ TEST(DiffFileNames, NameWithoutExtensionKeepsTheDirectory) {
       {"a.tar.gz", "a.tar"},
   };
   for (const auto& [name, stem] : cases) {
-    fakeFile f(name);
+    fakeInput f(name, "");
     EXPECT_EQ(filenameWithoutExtension(f), stem) << name;
   }
 }

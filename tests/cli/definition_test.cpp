@@ -5,7 +5,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "reference/system_text.h"
+#include "testing/scratch_dir.h"
+#include "testing/system_text.h"
 
 namespace {
 
@@ -13,11 +14,6 @@ namespace {
 class Definition : public ::testing::Test {
  protected:
   void SetUp() override {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    dir = std::filesystem::temp_directory_path() /
-          (std::string("quarnel-definition-") + info->name() + "-" +
-           std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
-    std::filesystem::create_directories(dir);
     image = write("image.dd", "0123456789");
     hashes = write("hashes.csv", "a,b,c\r\n");
   }
@@ -26,20 +22,16 @@ class Definition : public ::testing::Test {
     line.calcInput.reset();
     line.verifyInput.reset();
     line.verifyHashesFile.reset();
-    std::filesystem::remove_all(dir);
   }
 
-  std::string write(const std::string& name, const std::string& content) {
-    std::string path = (dir / name).string();
-    std::ofstream(path, std::ios::binary) << content;
-    return path;
-  }
+  std::string write(const std::string& name, const std::string& content) { return scratch_.write(name, content); }
 
   flags::parseResult parse(const std::vector<std::string>& words) {
     return flags::parse(line.app, words);
   }
 
-  std::filesystem::path dir;
+  scratchDir scratch_;
+  std::filesystem::path dir{scratch_.path()};
   std::string image;
   std::string hashes;
   commandLine line;

@@ -7,24 +7,10 @@
 
 #include "base/fatal.h"
 #include "base/tasks.h"
+#include "testing/fake_output.h"
+#include "testing/fatal_catcher.h"
 
 namespace {
-
-// An output file in memory; counts how often it was created.
-class memoryOutput : public outputFile {
- public:
-  explicit memoryOutput(std::string* content) : content_(content) {}
-  Error Close() override { return std::nullopt; }
-  const std::string& Name() const override { return name_; }
-  writeResult Write(std::span<const uint8_t> bytes) override {
-    content_->append(bytes.begin(), bytes.end());
-    return {static_cast<int64_t>(bytes.size()), std::nullopt};
-  }
-
- private:
-  std::string* content_;
-  std::string name_ = "Diffs-h.csv";
-};
 
 segment seg(int64_t start, int64_t length, std::vector<uint8_t> hash) {
   return segment{start, length, std::move(hash), std::nullopt};
@@ -53,14 +39,15 @@ class Compare : public ::testing::Test {
     compareResult r = verifySegments(
         [&]() -> std::unique_ptr<outputFile> {
           creations_++;
-          return std::make_unique<memoryOutput>(&content_);
+          return handOver(diffFile_);
         },
         calcChan, fileChan);
     f.join();
     c.join();
     return r;
   }
-  std::string content_;
+  std::string content() const { return diffFile_.data(); }
+  fakeOutput diffFile_{"Diffs-h.csv"};
   int creations_ = 0;
 };
 
@@ -81,7 +68,7 @@ TEST_F(Compare, DifferencesAndErrorsStandInHashFileOrder) {
   EXPECT_EQ(r.errors, 2);
   EXPECT_EQ(r.diffsFname, "Diffs-h.csv");
   EXPECT_EQ(creations_, 1);
-  EXPECT_EQ(content_,
+  EXPECT_EQ(content(),
             "\"Error in line 1: abc,0,0\"\r\n"
             "4096,8191\r\n"
             "Error in line 3: x\r\n"
@@ -91,13 +78,13 @@ TEST_F(Compare, DifferencesAndErrorsStandInHashFileOrder) {
 TEST_F(Compare, MissingComputedSegmentComparesAgainstTheEmptyDigest) {
   compareResult r = run({seg(0, 512, {1})}, {});
   EXPECT_EQ(r.diffs, 1);
-  EXPECT_EQ(content_, "0,0\r\n");
+  EXPECT_EQ(content(), "0,0\r\n");
 }
 
 TEST(CompareDeathTest, StartMismatchIsAnInternalError) {
   EXPECT_EXIT(
       {
-        ::dup2(2, 1);
+        reportFatalOnStderr();
         auto fileChan = makeChannel<segment>();
         auto calcChan = makeChannel<segment>();
         taskGroup tasks;

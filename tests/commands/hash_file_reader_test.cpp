@@ -1,15 +1,15 @@
 #include "commands/hash_file_reader.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <algorithm>
-#include <fstream>
 #include <thread>
 #include <vector>
 
 #include "base/fatal.h"
 #include "base/platform.h"
+#include "testing/fake_input.h"
+#include "testing/fatal_catcher.h"
+#include "testing/scratch_dir.h"
 
 namespace {
 
@@ -34,15 +34,12 @@ readerOutput drain(inputFile& hashes, int64_t dataSize) {
 class HashFileReader : public ::testing::Test {
  protected:
   std::unique_ptr<inputFile> fileWith(const std::string& content) {
-    path_ = ::testing::TempDir() + "hashes-" + std::to_string(::getpid()) + ".csv";
-    std::ofstream(path_, std::ios::binary) << content;
     Error err;
-    auto f = platform::openRead(path_, &err);
+    auto f = platform::openRead(dir_.write("hashes.csv", content), &err);
     EXPECT_FALSE(err);
     return f;
   }
-  void TearDown() override { std::remove(path_.c_str()); }
-  std::string path_;
+  scratchDir dir_;
 };
 
 std::vector<std::string> errorsOf(const readerOutput& out) {
@@ -123,41 +120,12 @@ TEST_F(HashFileReader, OnlyUnusableLinesSendNoRange) {
   EXPECT_EQ(out.segments.size(), 2u);
 }
 
-// A hash file held in memory whose read at one offset fails once.
-class failOnceFile : public inputFile {
- public:
-  failOnceFile(std::string data, size_t failAt) : data_(std::move(data)), failAt_(failAt) {}
-  Error Close() override { return std::nullopt; }
-  const std::string& Name() const override { return name_; }
-  readResult Read(std::span<uint8_t> buffer) override {
-    if (pos_ == failAt_ && !failed_) {
-      failed_ = true;
-      return {0, false, "read hashes.csv: input/output error"};
-    }
-    size_t end = std::min(data_.size(), pos_ + buffer.size());
-    if (pos_ < failAt_ && !failed_) end = std::min(end, failAt_);
-    if (pos_ == data_.size()) return {0, true, std::nullopt};
-    std::copy(data_.begin() + pos_, data_.begin() + end, buffer.begin());
-    readResult r{static_cast<int64_t>(end - pos_), false, std::nullopt};
-    pos_ = end;
-    return r;
-  }
-  seekResult Seek(int64_t, seekFrom) override { return {}; }
-  statResult Stat() override { return {}; }
-
- private:
-  std::string name_ = "hashes.csv";
-  std::string data_;
-  size_t pos_ = 0;
-  size_t failAt_;
-  bool failed_ = false;
-};
-
 // The rest of a line broken by a read failure once came out as a record of
 // its own: here ",0,0" would have been a usable line with an empty digest,
 // compared against sector 0 and reported as a false difference.
 TEST(HashFileReaderFaults, ReadFailureInALineGivesOneErrorSegmentAndNoRange) {
-  failOnceFile f("ab,4,4\r\ncd,0,0\r\nef,1,1\r\n", 10);
+  fakeInput f("hashes.csv", "ab,4,4\r\ncd,0,0\r\nef,1,1\r\n");
+  f.errorAt(10, "read hashes.csv: input/output error");
   readerOutput out = drain(f, 4096);
   EXPECT_EQ(errorsOf(out), (std::vector<std::string>{
                                "-", "Error in line 2: read hashes.csv: input/output error", "-"}));
@@ -166,22 +134,11 @@ TEST(HashFileReaderFaults, ReadFailureInALineGivesOneErrorSegmentAndNoRange) {
   EXPECT_EQ(out.ranges[1].start, 512);
 }
 
-// A hash file whose reads always fail.
-class failingFile : public inputFile {
- public:
-  Error Close() override { return std::nullopt; }
-  const std::string& Name() const override { return name_; }
-  readResult Read(std::span<uint8_t>) override { return {0, false, "read hashes.csv: input/output error"}; }
-  seekResult Seek(int64_t, seekFrom) override { return {}; }
-  statResult Stat() override { return {}; }
-
- private:
-  std::string name_ = "hashes.csv";
-};
-
 // Drains the reader's channels over a file whose every read fails.
 void readFailingFile() {
-  failingFile f;
+  reportFatalOnStderr();
+  fakeInput f("hashes.csv", "a,b,c\r\n");
+  f.errorAt(0, "read hashes.csv: input/output error", 1000);
   taskGroup tasks;
   std::pair<chanPtr<readRange>, chanPtr<segment>> channels = readHashesFromFile(tasks, f, 1024);
   chanPtr<readRange> ranges = channels.first;
@@ -192,10 +149,7 @@ void readFailingFile() {
 
 TEST(HashFileReaderDeathTest, PersistentReadFailureStopsInsteadOfLoopingForever) {
   EXPECT_EXIT(
-      {
-        ::dup2(2, 1);
-        readFailingFile();
-      },
+      readFailingFile(),
       ::testing::ExitedWithCode(255),
       "\n.*: error: hash file cannot be read \\(16 failed reads in a row\\): read hashes.csv: "
       "input/output error\n");

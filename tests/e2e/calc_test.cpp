@@ -4,7 +4,7 @@
 
 #include <regex>
 
-#include "e2e/digest_util.h"
+#include "testing/sample_digests.h"
 #include "e2e/run_util.h"
 
 namespace {
@@ -44,7 +44,7 @@ TEST(Calc, SegmentHashFilesMatchReferenceDigests) {
   };
   for (const calcCase& c : cases) {
     SCOPED_TRACE(c.title);
-    scratchDir dir;
+    runDir dir;
     std::string data = sampleBytes(c.size);
     dir.write("img.dd", data);
     std::vector<std::string> args = {"calc", "img.dd"};
@@ -61,7 +61,7 @@ TEST(Calc, SegmentHashFilesMatchReferenceDigests) {
 }
 
 TEST(Calc, TenMiBRunPrintsProgressAndSummary) {
-  scratchDir dir;
+  runDir dir;
   dir.write("img.dd", sampleBytes(10 * MiB + 1000));
   runResult r = dir.run({"calc", "img.dd", "md5", "sha1", "-s", "4M"});
   expectCalcOutput(r, "img.dd", {"Hashes-img.dd-md5.csv", "Hashes-img.dd-sha1.csv"}, "10.00 MB");
@@ -73,14 +73,14 @@ TEST(Calc, TenMiBRunPrintsProgressAndSummary) {
 }
 
 TEST(Calc, OneAlgorithmSummaryNamesOneFile) {
-  scratchDir dir;
+  runDir dir;
   dir.write("img.dd", sampleBytes(3 * MiB));
   runResult r = dir.run({"calc", "img.dd", "sha256", "-s", "2M"});
   expectCalcOutput(r, "img.dd", {"Hashes-img.dd-sha256.csv"}, "3.00 MB");
 }
 
 TEST(Calc, OutputNames) {
-  scratchDir dir;
+  runDir dir;
   std::string data = sampleBytes(5000);
   dir.write("in/img.dd", data);
   dir.makeDir("out");
@@ -99,7 +99,7 @@ TEST(Calc, OutputNames) {
 }
 
 TEST(Calc, ExistingOutputIsOverwritten) {
-  scratchDir dir;
+  runDir dir;
   std::string data = sampleBytes(2000);
   dir.write("img.dd", data);
   dir.write("Hashes-img.dd-md5.csv", std::string(100000, 'x'));
@@ -111,7 +111,7 @@ TEST(Calc, UnwritableOutputEndsWithTheNewlineFormOfTheError) {
 #ifdef _WIN32
   GTEST_SKIP() << "Windows has no always-full device like /dev/full";
 #endif
-  scratchDir dir;
+  runDir dir;
   dir.write("img.dd", sampleBytes(4 * MiB));
   dir.symlink("/dev/full", "Hashes-img.dd-md5.csv");
   runResult r = dir.run({"calc", "img.dd", "md5", "-s", "2M"});
@@ -123,8 +123,8 @@ TEST(Calc, UnwritableOutputEndsWithTheNewlineFormOfTheError) {
 
 // 5 GiB + 1000 bytes, sparse: two segments with the default 4G size, and
 // sector numbers beyond 32 bits.
-TEST(Calc, LargeSparseFileUsesSixtyFourBitOffsets) {
-  scratchDir dir;
+TEST(CalcSlow, LargeSparseFileUsesSixtyFourBitOffsets) {
+  runDir dir;
   dir.resize("big.img", 5368710120);
   runResult r = dir.run({"calc", "big.img", "md5"});
   ASSERT_EQ(r.code, 0) << r.out;

@@ -6,7 +6,7 @@
 
 #include "e2e/cli_texts.h"
 #include "e2e/run_util.h"
-#include "reference/system_text.h"
+#include "testing/system_text.h"
 
 namespace {
 
@@ -16,7 +16,7 @@ const std::string kPrompt =
     "File x.E01 will be interpreted as a raw file. Do you want to continue? (y/n): ";
 
 // The files every case starts with.
-void setUpInputs(const scratchDir& dir) {
+void setUpInputs(const runDir& dir) {
   dir.write("img.dd", kImage);
   dir.write("img-md5.csv", kImage);
   dir.write("x.E01", kImage);
@@ -36,13 +36,13 @@ void setUpInputs(const scratchDir& dir) {
 
 // Names that default output names would take, pointing at inputs: a
 // refusal names the output file that parsing settled on.
-void setUpDecoys(const scratchDir& dir) {
+void setUpDecoys(const runDir& dir) {
   dir.link("sub/img.dd", "Hashes-img.dd-sha1.csv");
   dir.link("img.dd", "Diffs-hashes.csv");
   dir.link("img.dd", "Diffs-Hashes-img.dd-md5.csv");
 }
 
-std::map<std::string, std::string> snapshot(const scratchDir& dir) {
+std::map<std::string, std::string> snapshot(const runDir& dir) {
   std::map<std::string, std::string> files;
   for (const std::string& name : dir.entries())
     files[name] = dir.isDir(name) ? "<dir>" : dir.read(name);
@@ -75,7 +75,7 @@ cliCase shows(std::vector<std::string> args, const std::string& text, int code =
 // Every case fails, declines or only prints: the files stay as they were.
 void runCases(const std::vector<cliCase>& cases) {
   for (const cliCase& c : cases) {
-    scratchDir dir;
+    runDir dir;
     setUpInputs(dir);
     setUpDecoys(dir);
     std::map<std::string, std::string> before = snapshot(dir);
@@ -202,7 +202,7 @@ TEST(CommandLine, ContainerPrompt) {
 
 TEST(CommandLine, AYesGoesOnWithTheCommand) {
   for (const char* answer : {"y\n", "Yes\n"}) {
-    scratchDir dir;
+    runDir dir;
     setUpInputs(dir);
     runResult r = dir.run({"calc", "x.E01", "md5"}, answer);
     EXPECT_TRUE(r.out.starts_with(kPrompt)) << r.out;
@@ -237,7 +237,7 @@ TEST(CommandLine, AcceptedCommandLines) {
       {{"verify", "img.dd", "--diffname=result.CSV", "sub/good"}, 1, {"result.CSV"}},
   };
   for (const accepted& c : cases) {
-    scratchDir dir;
+    runDir dir;
     setUpInputs(dir);
     std::string line = "d41d8cd98f00b204e9800998ecf8427e,0,1\r\n";
     dir.write("good.csv", line);
@@ -282,7 +282,7 @@ TEST(CommandLine, RefusesToOverwriteInputs) {
 TEST(CommandLine, ErrorLinesBeginWithTheProgramPathAsInvoked) {
   for (const std::string argv0 :
        {"quarnel", "bin/quarnel.exe", "../x/quarnel.exe", "/opt/q/quarnel"}) {
-    scratchDir dir;
+    runDir dir;
     setUpInputs(dir);
     runResult r = dir.run({"calc"}, "", argv0);
     EXPECT_EQ(r.out, argv0 + ": error: required argument 'inputfile' not provided, try --help\n");
@@ -312,7 +312,7 @@ class Generated : public ::testing::Test {
   static runResult sh(const std::string& shell, const std::string& script) {
     return dir.runProgram("/usr/bin/env", {"env", "Q=" + quarnelBinary(), shell, "-c", script});
   }
-  static inline scratchDir dir;
+  static inline runDir dir;
 };
 
 TEST_F(Generated, LongHelpListsEveryCommandWithItsFlags) {

@@ -1,6 +1,6 @@
 // What the end-to-end helpers need from the operating system: running a
 // program with captured streams and a second name for a file.
-// process_util.cpp is the POSIX version, process_util_win32.cpp the Windows
+// process_util_posix.cpp is the POSIX version, process_util_win32.cpp the Windows
 // one.
 #pragma once
 

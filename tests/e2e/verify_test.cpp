@@ -4,7 +4,7 @@
 
 #include <regex>
 
-#include "e2e/digest_util.h"
+#include "testing/sample_digests.h"
 #include "e2e/run_util.h"
 
 namespace {
@@ -57,7 +57,7 @@ class Verify : public ::testing::Test {
     std::string bytes = data_.substr(start, (last - first + 1) * 512);
     return hexDigest(algorithm, bytes) + "," + std::to_string(first) + "," + std::to_string(last) + "\r\n";
   }
-  scratchDir dir_;
+  runDir dir_;
   std::string data_;
   std::string hashes_;
 };
@@ -202,8 +202,8 @@ TEST_F(Verify, DiffFileNames) {
 
 // 300 segments of 2 MiB over a sparse image, each with one changed byte:
 // 300 difference lines, and the exit code stops at 254.
-TEST(VerifyMany, ThreeHundredDifferencesExitWith254) {
-  scratchDir dir;
+TEST(VerifySlow, ThreeHundredDifferencesExitWith254) {
+  runDir dir;
   dir.resize("zero.img", 600 * MiB);
   ASSERT_EQ(dir.run({"calc", "zero.img", "md5", "-s", "2M"}).code, 0);
   for (int i = 0; i < 300; i++) dir.patch("zero.img", i * 2 * MiB + 4096, "x");

@@ -7,21 +7,12 @@
 #include <vector>
 
 #include "engine/hash_registry.h"
+#include "testing/sample_digests.h"
 
 namespace {
 
 std::span<const uint8_t> bytesOf(const std::string& s) {
   return {reinterpret_cast<const uint8_t*>(s.data()), s.size()};
-}
-
-std::string hexOf(const std::vector<uint8_t>& digest) {
-  static const char digits[] = "0123456789abcdef";
-  std::string hex;
-  for (uint8_t b : digest) {
-    hex += digits[b >> 4];
-    hex += digits[b & 15];
-  }
-  return hex;
 }
 
 // Writes s in pieces of uneven sizes, so block boundaries fall everywhere.
@@ -38,7 +29,7 @@ void writeInPieces(digestEngine& h, const std::string& s) {
 std::string digestOf(digestAlgorithm algorithm, const std::string& message) {
   auto h = newDigestEngine(algorithm);
   EXPECT_FALSE(h->write(bytesOf(message)));
-  return hexOf(h->sum());
+  return toHex(h->sum());
 }
 
 struct knownAnswer {
@@ -120,11 +111,11 @@ TEST_P(ShaKnownAnswer, Fips180ExampleMessages) {
 TEST_P(ShaKnownAnswer, MillionAWrittenInPieces) {
   auto h = newDigestEngine(GetParam().algorithm);
   writeInPieces(*h, std::string(1000000, 'a'));
-  EXPECT_EQ(hexOf(h->sum()), GetParam().millionA);
+  EXPECT_EQ(toHex(h->sum()), GetParam().millionA);
 }
 
 TEST_P(ShaKnownAnswer, FreshEngineGivesTheDigestOfEmptyInput) {
-  EXPECT_EQ(hexOf(newDigestEngine(GetParam().algorithm)->sum()), GetParam().empty);
+  EXPECT_EQ(toHex(newDigestEngine(GetParam().algorithm)->sum()), GetParam().empty);
 }
 
 INSTANTIATE_TEST_SUITE_P(Sha, ShaKnownAnswer, ::testing::ValuesIn(kShaAnswers),
@@ -156,7 +147,7 @@ TEST_P(EngineContract, SumHasTheAlgorithmsLengthAndLeavesTheStateAlone) {
   EXPECT_EQ(early.size(), GetParam().digestLength);
   EXPECT_EQ(h->sum(), early) << "a second sum with no write in between differs";
   ASSERT_FALSE(h->write(bytesOf("c")));
-  EXPECT_EQ(hexOf(h->sum()), digestOf(GetParam().algorithm, "abc"));
+  EXPECT_EQ(toHex(h->sum()), digestOf(GetParam().algorithm, "abc"));
 }
 
 TEST_P(EngineContract, WriteSumResetRehashGivesTheSameDigest) {
@@ -165,7 +156,7 @@ TEST_P(EngineContract, WriteSumResetRehashGivesTheSameDigest) {
   h->reset();
   writeInPieces(*h, kTwoBlockMessage);
   EXPECT_EQ(h->sum(), first);
-  EXPECT_EQ(hexOf(first), digestOf(GetParam().algorithm, kTwoBlockMessage));
+  EXPECT_EQ(toHex(first), digestOf(GetParam().algorithm, kTwoBlockMessage));
 }
 
 TEST_P(EngineContract, ResetForgetsEverythingWritten) {

@@ -1,7 +1,6 @@
 #include "engine/hasher.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <condition_variable>
@@ -10,9 +9,10 @@
 #include <thread>
 
 #include "base/fatal.h"
-#include "engine/fake_file_util.h"
+#include "testing/fake_input.h"
+#include "testing/fatal_catcher.h"
 #include "engine/reader.h"
-#include "reference/reference_digest.h"
+#include "testing/reference_digest.h"
 
 namespace {
 
@@ -59,8 +59,8 @@ void expectSegment(const segment& got, int64_t start, const std::vector<uint8_t>
   EXPECT_FALSE(got.err.has_value());
 }
 
-const std::vector<uint8_t> a = fakeInputFile::bytes(0, 8), b = fakeInputFile::bytes(8, 8),
-                           c = fakeInputFile::bytes(16, 5), d = fakeInputFile::bytes(40, 3);
+const std::vector<uint8_t> a = fakeInput::patternBytes(0, 8), b = fakeInput::patternBytes(8, 8),
+                           c = fakeInput::patternBytes(16, 5), d = fakeInput::patternBytes(40, 3);
 
 TEST(SegmentHasher, ChunksOfOneRangeGiveOneSegment) {
   std::vector<segment> got = hashChunks({{a, false, 100}, {b, false, 100}, {c, true, 100}});
@@ -213,7 +213,7 @@ TEST(FinalizeSegment, DigestBeforeTheSendResetAfterIt) {
 
 // Reader and two hashers together, as calc runs them.
 TEST(SegmentHasher, TwoHashersOverOneReaderDigestEverySegment) {
-  fakeInputFile file("fake.img", 100);
+  fakeInput file = fakeInput::patterned("fake.img", 100);
   chanPtr<readRange> ranges = makeChannel<readRange>();
   taskGroup tasks;
   auto chunks = readFile(tasks, file, 8, 2, ranges, nullptr);
@@ -234,7 +234,7 @@ TEST(SegmentHasher, TwoHashersOverOneReaderDigestEverySegment) {
   ASSERT_EQ(got0.size(), want.size());
   ASSERT_EQ(got1.size(), want.size());
   for (size_t i = 0; i < want.size(); i++) {
-    std::vector<uint8_t> bytes = fakeInputFile::bytes(want[i].start, want[i].length);
+    std::vector<uint8_t> bytes = fakeInput::patternBytes(want[i].start, want[i].length);
     EXPECT_EQ(got0[i].start, want[i].start);
     EXPECT_EQ(got1[i].length, want[i].length);
     EXPECT_EQ(got0[i].hash, referenceDigest("md5", bytes));
@@ -251,8 +251,7 @@ class failingEngine : public digestEngine {
 
 // Hashes one chunk with an engine that fails, in a death-test child.
 void hashWithFailingEngine() {
-  dup2(2, 1);  // the report goes to standard output; match it on stderr
-  setProgramPath("quarnel");
+  reportFatalOnStderr();
   hashContainer hc{std::make_shared<failingEngine>(), "md5"};
   taskGroup tasks;
   chanPtr<segment> out = calculateHash(tasks, hc, chunksOf(tasks, {{a, true, 0}}));

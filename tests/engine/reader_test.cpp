@@ -1,7 +1,6 @@
 #include "engine/reader.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <functional>
@@ -10,7 +9,8 @@
 #include <thread>
 
 #include "base/fatal.h"
-#include "engine/fake_file_util.h"
+#include "testing/fatal_catcher.h"
+#include "testing/fake_input.h"
 
 namespace {
 
@@ -83,7 +83,7 @@ class progressLog {
 
 class SegmentReader : public ::testing::Test {
  protected:
-  std::vector<receivedChunk> readAll(fakeInputFile& file, const std::vector<readRange>& ranges,
+  std::vector<receivedChunk> readAll(fakeInput& file, const std::vector<readRange>& ranges,
                                      int64_t bufSize = kBuf) {
     taskGroup tasks;
     auto out = readFile(tasks, file, bufSize, 1, rangesOf(tasks, ranges), progress.callback());
@@ -111,7 +111,7 @@ class SegmentReader : public ::testing::Test {
     ASSERT_EQ(got.size(), want.size());
     for (size_t i = 0; i < want.size(); i++) {
       SCOPED_TRACE("chunk " + std::to_string(i));
-      EXPECT_EQ(got[i].bytes, fakeInputFile::bytes(want[i].start, want[i].length));
+      EXPECT_EQ(got[i].bytes, fakeInput::patternBytes(want[i].start, want[i].length));
       EXPECT_EQ(got[i].isLast, want[i].isLast);
       EXPECT_EQ(got[i].base, want[i].base);
     }
@@ -142,7 +142,7 @@ TEST_F(SegmentReader, SplitsARangeIntoBlocksAndOffersOnlyWhatIsLeft) {
   for (const blockCase& c : cases) {
     SCOPED_TRACE(c.name);
     progress.clear();
-    fakeInputFile file("fake.img", 64);
+    fakeInput file = fakeInput::patterned("fake.img", 64);
     expectChunks(readAll(file, {{0, c.length}}), c.chunks);
     EXPECT_EQ(file.reads(), c.reads);
     EXPECT_TRUE(file.seeks().empty());
@@ -181,7 +181,7 @@ TEST_F(SegmentReader, SeeksOnlyWhereARangeDoesNotStartWhereTheLastEnded) {
   for (const seekCase& c : cases) {
     SCOPED_TRACE(c.name);
     progress.clear();
-    fakeInputFile file("fake.img", 64);
+    fakeInput file = fakeInput::patterned("fake.img", 64);
     expectChunks(readAll(file, c.ranges), c.chunks);
     EXPECT_EQ(file.seeks(), c.seeks);
     EXPECT_EQ(file.reads(), c.reads);
@@ -191,7 +191,7 @@ TEST_F(SegmentReader, SeeksOnlyWhereARangeDoesNotStartWhereTheLastEnded) {
 struct endCase {
   const char* name;
   int64_t fileSize;
-  std::vector<readFault> faults;
+  int64_t endAt;  // where the file reports its end; -1: its natural end only
   std::vector<readRange> ranges;
   std::vector<expectedChunk> chunks;
   std::vector<readCall> reads;
@@ -200,21 +200,21 @@ struct endCase {
 
 TEST_F(SegmentReader, EndOfInputAndShortReads) {
   const endCase cases[] = {
-      {"range past the end: the short read ends the range", 30, {}, {{16, 24}},
+      {"range past the end: the short read ends the range", 30, -1, {{16, 24}},
        {{16, 8, false, 16}, {24, 6, true, 16}},
        {{16, 8}, {24, 8}},
        {{16, 0}}},
-      {"end met by a read that delivers nothing: no chunk is marked", 16, {},
+      {"end met by a read that delivers nothing: no chunk is marked", 16, -1,
        {{0, 24}, {24, 8}},
        {{0, 8, false, 0}, {8, 8, false, 0}},
        {{0, 8}, {8, 8}, {16, 8}, {16, 8}},
        {}},
-      {"end reported with a partial block", 64, {{12, faultKind::endOfFile, ""}}, {{0, 24}},
+      {"end reported with a partial block", 64, 12, {{0, 24}},
        {{0, 8, false, 0}, {8, 4, true, 0}},
        {{0, 8}, {8, 8}},
        {}},
       {"end reported with a full block: the range ends unmarked, the next reads on", 64,
-       {{16, faultKind::endOfFile, ""}}, {{0, 24}, {24, 8}},
+       16, {{0, 24}, {24, 8}},
        {{0, 8, false, 0}, {8, 8, false, 0}},
        {{0, 8}, {8, 8}, {16, 8}},
        {}},
@@ -222,8 +222,8 @@ TEST_F(SegmentReader, EndOfInputAndShortReads) {
   for (const endCase& c : cases) {
     SCOPED_TRACE(c.name);
     progress.clear();
-    fakeInputFile file("fake.img", c.fileSize);
-    for (const readFault& f : c.faults) file.injectFault(f);
+    fakeInput file = fakeInput::patterned("fake.img", c.fileSize);
+    if (c.endAt >= 0) file.endAt(c.endAt);
     expectChunks(readAll(file, c.ranges), c.chunks);
     EXPECT_EQ(file.reads(), c.reads);
     EXPECT_EQ(file.seeks(), c.seeks);
@@ -233,7 +233,7 @@ TEST_F(SegmentReader, EndOfInputAndShortReads) {
 // A 3,000,000-byte input and the last whole-sector range of 2 MiB blocks:
 // the range overshoots the input by 320 bytes.
 TEST_F(SegmentReader, LastSectorRangeOfAnInputThatIsNotWholeSectors) {
-  fakeInputFile file("fake.img", 3000000);
+  fakeInput file = fakeInput::patterned("fake.img", 3000000);
   std::vector<receivedChunk> got =
       readAll(file, {{0, kReadBlockSize}, {2097152, 903168}}, kReadBlockSize);
   expectChunks(got, {{0, kReadBlockSize, true, 0}, {2097152, 902848, true, 2097152}});
@@ -244,8 +244,8 @@ TEST_F(SegmentReader, LastSectorRangeOfAnInputThatIsNotWholeSectors) {
 // of the range's end: reading on from there would hand the next range the
 // wrong bytes, so the next range seeks to its own start.
 TEST_F(SegmentReader, ShortReadWithoutEndOfFileMakesTheNextRangeSeek) {
-  fakeInputFile file("fake.img", 64);
-  file.injectFault({5, faultKind::shortRead, ""});
+  fakeInput file = fakeInput::patterned("fake.img", 64);
+  file.shortReadAt(5);
   expectChunks(readAll(file, {{0, 16}, {16, 8}}), {{0, 5, true, 0}, {16, 8, true, 16}});
   EXPECT_EQ(file.reads(), (std::vector<readCall>{{0, 8}, {16, 8}}));
   EXPECT_EQ(file.seeks(), (std::vector<seekCall>{{16, 0}}));
@@ -253,7 +253,7 @@ TEST_F(SegmentReader, ShortReadWithoutEndOfFileMakesTheNextRangeSeek) {
 
 // Two buffers, used in turn across ranges; the chunks are views into them.
 TEST_F(SegmentReader, BuffersAlternateAcrossRanges) {
-  fakeInputFile file("fake.img", 64);
+  fakeInput file = fakeInput::patterned("fake.img", 64);
   std::vector<receivedChunk> got = readAll(file, {{0, 8}, {8, 16}, {24, 3}, {40, 2}});
   ASSERT_EQ(got.size(), 5u);
   EXPECT_NE(got[0].where, got[1].where);
@@ -261,7 +261,7 @@ TEST_F(SegmentReader, BuffersAlternateAcrossRanges) {
 }
 
 TEST_F(SegmentReader, RangeChannelClosedWithoutARangeClosesEveryConsumer) {
-  fakeInputFile file("fake.img", 64);
+  fakeInput file = fakeInput::patterned("fake.img", 64);
   taskGroup tasks;
   auto out = readFile(tasks, file, kBuf, 2, rangesOf(tasks, {}), progress.callback());
   ASSERT_EQ(out.size(), 2u);
@@ -272,7 +272,7 @@ TEST_F(SegmentReader, RangeChannelClosedWithoutARangeClosesEveryConsumer) {
 }
 
 TEST_F(SegmentReader, TwoConsumersGetTheSameChunksConsumerZeroFirst) {
-  auto file = std::make_shared<fakeInputFile>("fake.img", 64);
+  auto file = std::make_shared<fakeInput>(fakeInput::patterned("fake.img", 64));
   taskGroup tasks;
   auto out = readFile(tasks, *file, kBuf, 2, rangesOf(tasks, {{0, 20}, {30, 9}}), progress.callback());
   ASSERT_EQ(out.size(), 2u);
@@ -299,12 +299,15 @@ TEST_F(SegmentReader, TwoConsumersGetTheSameChunksConsumerZeroFirst) {
 
 // The reading task may end while a consumer still hashes its last chunk.
 TEST_F(SegmentReader, LastChunkStaysValidAfterTheReadingTaskHasEnded) {
-  fakeInputFile file("fake.img", 64);
+  fakeInput file = fakeInput::patterned("fake.img", 64);
   taskGroup tasks;
   auto out = readFile(tasks, file, kBuf, 1, rangesOf(tasks, {{0, 12}}), nullptr);
-  // The first chunk is let go at once.
-  ASSERT_TRUE(out[0]->receive().has_value());
-  std::optional<segmentChunk> last = out[0]->receive();
+  std::optional<segmentChunk> last;
+  {
+    std::optional<segmentChunk> first = out[0]->receive();
+    ASSERT_TRUE(first.has_value());
+    last = out[0]->receive();
+  }  // the first chunk is dropped here
   ASSERT_TRUE(last.has_value());
   EXPECT_FALSE(out[0]->receive().has_value());
   ASSERT_NE(last->buffers, nullptr);
@@ -316,15 +319,12 @@ TEST_F(SegmentReader, LastChunkStaysValidAfterTheReadingTaskHasEnded) {
   // Only the chunk keeps the buffers alive now; reading freed memory would
   // show under the address sanitizer.
   EXPECT_EQ(std::vector<uint8_t>(last->data.begin(), last->data.end()),
-            fakeInputFile::bytes(8, 4));
+            fakeInput::patternBytes(8, 4));
 }
 
 // Runs a reader to its end in a death-test child, draining its one consumer.
-void readToEnd(int64_t fileSize, std::vector<readFault> faults, std::vector<readRange> ranges) {
-  dup2(2, 1);  // the report goes to standard output; match it on stderr
-  setProgramPath("quarnel");
-  fakeInputFile file("fake.img", fileSize);
-  for (const readFault& f : faults) file.injectFault(f);
+void readToEnd(fakeInput file, std::vector<readRange> ranges) {
+  reportFatalOnStderr();
   taskGroup tasks;
   auto out = readFile(tasks, file, kBuf, 1, rangesOf(tasks, ranges), nullptr);
   while (out[0]->receive()) {
@@ -337,7 +337,7 @@ TEST(SegmentReaderDeathTest, ReadErrorIsReportedWithItsOwnText) {
   for (int64_t at : {0, 10, 16}) {
     SCOPED_TRACE(at);
     EXPECT_EXIT(
-        readToEnd(64, {{at, faultKind::readError, "read fake.img: input/output error"}},
+        readToEnd(fakeInput::patterned("fake.img", 64).errorAt(at, "read fake.img: input/output error"),
                   {{0, 24}}),
         ::testing::ExitedWithCode(255), "\nquarnel: error: read fake.img: input/output error\n");
   }
@@ -345,7 +345,7 @@ TEST(SegmentReaderDeathTest, ReadErrorIsReportedWithItsOwnText) {
 
 TEST(SegmentReaderDeathTest, SeekErrorIsReportedWithItsOwnText) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(readToEnd(64, {}, {{0, 8}, {-512, 512}}), ::testing::ExitedWithCode(255),
+  EXPECT_EXIT(readToEnd(fakeInput::patterned("fake.img", 64), {{0, 8}, {-512, 512}}), ::testing::ExitedWithCode(255),
               "\nquarnel: error: seek fake.img: invalid argument\n");
 }
 

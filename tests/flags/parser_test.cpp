@@ -9,7 +9,7 @@
 #include "flags/help.h"
 #include "flags/manpage.h"
 #include "flags/matcher.h"
-#include "reference/system_text.h"
+#include "testing/system_text.h"
 
 namespace {
 

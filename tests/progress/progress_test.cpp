@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "base/fatal.h"
-#include "progress/progress_line.h"
+#include "testing/fake_input.h"
 #include "testing/fatal_catcher.h"
 
 namespace {
@@ -67,11 +67,10 @@ class fakeConsole {
 constexpr std::chrono::hours kNoRedraw{1};
 constexpr std::chrono::milliseconds kFastRedraw{1};
 
-TEST(ProgressDisplay, NothingDrawnBeforeTheFirstProgressCall) {
-  fakeConsole console(120, 30 * kSecond);
-  progressCallbacks cb = createProgressWith(4 * kGiB, console.env(kNoRedraw));
-  EXPECT_TRUE(console.writes().empty());
-}
+// Lines of a 120-column console (W = 119) over 4 GiB, written out in full so
+// that they do not restate the line builder.
+std::string bar(int done, int left) { return std::string(done, '=') + ">" + std::string(left, '-'); }
+const std::string kFirstLine = "\r 0 B / 4.00 GB [" + std::string(94, '-') + "]   0.00%";
 
 TEST(ProgressDisplay, FirstDrawShowsZeroBytesWithoutTimeElement) {
   fakeConsole console(120, 30 * kSecond);
@@ -79,7 +78,7 @@ TEST(ProgressDisplay, FirstDrawShowsZeroBytesWithoutTimeElement) {
   cb.progress(2097152);
   std::vector<std::string> writes = console.writes();
   ASSERT_EQ(writes.size(), 1u);
-  EXPECT_EQ(writes[0], "\r" + progressLine(0, 4 * kGiB, 119, ""));
+  EXPECT_EQ(writes[0], kFirstLine);
   cb.progress(2097152);
   EXPECT_EQ(console.writes().size(), 1u);  // later calls only count
 }
@@ -89,15 +88,15 @@ TEST(ProgressDisplay, RedrawsWithTimeLeftOnlyWhenTheCountChanged) {
   progressCallbacks cb = createProgressWith(4 * kGiB, console.env(kFastRedraw));
   cb.progress(3 * kGiB / 2);
   ASSERT_TRUE(console.waitForWrites(2));
-  EXPECT_EQ(console.writes()[1], "\r" + progressLine(3 * kGiB / 2, 4 * kGiB, 119, "48s"));
-  // Many periods pass with the count unchanged: the line stays as it is.
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  EXPECT_EQ(console.writes().size(), 2u);
+  EXPECT_EQ(console.writes()[1], "\r 1.50 GB / 4.00 GB [" + bar(32, 53) + "]  37.50% 48s");
   cb.progress(kGiB / 2);
   ASSERT_TRUE(console.waitForWrites(3));
   // 30 s / 2 GiB = 13 ns per byte; 13 * 2 GiB = 27.9 s.
-  EXPECT_EQ(console.writes()[2], "\r" + progressLine(2 * kGiB, 4 * kGiB, 119, "27s"));
+  EXPECT_EQ(console.writes()[2], "\r 2.00 GB / 4.00 GB [" + bar(42, 43) + "]  50.00% 27s");
   cb.finishProgress("done");
+  // The periods between the two counts and after the last one, however
+  // many there were, drew nothing: one line per count, then the final line.
+  EXPECT_EQ(console.writes().size(), 3u + 3u);
 }
 
 TEST(ProgressDisplay, FinishWritesFinalLineWithElapsedTimeThenSummary) {
@@ -107,8 +106,8 @@ TEST(ProgressDisplay, FinishWritesFinalLineWithElapsedTimeThenSummary) {
   cb.progress(2 * kGiB);
   cb.progress(2 * kGiB);
   cb.finishProgress("summary");
-  EXPECT_EQ(console.output(), "\r" + progressLine(0, 4 * kGiB, 119, "") + "\r" +
-                                  progressLine(4 * kGiB, 4 * kGiB, 119, "26h3m4s") + "\n" +
+  EXPECT_EQ(console.output(), kFirstLine + "\r 4.00 GB / 4.00 GB [" +
+                                  std::string(82, '=') + "] 100.00% 26h3m4s\n" +
                                   "summary\n");
 }
 
@@ -166,7 +165,7 @@ TEST(ProgressDisplay, CountingBesideRedrawsEndsWithTheFinalLine) {
   reader.join();
   cb.finishProgress("summary");
   std::string out = console.output();
-  std::string tail = "\r" + progressLine(total, total, 79, "30s") + "\n" + "summary\n";
+  std::string tail = "\r 1.95 GB / 1.95 GB [" + std::string(46, '=') + "] 100.00% 30s\nsummary\n";
   ASSERT_GE(out.size(), tail.size());
   EXPECT_EQ(out.substr(out.size() - tail.size()), tail);
   std::vector<std::string> writes = console.writes();
@@ -174,42 +173,25 @@ TEST(ProgressDisplay, CountingBesideRedrawsEndsWithTheFinalLine) {
   for (size_t i = 0; i + 2 < writes.size(); ++i) {
     EXPECT_EQ(writes[i].size(), 80u) << writes[i];  // "\r" and W = 79 characters
   }
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  EXPECT_EQ(console.output(), out);  // nothing drawn after finishing
+  // Finishing has joined the redraw task, so nothing can follow.
+  cb = {};
+  EXPECT_EQ(console.output(), out);
 }
 
-// An input file of a given size whose Stat may fail; counts Stat calls.
-class sizedFile : public inputFile {
- public:
-  sizedFile(int64_t size, Error statErr) : size_(size), statErr_(std::move(statErr)) {}
-  Error Close() override { return std::nullopt; }
-  const std::string& Name() const override { return name_; }
-  readResult Read(std::span<uint8_t>) override { return {0, true, std::nullopt}; }
-  seekResult Seek(int64_t offset, seekFrom) override { return {offset, std::nullopt}; }
-  statResult Stat() override {
-    ++statCalls;
-    return {{size_, false}, statErr_};
-  }
-  int statCalls = 0;
-
- private:
-  const std::string name_ = "image.dd";
-  const int64_t size_;
-  const Error statErr_;
-};
+fakeInput imageOf(int64_t size) { return fakeInput("image.dd", "").statusIs({size, false}); }
 
 TEST(GetProgress, ShowProgressFalseWritesNothingAtAll) {
-  sizedFile file(4 * kGiB, std::nullopt);
+  fakeInput file = imageOf(4 * kGiB);
   testing::internal::CaptureStdout();
   progressCallbacks cb = getProgress(false, file);
   cb.progress(4 * kGiB);
   cb.finishProgress("summary");
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
-  EXPECT_EQ(file.statCalls, 0);
+  EXPECT_EQ(file.statCalls(), 0);
 }
 
 TEST(GetProgress, TotalIsTheFileSizeAndOutputGoesToStdout) {
-  sizedFile file(4 * kGiB, std::nullopt);
+  fakeInput file = imageOf(4 * kGiB);
   testing::internal::CaptureStdout();  // a file, not a console: W = 0
   progressCallbacks cb = getProgress(true, file);
   cb.finishProgress("summary");
@@ -219,7 +201,7 @@ TEST(GetProgress, TotalIsTheFileSizeAndOutputGoesToStdout) {
 
 TEST(GetProgress, UnreadableSizeIsFatal) {
   fatalCatcher catcher;
-  sizedFile file(0, std::string("stat image.dd: input/output error"));
+  fakeInput file = imageOf(0).statFails("stat image.dd: input/output error");
   EXPECT_EQ(catcher.reportOf([&] { getProgress(true, file); }),
             "quarnel: error: stat image.dd: input/output error\n");
 }

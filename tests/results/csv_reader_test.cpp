@@ -2,14 +2,15 @@
 
 #include <gtest/gtest.h>
 
-#include "results/memfile_util.h"
+#include "testing/fake_input.h"
 
 namespace {
 
 // Every outcome of reading the input to its end, one text each: the fields
 // joined with "|", "ERR " and the error text, or "EOF".
 std::vector<std::string> readAll(const std::string& input, size_t maxRead) {
-  memInputFile in(input, maxRead);
+  fakeInput in("hashes.csv", input);
+  if (maxRead != SIZE_MAX) in.readsAtMost(static_cast<int64_t>(maxRead));
   csvReader r(in);
   std::vector<std::string> outcomes;
   for (int i = 0; i < 10000; i++) {  // bounded: a reader that never ends fails
@@ -110,7 +111,7 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 TEST(CsvReader, EndOfInputIsReportedAgain) {
-  memInputFile in("ab,1,2");
+  fakeInput in("hashes.csv", "ab,1,2");
   csvReader r(in);
   EXPECT_FALSE(r.read().eof);
   EXPECT_TRUE(r.read().eof);
@@ -135,19 +136,19 @@ TEST(CsvReader, RecordsSpanBufferRefills) {
   }
   expected.push_back("EOF");
   ASSERT_EQ(input.substr(8190, 2), "\r\n");
-  memInputFile in(input);
+  fakeInput in("hashes.csv", input);
   std::vector<std::string> got = readAll(input, SIZE_MAX);
   ASSERT_EQ(got.size(), expected.size());
   for (size_t i = 0; i < got.size(); i++) EXPECT_EQ(got[i], expected[i]) << "record " << i;
   csvReader r(in);
   while (!r.read().eof) {
   }
-  for (size_t request : in.readRequests()) EXPECT_LE(request, 4096u);
+  for (const readCall& call : in.reads()) EXPECT_LE(call.offered, 4096);
 }
 
 TEST(CsvReader, ReadFailureIsPassedOnWithItsOwnText) {
-  memInputFile in("ab,1,2\r\ncd,3,4\r\nef,5,6\r\n");
-  in.failOnceAt(10, "read hashes.csv: Input/output error");
+  fakeInput in("hashes.csv", "ab,1,2\r\ncd,3,4\r\nef,5,6\r\n");
+  in.shortReadAt(10).errorAt(10, "read hashes.csv: Input/output error");
   csvReader r(in);
   EXPECT_EQ(r.read().fields, (std::vector<std::string>{"ab", "1", "2"}));
   csvRecord failed = r.read();
@@ -165,9 +166,9 @@ TEST(CsvReader, ReadFailureIsPassedOnWithItsOwnText) {
 // for it, whatever place in the line, and nothing of it read as a record.
 TEST(CsvReader, ReadFailureGivesOneErrorForItsLine) {
   const std::string input = "ab,1,2\n\"x\ny\",3,\"4\"\ncd,5,6\nab,0\n";
-  for (size_t at = 7; at < 19; at++) {  // every byte of the quoted record
-    memInputFile in(input, 3);
-    in.failOnceAt(at, "read failed");
+  for (int64_t at = 7; at < 19; at++) {  // every byte of the quoted record
+    fakeInput in("hashes.csv", input);
+    in.readsAtMost(3).shortReadAt(at).errorAt(at, "read failed");
     std::vector<std::string> got;
     csvReader r(in);
     for (csvRecord rec = r.read(); !rec.eof; rec = r.read()) {
@@ -181,34 +182,16 @@ TEST(CsvReader, ReadFailureGivesOneErrorForItsLine) {
   }
 }
 
-// A hash file that fails at one place for good.
-class brokenFile : public memInputFile {
- public:
-  brokenFile(std::string data, size_t brokenAt) : memInputFile(std::move(data)), at_(brokenAt) {}
-  readResult Read(std::span<uint8_t> buffer) override {
-    if (pos_ == at_) {
-      failures++;
-      return readResult{0, false, "read hashes.csv: Input/output error"};
-    }
-    readResult r = memInputFile::Read(buffer.subspan(0, std::min(buffer.size(), at_ - pos_)));
-    pos_ += static_cast<size_t>(r.n);
-    return r;
-  }
-  int failures = 0;
-
- private:
-  size_t at_;
-  size_t pos_ = 0;
-};
-
 TEST(CsvReader, PersistentReadFailureGivesUpAfterSixteenInARow) {
-  brokenFile in("ab,1,2\ncd,3,4\n", 9);
+  fakeInput in("hashes.csv", "ab,1,2\ncd,3,4\n");
+  in.shortReadAt(9).errorAt(9, "read hashes.csv: Input/output error", 1000);
   csvReader r(in);
   EXPECT_EQ(r.read().fields, (std::vector<std::string>{"ab", "1", "2"}));
+  size_t readsBefore = in.reads().size();
   csvRecord failed = r.read();
   EXPECT_EQ(failed.err, "read hashes.csv: Input/output error");
   EXPECT_TRUE(failed.unreadable);
-  EXPECT_EQ(in.failures, csvReader::kMaxFailedReadsInARow);
+  EXPECT_EQ(in.reads().size() - readsBefore, static_cast<size_t>(csvReader::kMaxFailedReadsInARow));
 }
 
 // The limit counts characters; the line end is not one of them. Longer
@@ -231,7 +214,7 @@ TEST(CsvReader, OverlongRecordIsOneErrorAndTheNextLineReadsAsUsual) {
 }
 
 TEST(CsvReader, FormatErrorsAreNoReadFailures) {
-  memInputFile in("ab,1\r\na\"b,1,2\r\n");
+  fakeInput in("hashes.csv", "ab,1\r\na\"b,1,2\r\n");
   csvReader r(in);
   csvRecord fields = r.read();
   EXPECT_TRUE(fields.err.has_value());

@@ -2,12 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include "results/memfile_util.h"
+#include "testing/fake_output.h"
 
 namespace {
 
 std::string written(const std::vector<std::string>& record) {
-  memOutputFile out;
+  fakeOutput out;
   csvWriter w(out);
   EXPECT_EQ(w.write(record), std::nullopt);
   w.flush();
@@ -60,7 +60,7 @@ TEST(CsvWriter, JoinsFieldsWithCommaAndEndsWithCrLf) {
 }
 
 TEST(CsvWriter, KeepsSmallRecordsUntilFlush) {
-  memOutputFile out;
+  fakeOutput out;
   csvWriter w(out);
   ASSERT_EQ(w.write({"a", "1", "2"}), std::nullopt);
   ASSERT_EQ(w.write({"b", "3", "4"}), std::nullopt);
@@ -73,7 +73,7 @@ TEST(CsvWriter, KeepsSmallRecordsUntilFlush) {
 }
 
 TEST(CsvWriter, WritesOutFullBuffersDuringWrite) {
-  memOutputFile out;
+  fakeOutput out;
   csvWriter w(out);
   std::string big(10000, 'x');
   ASSERT_EQ(w.write({big}), std::nullopt);
@@ -84,8 +84,8 @@ TEST(CsvWriter, WritesOutFullBuffersDuringWrite) {
 }
 
 TEST(CsvWriter, FlushFailureIsKeptForError) {
-  memOutputFile out;
-  out.failWrite(0, "write out.csv: No space left on device");
+  fakeOutput out;
+  out.failAt(0, "write out.csv: No space left on device");
   csvWriter w(out);
   ASSERT_EQ(w.write({"a", "1", "2"}), std::nullopt);
   w.flush();
@@ -93,8 +93,8 @@ TEST(CsvWriter, FlushFailureIsKeptForError) {
 }
 
 TEST(CsvWriter, FailureSticksAndNothingMoreIsWritten) {
-  memOutputFile out;
-  out.failWrite(1, "write out.csv: Input/output error");
+  fakeOutput out;
+  out.failAt(7, "write out.csv: Input/output error");
   csvWriter w(out);
   w.write({"a", "1", "2"});
   w.flush();
@@ -108,8 +108,8 @@ TEST(CsvWriter, FailureSticksAndNothingMoreIsWritten) {
 }
 
 TEST(CsvWriter, FailureOfAFullBufferComesBackFromWrite) {
-  memOutputFile out;
-  out.failWrite(0, "write out.csv: No space left on device");
+  fakeOutput out;
+  out.failAt(0, "write out.csv: No space left on device");
   csvWriter w(out);
   EXPECT_EQ(w.write({std::string(5000, 'x')}), "write out.csv: No space left on device");
 }

@@ -2,13 +2,14 @@
 
 #include <gtest/gtest.h>
 
-#include "results/memfile_util.h"
+#include "testing/fake_output.h"
+#include "testing/fatal_catcher.h"
 
 namespace {
 
 class DiffLine : public ::testing::Test {
  protected:
-  memOutputFile out;
+  fakeOutput out;
   csvWriter w{out};
   fatalCatcher fatal;
 };
@@ -29,7 +30,7 @@ struct errorCase {
 class ErrorLine : public ::testing::TestWithParam<errorCase> {};
 
 TEST_P(ErrorLine, IsOneFieldQuotedByTheWriterRules) {
-  memOutputFile out;
+  fakeOutput out;
   csvWriter w(out);
   writeErrorLine(w, GetParam().text);
   EXPECT_EQ(out.data(), GetParam().line);
@@ -64,7 +65,7 @@ TEST_F(DiffLine, LinesInterleaveInCallOrderAndEachIsFlushed) {
 // A short line fails in the flush, a line longer than the buffer already in
 // the write of the full buffer; both are fatal with the newline form.
 TEST_F(DiffLine, WriteFailureIsFatalAndEarlierLinesStayWhole) {
-  out.failWrite(2, "write Diffs-x.csv: No space left on device");
+  out.failAt(35, "write Diffs-x.csv: No space left on device");
   writeDiffLine(w, 0, 4095);
   writeErrorLine(w, "Error in line 2: ab,5,4");
   EXPECT_EQ(fatal.reportOf([&] { writeDiffLine(w, 8192, 12287); }),
@@ -73,7 +74,7 @@ TEST_F(DiffLine, WriteFailureIsFatalAndEarlierLinesStayWhole) {
 }
 
 TEST_F(DiffLine, FailureOfALongLineIsFatal) {
-  out.failWrite(1, "write Diffs-x.csv: Input/output error");
+  out.failAt(8, "write Diffs-x.csv: Input/output error");
   writeDiffLine(w, 0, 4095);
   std::string reason(5000, 'x');
   EXPECT_EQ(fatal.reportOf([&] { writeErrorLine(w, "Error in line 2: " + reason); }),

@@ -5,7 +5,9 @@
 #include <limits>
 
 #include "results/hex.h"
-#include "results/memfile_util.h"
+#include "testing/fake_input.h"
+#include "testing/fake_output.h"
+#include "testing/fatal_catcher.h"
 
 namespace {
 
@@ -74,7 +76,7 @@ TEST_F(SegmentLine, FieldsAreLowercaseHexAndSectors) {
 }
 
 TEST_F(SegmentLine, EveryLineReachesTheFileWhenWritten) {
-  memOutputFile out;
+  fakeOutput out;
   csvWriter w(out);
   std::vector<uint8_t> md5 = countingBytes(16);
   writeSegmentLine(w, segment{0, 2097152, md5, {}});
@@ -87,8 +89,8 @@ TEST_F(SegmentLine, EveryLineReachesTheFileWhenWritten) {
 }
 
 TEST_F(SegmentLine, WriteFailureIsFatalAndEarlierLinesStayWhole) {
-  memOutputFile out;
-  out.failWrite(1, "write Hashes-x-md5.csv: No space left on device");
+  fakeOutput out;
+  out.failAt(8, "write Hashes-x-md5.csv: No space left on device");
   csvWriter w(out);
   writeSegmentLine(w, segment{0, 512, {0xab}, {}});
   EXPECT_EQ(fatal.reportOf([&] { writeSegmentLine(w, segment{512, 512, {0xcd}, {}}); }),
@@ -138,7 +140,7 @@ class ReadSegmentLine : public ::testing::TestWithParam<lineCase> {};
 
 TEST_P(ReadSegmentLine, GivesSectorsDigestOrError) {
   const lineCase& c = GetParam();
-  memInputFile in(c.input);
+  fakeInput in("hashes.csv", c.input);
   csvReader r(in);
   segmentLine line = readSegmentLine(r);
   EXPECT_FALSE(line.eof);
@@ -165,7 +167,7 @@ void PrintTo(const readOutcome& o, std::ostream* os) {
 }
 
 std::vector<readOutcome> readLines(const std::string& input) {
-  memInputFile in(input);
+  fakeInput in("hashes.csv", input);
   csvReader r(in);
   std::vector<readOutcome> outcomes;
   for (segmentLine l = readSegmentLine(r); !l.eof; l = readSegmentLine(r)) {
@@ -196,7 +198,7 @@ TEST(ReadSegmentLines, LineEndsAndEmptyLinesDoNotMatter) {
 }
 
 TEST(ReadSegmentLines, EmptyFileGivesEndAtOnce) {
-  memInputFile in("");
+  fakeInput in("hashes.csv", "");
   csvReader r(in);
   segmentLine l = readSegmentLine(r);
   EXPECT_TRUE(l.eof);
@@ -204,8 +206,8 @@ TEST(ReadSegmentLines, EmptyFileGivesEndAtOnce) {
 }
 
 TEST(ReadSegmentLines, ReadFailureIsPassedOnUnchanged) {
-  memInputFile in("ab,0,3\r\ncd,4,7\r\n");
-  in.failOnceAt(8, "read hashes.csv: Input/output error");
+  fakeInput in("hashes.csv", "ab,0,3\r\ncd,4,7\r\n");
+  in.shortReadAt(8).errorAt(8, "read hashes.csv: Input/output error");
   csvReader r(in);
   EXPECT_EQ(readSegmentLine(r).err, std::nullopt);
   segmentLine failed = readSegmentLine(r);
@@ -219,7 +221,7 @@ TEST(ReadSegmentLines, ReadFailureIsPassedOnUnchanged) {
 }
 
 TEST(ReadSegmentLines, WrittenLinesReadBack) {
-  memOutputFile out;
+  fakeOutput out;
   csvWriter w(out);
   std::vector<uint8_t> sha1 = countingBytes(20);
   writeSegmentLine(w, segment{0, 2097152, sha1, {}});

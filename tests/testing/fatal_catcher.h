@@ -1,5 +1,8 @@
-// While alive, fatal reports on the calling thread are thrown instead of
-// ending the process, so a test can check the report line.
+// Fatal reports in tests. While a fatalCatcher lives, a report on the thread
+// that made it is thrown instead of ending the process, so a test can check
+// the report line. A report from a pipeline thread cannot unwind the test;
+// such cases run in a death test (EXPECT_EXIT) after reportFatalOnStderr(),
+// where the process ends as it would in use and the line can be matched.
 #pragma once
 
 #include <string>
@@ -14,11 +17,8 @@ inline const std::string kNoReport = "<no report>";
 
 class fatalCatcher {
  public:
-  explicit fatalCatcher(const std::string& programPath = "quarnel") {
-    setProgramPath(programPath);
-    setFatalHookForTesting([](const std::string& line) { throw fatalReport{line}; });
-  }
-  ~fatalCatcher() { setFatalHookForTesting(nullptr); }
+  explicit fatalCatcher(const std::string& programPath = "quarnel");
+  ~fatalCatcher();
   fatalCatcher(const fatalCatcher&) = delete;
   fatalCatcher& operator=(const fatalCatcher&) = delete;
 
@@ -33,3 +33,7 @@ class fatalCatcher {
     return kNoReport;
   }
 };
+
+// Death tests only: a report from any thread goes to standard error (which
+// EXPECT_EXIT matches) and ends the process with kFatalExitCode.
+void reportFatalOnStderr(const std::string& programPath = "quarnel");

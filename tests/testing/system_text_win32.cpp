@@ -3,7 +3,7 @@
 #endif
 #include <windows.h>
 
-#include "reference/system_text.h"
+#include "testing/system_text.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
-#include "e2e/digest_util.h"
+#include "testing/sample_digests.h"
 
 #include <algorithm>
 #include <random>
 
-#include "reference/reference_digest.h"
+#include "testing/reference_digest.h"
 
 std::string sampleBytes(size_t size, uint32_t seed) {
   std::mt19937 gen(seed);
@@ -11,8 +11,6 @@ std::string sampleBytes(size_t size, uint32_t seed) {
   for (char& c : data) c = static_cast<char>(gen() & 0xff);
   return data;
 }
-
-namespace {
 
 std::string toHex(const std::vector<uint8_t>& digest) {
   static const char kHex[] = "0123456789abcdef";
@@ -23,8 +21,6 @@ std::string toHex(const std::vector<uint8_t>& digest) {
   }
   return hex;
 }
-
-}  // namespace
 
 std::string hexDigest(const std::string& algorithm, const std::string& data) {
   return toHex(referenceDigest(

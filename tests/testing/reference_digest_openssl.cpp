@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <stdexcept>
 
-#include "reference/reference_digest.h"
+#include "testing/reference_digest.h"
 
 namespace {
 

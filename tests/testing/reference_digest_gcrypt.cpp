@@ -4,7 +4,7 @@
 #include <map>
 #include <stdexcept>
 
-#include "reference/reference_digest.h"
+#include "testing/reference_digest.h"
 
 namespace {
 

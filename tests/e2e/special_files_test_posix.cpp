@@ -15,7 +15,7 @@ class SpecialFiles : public ::testing::Test {
     dir_.write("img.dd", std::string(4096, 'y'));  // one difference, so a diff file is made
   }
   void fifo(const std::string& name) { ASSERT_EQ(::mkfifo(dir_.absolute(name).c_str(), 0666), 0); }
-  scratchDir dir_;
+  runDir dir_;
 };
 
 // Opening a FIFO waits for a writer (or reader) for ever; each is refused

@@ -7,14 +7,14 @@
 
 #include <cerrno>
 
-#include "e2e/digest_util.h"
+#include "testing/sample_digests.h"
 #include "e2e/run_util.h"
 
 namespace {
 
 // Runs quarnel with args in dir on a pty of cols columns; returns all it
 // wrote and its exit code.
-std::pair<std::string, int> runOnPty(const scratchDir& dir, std::vector<std::string> args, int cols) {
+std::pair<std::string, int> runOnPty(const runDir& dir, std::vector<std::string> args, int cols) {
   std::string binary = quarnelBinary();
   args.insert(args.begin(), "./quarnel");
   std::vector<char*> argv;
@@ -68,7 +68,7 @@ class ProgressOnTerminal : public ::testing::TestWithParam<std::pair<int, size_t
 
 TEST_P(ProgressOnTerminal, EveryDrawnLineHasTheConsoleWidthLessOneAtMost120) {
   auto [cols, width] = GetParam();
-  scratchDir dir;
+  runDir dir;
   dir.write("img.dd", sampleBytes(24 * 1024 * 1024));
   auto [out, code] = runOnPty(dir, {"calc", "img.dd", "sha256", "-s", "2M"}, cols);
   ASSERT_EQ(code, 0) << out;
@@ -85,7 +85,7 @@ INSTANTIATE_TEST_SUITE_P(Widths, ProgressOnTerminal,
                                            std::make_pair(121, size_t{120})));
 
 TEST(ProgressRedirected, LinesHaveNoBarAndNoTrailingBlanks) {
-  scratchDir dir;
+  runDir dir;
   dir.write("img.dd", sampleBytes(24 * 1024 * 1024));
   runResult r = dir.run({"calc", "img.dd", "sha256", "-s", "2M"});
   ASSERT_EQ(r.code, 0);

@@ -1,7 +1,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "reference/system_text.h"
+#include "testing/system_text.h"
 
 std::string notFoundText() { return std::strerror(ENOENT); }
 

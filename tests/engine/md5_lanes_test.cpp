@@ -1,0 +1,196 @@
+// One suite for every MD5 kernel this CPU offers (the others are skipped):
+// the RFC 1321 vectors, and streams of random lengths fed in random chunks
+// through every lane count, checked against the library's digest.
+#include "engine/md5_lanes.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "testing/reference_digest.h"
+
+namespace {
+
+std::span<const uint8_t> bytesOf(const std::string& s) {
+  return {reinterpret_cast<const uint8_t*>(s.data()), s.size()};
+}
+
+std::string hexOf(std::span<const uint8_t> digest) {
+  static const char digits[] = "0123456789abcdef";
+  std::string hex;
+  for (uint8_t b : digest) {
+    hex += digits[b >> 4];
+    hex += digits[b & 15];
+  }
+  return hex;
+}
+
+class Md5LanesTest : public testing::TestWithParam<md5Kernel> {
+ protected:
+  void SetUp() override {
+    if (!md5KernelAvailable(GetParam())) GTEST_SKIP() << "this CPU lacks " << md5KernelName(GetParam());
+  }
+};
+
+struct knownAnswer {
+  std::string message;
+  const char* digest;
+};
+
+// RFC 1321, appendix A.5.
+const knownAnswer kRfc1321Suite[] = {
+    {"", "d41d8cd98f00b204e9800998ecf8427e"},
+    {"a", "0cc175b9c0f1b6a831c399e269772661"},
+    {"abc", "900150983cd24fb0d6963f7d28e17f72"},
+    {"message digest", "f96b697d7cb7938d525a2f31aaf161d0"},
+    {"abcdefghijklmnopqrstuvwxyz", "c3fcd3d76192e4007dfb496cca67e13b"},
+    {"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789", "d174ab98d277d9f5a5611c2c9f419d9f"},
+    {"12345678901234567890123456789012345678901234567890123456789012345678901234567890",
+     "57edf4a22be3c955ac49da2e2107b67a"},
+};
+constexpr int kSuiteSize = static_cast<int>(std::size(kRfc1321Suite));
+
+// Lane i hashes vector (i + shift) % 7, all lanes in one call; shifted
+// again, the same lanes hash other vectors after finishing.
+TEST_P(Md5LanesTest, Rfc1321SuiteInEveryLane) {
+  md5Lanes md5(GetParam());
+  for (int shift = 0; shift < 2; shift++) {
+    std::vector<std::span<const uint8_t>> data;
+    for (int lane = 0; lane < md5.lanes(); lane++)
+      data.push_back(bytesOf(kRfc1321Suite[(lane + shift) % kSuiteSize].message));
+    ASSERT_FALSE(md5.update(data));
+    for (int lane = 0; lane < md5.lanes(); lane++) {
+      const knownAnswer& v = kRfc1321Suite[(lane + shift) % kSuiteSize];
+      SCOPED_TRACE("lane " + std::to_string(lane) + ": \"" + v.message + "\"");
+      EXPECT_EQ(hexOf(md5.finish(lane)), v.digest);
+    }
+  }
+}
+
+// Random streams in the first laneCount lanes, fed in random chunks, each
+// call a bulk update of all lanes (some idle) or an update of one lane;
+// a lane that ends is checked and starts the next stream at once.
+class streamDriver {
+ public:
+  streamDriver(md5Lanes& md5, const std::vector<uint8_t>& pool, uint64_t seed)
+      : md5_(md5), pool_(pool), random_(seed) {}
+
+  void run(int laneCount, int streamsPerLane) {
+    std::vector<stream> lanes(laneCount);
+    std::vector<int> left(laneCount, streamsPerLane);
+    for (stream& s : lanes) s = newStream();
+    while (std::any_of(left.begin(), left.end(), [](int n) { return n > 0; })) {
+      feedRound(lanes);
+      for (int lane = 0; lane < laneCount; lane++) {
+        if (left[lane] == 0 || lanes[lane].fed < lanes[lane].bytes.size()) continue;
+        check(lane, lanes[lane]);
+        // A lane done with its streams stays idle: an empty stream fed nothing.
+        lanes[lane] = --left[lane] > 0 ? newStream() : stream{};
+      }
+    }
+  }
+
+ private:
+  struct stream {
+    std::span<const uint8_t> bytes;
+    size_t fed = 0;
+  };
+
+  // Mostly the lengths around block and padding edges, some up to 64 KiB,
+  // a few of megabytes.
+  size_t randomLength() {
+    static const size_t edges[] = {0, 1, 55, 56, 57, 63, 64, 65, 119, 120, 127, 128, 129, 1000, 4096};
+    const int kind = pick(100);
+    if (kind < 70) return edges[pick(std::size(edges))];
+    if (kind < 97) return pick(65536);
+    return pick(3 << 20);
+  }
+
+  stream newStream() {
+    const size_t length = randomLength();
+    return {std::span(pool_).subspan(pick(pool_.size() - length + 1), length)};
+  }
+
+  // Chunks of nothing, of a few bytes, or of many blocks.
+  size_t randomChunk(const stream& s) {
+    const size_t left = s.bytes.size() - s.fed;
+    const int kind = pick(4);
+    if (kind == 0) return 0;
+    if (kind == 1) return std::min(left, pick(70));
+    return std::min(left, pick(kind == 2 ? 8192 : 1 << 20));
+  }
+
+  void feedRound(std::vector<stream>& lanes) {
+    std::vector<std::span<const uint8_t>> chunks;
+    for (stream& s : lanes) {
+      const size_t n = randomChunk(s);
+      chunks.push_back(s.bytes.subspan(s.fed, n));
+      s.fed += n;
+    }
+    if (pick(2) == 0) {
+      ASSERT_FALSE(md5_.update(chunks));
+      return;
+    }
+    for (size_t lane = 0; lane < chunks.size(); lane++)
+      ASSERT_FALSE(md5_.update(static_cast<int>(lane), chunks[lane]));
+  }
+
+  void check(int lane, const stream& s) {
+    SCOPED_TRACE("lane " + std::to_string(lane) + ", " + std::to_string(s.bytes.size()) + " bytes");
+    EXPECT_EQ(hexOf(md5_.finish(lane)), hexOf(referenceDigest("md5", s.bytes)));
+  }
+
+  size_t pick(size_t n) { return std::uniform_int_distribution<size_t>(0, n - 1)(random_); }
+
+  md5Lanes& md5_;
+  const std::vector<uint8_t>& pool_;
+  std::mt19937_64 random_;
+};
+
+std::vector<uint8_t> randomPool(size_t size) {
+  std::mt19937_64 random(1321);
+  std::vector<uint8_t> pool(size);
+  for (uint8_t& b : pool) b = static_cast<uint8_t>(random());
+  return pool;
+}
+
+TEST_P(Md5LanesTest, MatchesLibraryOverRandomStreamsAndEveryLaneCount) {
+  static const std::vector<uint8_t> pool = randomPool(4 << 20);
+  md5Lanes md5(GetParam());
+  for (int laneCount = 1; laneCount <= md5.lanes(); laneCount++) {
+    SCOPED_TRACE(std::to_string(laneCount) + " lanes");
+    streamDriver(md5, pool, 1000 + laneCount).run(laneCount, 3);
+  }
+}
+
+// The common case: every lane fed 256 KiB at a time in one call, with
+// streams of different lengths, so that lanes drop out one after another.
+TEST_P(Md5LanesTest, MatchesLibraryWhenLanesEndOneAfterAnother) {
+  static const std::vector<uint8_t> pool = randomPool(4 << 20);
+  md5Lanes md5(GetParam());
+  const size_t chunk = 256 << 10;
+  std::vector<std::span<const uint8_t>> streams;
+  for (int lane = 0; lane < md5.lanes(); lane++)
+    streams.push_back(std::span(pool).subspan(lane * 4099, 2 * chunk + 1000 * lane + 1));
+  for (size_t at = 0; at < streams.back().size(); at += chunk) {
+    std::vector<std::span<const uint8_t>> chunks;
+    for (auto s : streams)
+      chunks.push_back(s.subspan(std::min(at, s.size()), std::min(chunk, s.size() - std::min(at, s.size()))));
+    ASSERT_FALSE(md5.update(chunks));
+  }
+  for (int lane = 0; lane < md5.lanes(); lane++) {
+    SCOPED_TRACE("lane " + std::to_string(lane));
+    EXPECT_EQ(hexOf(md5.finish(lane)), hexOf(referenceDigest("md5", streams[lane])));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Kernels, Md5LanesTest,
+                         testing::Values(md5Kernel::library, md5Kernel::avx2, md5Kernel::avx512),
+                         [](const testing::TestParamInfo<md5Kernel>& info) {
+                           return md5KernelName(info.param);
+                         });
+
+}  // namespace

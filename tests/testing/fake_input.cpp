@@ -1,0 +1,146 @@
+#include "testing/fake_input.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace {
+
+uint8_t pattern(int64_t offset) {
+  uint64_t x = static_cast<uint64_t>(offset) * 0x9E3779B97F4A7C15ull;
+  return static_cast<uint8_t>((x >> 56) ^ (x >> 29) ^ static_cast<uint64_t>(offset));
+}
+
+}  // namespace
+
+fakeInput::fakeInput(std::string name, std::string bytes)
+    : name_(std::move(name)), bytes_(std::move(bytes)), size_(static_cast<int64_t>(bytes_.size())) {}
+
+fakeInput fakeInput::patterned(std::string name, int64_t size) {
+  fakeInput f(std::move(name), "");
+  f.patterned_ = true;
+  f.size_ = size;
+  return f;
+}
+
+std::vector<uint8_t> fakeInput::patternBytes(int64_t start, int64_t length) {
+  std::vector<uint8_t> out(static_cast<size_t>(length));
+  for (int64_t i = 0; i < length; i++) out[static_cast<size_t>(i)] = pattern(start + i);
+  return out;
+}
+
+fakeInput& fakeInput::shortReadAt(int64_t at) { return add({at, faultKind::shortRead, "", 0}); }
+
+fakeInput& fakeInput::endAt(int64_t at) { return add({at, faultKind::endOfFile, "", 0}); }
+
+fakeInput& fakeInput::errorAt(int64_t at, std::string text, int times) {
+  for (int i = 0; i < times; i++) add({at, faultKind::error, text, 0});
+  return *this;
+}
+
+fakeInput& fakeInput::sizeChangeAt(int64_t at, int64_t newSize) {
+  return add({at, faultKind::sizeChange, "", newSize});
+}
+
+fakeInput& fakeInput::readsAtMost(int64_t n) {
+  maxRead_ = n;
+  return *this;
+}
+
+fakeInput& fakeInput::statusIs(fileStatus status) {
+  size_ = status.size;
+  isDir_ = status.isDir;
+  return *this;
+}
+
+fakeInput& fakeInput::statFails(std::string text) {
+  statErr_ = std::move(text);
+  return *this;
+}
+
+fakeInput& fakeInput::add(fault f) {
+  script_.push_back(std::move(f));
+  return *this;
+}
+
+readResult fakeInput::Read(std::span<uint8_t> buffer) {
+  int64_t offered = std::min(static_cast<int64_t>(buffer.size()), maxRead_);
+  reads_.push_back({pos_, static_cast<int64_t>(buffer.size())});
+  if (reaches(offered)) return fire(buffer);
+  readResult r;
+  int64_t n = std::clamp<int64_t>(size_ - pos_, 0, offered);
+  if (n == 0 && offered > 0) r.eof = true;
+  r.n = deliver(buffer, n);
+  return r;
+}
+
+bool fakeInput::reaches(int64_t offered) const {
+  return !script_.empty() && pos_ <= script_.front().at && script_.front().at <= pos_ + offered;
+}
+
+readResult fakeInput::fire(std::span<uint8_t> buffer) {
+  fault f = std::move(script_.front());
+  script_.pop_front();
+  readResult r;
+  r.n = deliver(buffer, std::min(f.at, size_) - pos_);
+  if (f.kind == faultKind::endOfFile) {
+    size_ = f.at;
+    r.eof = true;
+  }
+  if (f.kind == faultKind::error) r.err = f.text;
+  if (f.kind == faultKind::sizeChange) size_ = f.newSize;
+  return r;
+}
+
+int64_t fakeInput::deliver(std::span<uint8_t> buffer, int64_t n) {
+  n = std::max<int64_t>(n, 0);
+  for (int64_t i = 0; i < n; i++) buffer[static_cast<size_t>(i)] = byteAt(pos_ + i);
+  pos_ += n;
+  return n;
+}
+
+uint8_t fakeInput::byteAt(int64_t offset) const {
+  if (patterned_) return pattern(offset);
+  return offset < static_cast<int64_t>(bytes_.size()) ? static_cast<uint8_t>(bytes_[static_cast<size_t>(offset)])
+                                                      : 0;
+}
+
+seekResult fakeInput::Seek(int64_t offset, seekFrom whence) {
+  seeks_.push_back({offset, static_cast<int>(whence)});
+  seekResult r;
+  int64_t base = whence == seekFrom::start ? 0 : whence == seekFrom::current ? pos_ : size_;
+  if (base + offset < 0) {
+    r.err = "seek " + name_ + ": invalid argument";
+    return r;
+  }
+  pos_ = base + offset;
+  r.offset = pos_;
+  return r;
+}
+
+statResult fakeInput::Stat() {
+  ++statCalls_;
+  statResult r;
+  r.status.size = size_;
+  r.status.isDir = isDir_;
+  r.err = statErr_;
+  return r;
+}
+
+namespace {
+
+class borrowedInput : public inputFile {
+ public:
+  explicit borrowedInput(fakeInput& file) : file_(file) {}
+  Error Close() override { return file_.Close(); }
+  const std::string& Name() const override { return file_.Name(); }
+  readResult Read(std::span<uint8_t> buffer) override { return file_.Read(buffer); }
+  seekResult Seek(int64_t offset, seekFrom whence) override { return file_.Seek(offset, whence); }
+  statResult Stat() override { return file_.Stat(); }
+
+ private:
+  fakeInput& file_;
+};
+
+}  // namespace
+
+std::unique_ptr<inputFile> handOver(fakeInput& file) { return std::make_unique<borrowedInput>(file); }

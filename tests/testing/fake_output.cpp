@@ -1,0 +1,47 @@
+#include "testing/fake_output.h"
+
+#include <algorithm>
+#include <utility>
+
+fakeOutput::fakeOutput(std::string name) : name_(std::move(name)) {}
+
+fakeOutput& fakeOutput::failAt(int64_t at, std::string text) {
+  failAt_ = at;
+  failText_ = std::move(text);
+  return *this;
+}
+
+Error fakeOutput::Close() {
+  closed_ = true;
+  return std::nullopt;
+}
+
+writeResult fakeOutput::Write(std::span<const uint8_t> bytes) {
+  sizes_.push_back(bytes.size());
+  const char* p = reinterpret_cast<const char*>(bytes.data());
+  int64_t end = static_cast<int64_t>(data_.size() + bytes.size());
+  if (!failAt_ || end <= *failAt_) {
+    data_.append(p, bytes.size());
+    return writeResult{static_cast<int64_t>(bytes.size()), std::nullopt};
+  }
+  int64_t kept = std::max<int64_t>(*failAt_ - static_cast<int64_t>(data_.size()), 0);
+  data_.append(p, static_cast<size_t>(kept));
+  return writeResult{kept, failText_};
+}
+
+namespace {
+
+class borrowedOutput : public outputFile {
+ public:
+  explicit borrowedOutput(fakeOutput& file) : file_(file) {}
+  Error Close() override { return file_.Close(); }
+  const std::string& Name() const override { return file_.Name(); }
+  writeResult Write(std::span<const uint8_t> bytes) override { return file_.Write(bytes); }
+
+ private:
+  fakeOutput& file_;
+};
+
+}  // namespace
+
+std::unique_ptr<outputFile> handOver(fakeOutput& file) { return std::make_unique<borrowedOutput>(file); }
