@@ -9,7 +9,7 @@ MAKEFLAGS += --no-print-directory
 # Installs missing Debian packages as root, or says how to and stops.
 DEPS = scripts/deps.sh
 
-.PHONY: all release test test-asan test-tsan windows test-windows dist-windows demo bench install package check-package clean
+.PHONY: all release test test-asan test-tsan windows test-windows dist-windows fuzz demo bench install package check-package clean
 
 # The Windows console build: cross-compiled with mingw-w64, tested under Wine
 # in a Wine prefix of its own inside the build folder.
@@ -99,6 +99,22 @@ $(WINDOWS_BUILD)/wineprefix/system.reg:
 	mkdir -p $(WINDOWS_BUILD)
 	$(WINE_ENV) WINEDLLOVERRIDES="mscoree=;mshtml=" wineboot -i >/dev/null 2>&1
 	$(WINE_ENV) wineserver -w
+
+# libFuzzer targets (fuzz/*_fuzz.cpp), built with clang under ASan and UBSan
+# in a folder of their own, each run for FUZZ_SECONDS from its seed corpus
+# (fuzz/corpus/<target>); what they find new is kept in the build folder.
+FUZZ_SECONDS ?= 30
+FUZZ_TARGETS = csv_reader_fuzz bytesize_fuzz cmdline_fuzz
+fuzz:
+	@$(DEPS) build fuzz
+	CC=clang CXX=clang++ cmake -S . -B $(BUILD)/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUARNEL_TESTS=OFF \
+		-DQUARNEL_FUZZ=ON $(CMAKE_FLAGS) >/dev/null
+	cmake --build $(BUILD)/fuzz -j $(JOBS) --target $(FUZZ_TARGETS)
+	for t in $(FUZZ_TARGETS); do \
+		mkdir -p $(BUILD)/fuzz/corpus/$$t && \
+		$(BUILD)/fuzz/$$t -max_total_time=$(FUZZ_SECONDS) -timeout=10 -print_final_stats=1 \
+			-artifact_prefix=$(BUILD)/fuzz/ $(BUILD)/fuzz/corpus/$$t fuzz/corpus/$$t </dev/null || exit 1; \
+	done
 
 demo: release
 	@./demo.sh $(BUILD)/release/quarnel

@@ -5,6 +5,7 @@
 #   bench    Google Benchmark
 #   windows  the mingw-w64 cross build with libgcrypt, and Wine for its tests
 #   package  what `make package` and its check use
+#   fuzz     clang with libFuzzer and the sanitizer runtimes
 # Usage: scripts/deps.sh [--dry-run] GROUP...
 # Installs what is missing through apt-get when run as root; as another user
 # it prints the sudo line to run and fails. --dry-run only prints what it
@@ -17,19 +18,20 @@ declare -A groups=(
   [bench]="libbenchmark-dev"
   [windows]="g++-mingw-w64-x86-64-posix libgcrypt-mingw-w64-dev wine wine64 locales zip"
   [package]="dpkg-dev file lintian man-db"
+  [fuzz]="clang libclang-rt-14-dev"
 )
 
 dryRun=0
 if [ "${1:-}" = "--dry-run" ]; then dryRun=1; shift; fi
 if [ $# -eq 0 ]; then
-  echo "usage: $0 [--dry-run] GROUP... (groups: build test bench windows package)" >&2
+  echo "usage: $0 [--dry-run] GROUP... (groups: build test bench windows package fuzz)" >&2
   exit 2
 fi
 
 missing=()
 for group in "$@"; do
   if [ -z "${groups[$group]+set}" ]; then
-    echo "$0: unknown group $group (groups: build test bench windows package)" >&2
+    echo "$0: unknown group $group (groups: build test bench windows package fuzz)" >&2
     exit 2
   fi
   for p in ${groups[$group]}; do

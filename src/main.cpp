@@ -8,7 +8,8 @@
 
 namespace {
 
-// Exit codes count different segments; 255 is kept for fatal reports.
+// Exit codes count segments that did not verify (differing or unusable
+// lines); 255 is kept for fatal reports.
 constexpr int64_t kMaxDiffExitCode = 254;
 
 // The normal end of a logged run; a record that cannot be written is fatal.
@@ -28,7 +29,8 @@ int runCalc(calcArgs& args, caseLog* log) {
 int runVerify(verifyArgs& args, caseLog* log) {
   if (log) logVerifyStart(*log, args);
   verifyResult result = verify(args, true);
-  int code = static_cast<int>(result.diffs < kMaxDiffExitCode ? result.diffs : kMaxDiffExitCode);
+  int64_t failed = notVerified(result);
+  int code = static_cast<int>(failed < kMaxDiffExitCode ? failed : kMaxDiffExitCode);
   if (log) logVerifyEnd(*log, result);
   endLog(log, code);
   return code;

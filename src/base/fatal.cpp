@@ -20,6 +20,24 @@ fatalHook& hookStorage() {
   return hook;
 }
 
+// A report is one line, whatever a path or a quoted text holds: control
+// characters are shown escaped (\n, \r, \t, \xHH); everything else as is.
+std::string escapeControls(const std::string& text) {
+  static const char kHex[] = "0123456789abcdef";
+  std::string out;
+  out.reserve(text.size());
+  for (unsigned char c : text) {
+    if (c >= 0x20 && c != 0x7f) {
+      out += static_cast<char>(c);
+    } else if (c == '\n' || c == '\r' || c == '\t') {
+      out += c == '\n' ? "\\n" : c == '\r' ? "\\r" : "\\t";
+    } else {
+      out += {'\\', 'x', kHex[c >> 4], kHex[c & 15]};
+    }
+  }
+  return out;
+}
+
 fatalObserver& observerStorage() {
   static fatalObserver observer;
   return observer;
@@ -34,7 +52,8 @@ std::recursive_mutex& endingMutex() {
 [[noreturn]] void report(const std::string& prefix, const std::string& message) {
   std::unique_lock<std::recursive_mutex> ending(endingMutex());
   if (fatalObserver observer = std::exchange(observerStorage(), nullptr)) observer(message);
-  std::string line = prefix + programPathStorage() + ": error: " + message + "\n";
+  std::string line =
+      prefix + escapeControls(programPathStorage()) + ": error: " + escapeControls(message) + "\n";
   if (hookStorage()) {
     hookStorage()(line);
     std::abort();  // a hook must not return

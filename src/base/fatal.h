@@ -1,8 +1,10 @@
 // Fatal error reporting: the program's one way out on an error. A report is
 // one line on standard output, "PROGRAM: error: MESSAGE\n", where PROGRAM is
 // argv[0] exactly as invoked; the process then ends at once with code 255,
-// from whichever thread reports. The ln* forms put a newline first, for code
-// that runs while the progress line may stand on the console.
+// from whichever thread reports. Control characters in the program path or
+// the message are written escaped (\n, \r, \t, \xHH), so a report is always
+// one line. The ln* forms put a newline first, for code that runs while the
+// progress line may stand on the console.
 #pragma once
 
 #include <cstdint>

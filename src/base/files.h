@@ -13,9 +13,26 @@
 // Where a seek offset counts from.
 enum class seekFrom { start, current, end };
 
+// Which file an open file is, through whatever name it was opened: the
+// device and the file's number on it. Not known for files that live only in
+// memory (test fakes); such a file is the same as no other.
+struct fileId {
+  uint64_t device = 0;
+  uint64_t file = 0;
+  bool known = false;
+
+  bool sameAs(const fileId& other) const {
+    return known && other.known && device == other.device && file == other.file;
+  }
+};
+
 struct fileStatus {
-  int64_t size = 0;
-  bool isDir = false;
+  // Fakes give size and kind only: their files are the same as no other.
+  fileStatus(int64_t size = 0, bool isDir = false, fileId id = {}) : size(size), isDir(isDir), id(id) {}
+
+  int64_t size;
+  bool isDir;
+  fileId id;
 };
 
 struct readResult {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -16,14 +17,39 @@ namespace platform {
 // Opens a file read-only, in binary mode, with 64-bit offsets.
 std::unique_ptr<inputFile> openRead(const std::string& path, Error* err);
 
-// Creates or truncates a file for writing with default permissions.
+// Opens a file that the program hashes or verifies: read-only, never
+// blocking, and only if it is of a kind the program reads (see
+// refuseSpecialFile; a directory opens, for the callers' own message).
+std::unique_ptr<inputFile> openInput(const std::string& path, Error* err);
+
+// Creates or truncates a file for writing with default permissions; never
+// waits on a FIFO (one without a reader fails at once).
 std::unique_ptr<outputFile> create(const std::string& path, Error* err);
+
+// Called with the status of the file that a name leads to at the moment of
+// opening it; an error refuses the file.
+using fileCheck = std::function<Error(const fileStatus&)>;
+
+// As create, but special files are refused (refuseSpecialFile), and an
+// existing file is first opened without truncation and shown to check; only
+// if it passes is it truncated. A link planted under
+// path in the meantime thus cannot make the program overwrite a file that
+// check protects.
+std::unique_ptr<outputFile> createChecked(const std::string& path, const fileCheck& check,
+                                          Error* err);
+
+// The one rule for which kinds of file the program reads and writes: an
+// existing path that is neither a regular file nor a directory (a FIFO, a
+// socket, a device) gives "PATH is not a regular file". A path that does not
+// exist passes.
+Error refuseSpecialFile(const std::string& path);
 
 // Status of a path (follows links). Error text "stat PATH: reason".
 statResult statPath(const std::string& path);
 
 // Probes that a file can be written under path without changing anything:
-// an existing file is opened for writing without truncation and closed; a
+// an existing file is opened for writing without truncation and closed (a
+// special file is refused without opening it, see refuseSpecialFile); a
 // missing file is created exclusively, closed and removed again.
 Error probeWritable(const std::string& path);
 

@@ -21,6 +21,50 @@ std::string osError(const char* op, const std::string& path, int code) {
   return std::string(op) + " " + path + ": " + std::strerror(code);
 }
 
+// Directories pass: the callers refuse them with messages of their own.
+Error refuseKind(const std::string& path, mode_t mode) {
+  if (S_ISREG(mode) || S_ISDIR(mode)) return std::nullopt;
+  return path + " is not a regular file";
+}
+
+fileStatus statusOf(const struct stat& st) {
+  fileStatus s;
+  s.size = st.st_size;
+  s.isDir = S_ISDIR(st.st_mode);
+  s.id = fileId{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino), true};
+  return s;
+}
+
+// Files are opened with O_NONBLOCK, so that a FIFO cannot hang the open,
+// and made blocking again for ordinary use.
+Error makeBlocking(int fd, const std::string& path) {
+  int flags = ::fcntl(fd, F_GETFL);
+  if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) return osError("open", path, errno);
+  return std::nullopt;
+}
+
+// Checks the kind of an opened file and makes it blocking; closes fd and
+// gives the error when the file is refused.
+Error acceptOpened(int fd, const std::string& path, fileStatus* status) {
+  struct stat st;
+  Error err;
+  if (::fstat(fd, &st) != 0) err = osError("stat", path, errno);
+  if (!err) err = refuseKind(path, st.st_mode);
+  if (!err) err = makeBlocking(fd, path);
+  if (err) {
+    ::close(fd);
+  } else if (status) {
+    *status = statusOf(st);
+  }
+  return err;
+}
+
+// A failed open of a FIFO or socket (ENXIO) is told by its kind.
+Error openError(const std::string& path, int code) {
+  Error kind = refuseSpecialFile(path);
+  return kind ? kind : osError("open", path, code);
+}
+
 class posixInputFile : public inputFile {
  public:
   posixInputFile(int fd, std::string name) : fd_(fd), name_(std::move(name)) {}
@@ -91,8 +135,7 @@ class posixInputFile : public inputFile {
       r.err = osError("stat", name_, errno);
       return r;
     }
-    r.status.size = st.st_size;
-    r.status.isDir = S_ISDIR(st.st_mode);
+    r.status = statusOf(st);
     return r;
   }
 
@@ -157,14 +200,48 @@ std::unique_ptr<inputFile> openRead(const std::string& path, Error* err) {
   return std::make_unique<posixInputFile>(fd, path);
 }
 
-std::unique_ptr<outputFile> create(const std::string& path, Error* err) {
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+std::unique_ptr<inputFile> openInput(const std::string& path, Error* err) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) {
-    *err = osError("open", path, errno);
+    *err = openError(path, errno);
     return nullptr;
   }
-  *err = std::nullopt;
+  *err = acceptOpened(fd, path, nullptr);
+  if (*err) return nullptr;
+  return std::make_unique<posixInputFile>(fd, path);
+}
+
+std::unique_ptr<outputFile> create(const std::string& path, Error* err) {
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK, 0666);
+  *err = fd < 0 ? osError("open", path, errno) : makeBlocking(fd, path);
+  if (fd >= 0 && *err) ::close(fd);
+  if (*err) return nullptr;
   return std::make_unique<posixOutputFile>(fd, path);
+}
+
+std::unique_ptr<outputFile> createChecked(const std::string& path, const fileCheck& check,
+                                          Error* err) {
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0666);
+  if (fd < 0) {
+    *err = openError(path, errno);
+    return nullptr;
+  }
+  fileStatus status;
+  *err = acceptOpened(fd, path, &status);
+  if (*err) return nullptr;
+  if (check) *err = check(status);
+  if (!*err && ::ftruncate(fd, 0) != 0) *err = osError("truncate", path, errno);
+  if (*err) {
+    ::close(fd);
+    return nullptr;
+  }
+  return std::make_unique<posixOutputFile>(fd, path);
+}
+
+Error refuseSpecialFile(const std::string& path) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+  return refuseKind(path, st.st_mode);
 }
 
 statResult statPath(const std::string& path) {
@@ -174,19 +251,19 @@ statResult statPath(const std::string& path) {
     r.err = osError("stat", path, errno);
     return r;
   }
-  r.status.size = st.st_size;
-  r.status.isDir = S_ISDIR(st.st_mode);
+  r.status = statusOf(st);
   return r;
 }
 
 Error probeWritable(const std::string& path) {
   // An existing file is opened without O_TRUNC, so its content stays as is.
-  int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+  int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd >= 0) {
-    ::close(fd);
-    return std::nullopt;
+    Error err = acceptOpened(fd, path, nullptr);
+    if (!err) ::close(fd);
+    return err;
   }
-  if (errno != ENOENT) return osError("open", path, errno);
+  if (errno != ENOENT) return openError(path, errno);
   fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   if (fd < 0) return osError("open", path, errno);
   ::close(fd);

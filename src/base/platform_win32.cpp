@@ -97,7 +97,16 @@ fileStatus statusOf(const BY_HANDLE_FILE_INFORMATION& info) {
   s.size =
       static_cast<int64_t>((static_cast<uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow);
   s.isDir = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+  s.id = fileId{info.dwVolumeSerialNumber,
+                (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow, true};
   return s;
+}
+
+// Pipes and character devices (CON, NUL, COM1) are refused; files and
+// directories are disk handles.
+Error refuseKind(HANDLE h, const std::string& path) {
+  if (GetFileType(h) == FILE_TYPE_DISK) return std::nullopt;
+  return path + " is not a regular file";
 }
 
 // A read handle that lets other programs read and write the file meanwhile.
@@ -271,6 +280,20 @@ std::unique_ptr<inputFile> openRead(const std::string& path, Error* err) {
   return std::make_unique<win32InputFile>(h, path);
 }
 
+std::unique_ptr<inputFile> openInput(const std::string& path, Error* err) {
+  HANDLE h = openForReading(path);
+  if (!isValid(h)) {
+    *err = osError("open", path, GetLastError());
+    return nullptr;
+  }
+  *err = refuseKind(h, path);
+  if (*err) {
+    CloseHandle(h);
+    return nullptr;
+  }
+  return std::make_unique<win32InputFile>(h, path);
+}
+
 std::unique_ptr<outputFile> create(const std::string& path, Error* err) {
   HANDLE h = CreateFileW(systemPath(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
                          FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -280,6 +303,36 @@ std::unique_ptr<outputFile> create(const std::string& path, Error* err) {
   }
   *err = std::nullopt;
   return std::make_unique<win32OutputFile>(h, path);
+}
+
+// OPEN_ALWAYS keeps an existing file's content until the check has passed.
+std::unique_ptr<outputFile> createChecked(const std::string& path, const fileCheck& check,
+                                          Error* err) {
+  HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (!isValid(h)) {
+    *err = osError("open", path, GetLastError());
+    return nullptr;
+  }
+  BY_HANDLE_FILE_INFORMATION info;
+  *err = refuseKind(h, path);
+  if (!*err && !GetFileInformationByHandle(h, &info)) *err = osError("stat", path, GetLastError());
+  if (!*err && check) *err = check(statusOf(info));
+  if (!*err && !SetEndOfFile(h)) *err = osError("truncate", path, GetLastError());
+  if (*err) {
+    CloseHandle(h);
+    return nullptr;
+  }
+  return std::make_unique<win32OutputFile>(h, path);
+}
+
+Error refuseSpecialFile(const std::string& path) {
+  HANDLE h = CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                         nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (!isValid(h)) return std::nullopt;
+  Error err = refuseKind(h, path);
+  CloseHandle(h);
+  return err;
 }
 
 statResult statPath(const std::string& path) {
@@ -296,6 +349,7 @@ statResult statPath(const std::string& path) {
 }
 
 Error probeWritable(const std::string& path) {
+  if (Error err = refuseSpecialFile(path)) return err;
   // OPEN_EXISTING never truncates: an existing file keeps its content.
   std::wstring name = systemPath(path);
   HANDLE h = CreateFileW(name.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,

@@ -5,6 +5,7 @@
 
 #include "base/fatal.h"
 #include "base/platform.h"
+#include "base/strings.h"
 #include "cli/checks.h"
 #include "cli/container_ext.h"
 #include "cli/definition.h"
@@ -18,9 +19,12 @@ const char* const kCalcEmptyError = "cannot calculate segment hashes over empty 
 const char* const kVerifyDirError = "cannot verify segment hashes against directories.";
 const char* const kVerifyEmptyError = "cannot verify segment hashes against empty files.";
 
-std::unique_ptr<outputFile> createOrTruncate(const std::string& path) {
+// With a check, the file is refused if it is special or fails the check.
+std::unique_ptr<outputFile> createOrTruncate(const std::string& path,
+                                             const platform::fileCheck& check = nullptr) {
   Error err;
-  std::unique_ptr<outputFile> f = platform::create(path, &err);
+  std::unique_ptr<outputFile> f =
+      check ? platform::createChecked(path, check, &err) : platform::create(path, &err);
   lnCheckErr(err);
   return f;
 }
@@ -98,15 +102,34 @@ std::string diffFileName(commandLine& line) {
   return name;
 }
 
+std::string refusal(const std::string& diffName, const char* whichFile) {
+  return formatString("diff file %s is the %s file itself, refusing to overwrite it.",
+                      diffName.c_str(), whichFile);
+}
+
 // The diff file is created only when there is a difference; by then it must
-// not replace either file that is being compared.
+// not replace either file that is being compared. This early look saves a
+// long run; the check at creation (diffFileCheck) is the one that holds.
 void refuseToOverwriteInputs(const std::string& diffName, const commandLine& line) {
-  if (platform::sameFile(diffName, line.verifyInput->Name())) {
-    fatalf("diff file %s is the input file itself, refusing to overwrite it.", diffName.c_str());
-  }
-  if (platform::sameFile(diffName, line.verifyHashesFile->Name())) {
-    fatalf("diff file %s is the hash file itself, refusing to overwrite it.", diffName.c_str());
-  }
+  checkErr(platform::refuseSpecialFile(diffName));
+  if (platform::sameFile(diffName, line.verifyInput->Name())) fatal(refusal(diffName, "input"));
+  if (platform::sameFile(diffName, line.verifyHashesFile->Name())) fatal(refusal(diffName, "hash"));
+}
+
+fileId idOf(inputFile& f) {
+  statResult st = f.Stat();
+  checkErr(st.err);
+  return st.status.id;
+}
+
+// Refuses, at the moment the diff file is opened, a name that leads to the
+// image or the hash file by then (a link planted during the run).
+platform::fileCheck diffFileCheck(const std::string& diffName, fileId image, fileId hashes) {
+  return [diffName, image, hashes](const fileStatus& st) -> Error {
+    if (st.id.sameAs(image)) return refusal(diffName, "input");
+    if (st.id.sameAs(hashes)) return refusal(diffName, "hash");
+    return std::nullopt;
+  };
 }
 
 std::unique_ptr<verifyArgs> finishVerify(commandLine& line) {
@@ -119,12 +142,14 @@ std::unique_ptr<verifyArgs> finishVerify(commandLine& line) {
   checkLogPath(line.verifyLogPath,
                {line.verifyInput->Name(), line.verifyHashesFile->Name(), diffName});
   checkErr(wholeDigestRefusal(line.verifyWhole, line.verifyJobs->jobs()));
+  platform::fileCheck check =
+      diffFileCheck(diffName, idOf(*line.verifyInput), idOf(*line.verifyHashesFile));
   auto args = std::make_unique<verifyArgs>();
   args->whole = line.verifyWhole;
   args->logPath = line.verifyLogPath;
   args->input = std::move(line.verifyInput);
   args->jobs = line.verifyJobs->jobs();
-  args->createOutputFile = [diffName]() { return createOrTruncate(diffName); };
+  args->createOutputFile = [diffName, check]() { return createOrTruncate(diffName, check); };
   args->segmentHashesInput = std::move(line.verifyHashesFile);
   return args;
 }

@@ -28,7 +28,8 @@ struct calcArgs {
 struct verifyArgs {
   std::unique_ptr<inputFile> input;
   int jobs = 1;  // segments hashed at once; 0: one worker per core
-  // Creates (or truncates) the diff file; ends the process on failure.
+  // Creates (or truncates) the diff file; ends the process on failure, and
+  // when the name leads to the image or the hash file at that moment.
   std::function<std::unique_ptr<outputFile>()> createOutputFile;
   std::unique_ptr<inputFile> segmentHashesInput;
   bool whole = false;   // also the whole image's digest when the ranges cover it

@@ -10,8 +10,9 @@
 namespace {
 
 // A hash file whose reads keep failing would otherwise yield error lines
-// without end.
-constexpr int kMaxReadFailuresInARow = 16;
+// without end: the reader gives up on a line after this many failed reads in
+// a row, and so does this task after this many broken lines in a row.
+constexpr int kMaxReadFailuresInARow = csvReader::kMaxFailedReadsInARow;
 
 struct hashFileTask {
   chanPtr<readRange> ranges;
@@ -61,8 +62,9 @@ void run(hashFileTask t) {
     if (l.eof) break;
     failuresInARow = l.readFailed ? failuresInARow + 1 : 0;
     std::string failure = l.readFailed && l.err ? *l.err : std::string();
+    bool unreadable = l.unreadable;
     sendLine(t, l, line);
-    if (failuresInARow >= kMaxReadFailuresInARow) {
+    if (unreadable || failuresInARow >= kMaxReadFailuresInARow) {
       lnfatalf("hash file cannot be read (%d failed reads in a row): %s", kMaxReadFailuresInARow,
                failure.c_str());
     }

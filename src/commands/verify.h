@@ -21,4 +21,9 @@ struct verifyResult {
   std::optional<wholeDigest> whole;
 };
 
+// The number of listed segments that did not verify as matching:
+// differing segments plus unusable lines of the hash file. A line that
+// could not be checked must never pass for verified.
+inline int64_t notVerified(const verifyResult& r) { return r.diffs + r.errors; }
+
 verifyResult verify(verifyArgs& args, bool showProgress);

@@ -43,8 +43,8 @@ class stringListValue : public valueHolder {
   std::vector<std::string>& target_;
 };
 
-// Opens the named file read-only; the error is the platform's text for the
-// failed open.
+// Opens the named file read-only as an input (platform::openInput); the error
+// is the platform's text for the failed open or the refused kind of file.
 class fileValue : public valueHolder {
  public:
   explicit fileValue(std::unique_ptr<inputFile>& target) : target_(target) {}

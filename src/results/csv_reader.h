@@ -1,6 +1,9 @@
 // CSV reader of segment hash files: separator ",", exactly three fields per
 // record, strict quotes, UTF-8, a 4096-byte buffer. Its error texts are part
-// of the diff file format.
+// of the diff file format. Memory stays bounded whatever the file holds: a
+// record longer than kMaxRecordChars is an error, and the rest of its line is
+// skipped without being stored; so is the rest of a line broken off by a read
+// failure, so that one bad line never reads as several records.
 #pragma once
 
 #include <cstdint>
@@ -16,6 +19,9 @@ struct csvRecord {
   bool eof = false;  // the end of the input: no record, no error
   Error err;         // "line %d, column %d: ..." or a read failure's text
   bool readFailed = false;  // err is a read failure of the file
+  // The file kept failing (kMaxFailedReadsInARow reads in a row) while the
+  // rest of the broken line was skipped: nothing more can be read.
+  bool unreadable = false;
 };
 
 class csvReader {
@@ -24,9 +30,16 @@ class csvReader {
   csvRecord read();
 
   static constexpr size_t kFieldsPerRecord = 3;
+  // Far beyond any real line: a sha512 line is under 200 characters.
+  static constexpr int64_t kMaxRecordChars = 65536;
+  static constexpr int kMaxFailedReadsInARow = 16;
 
  private:
   struct field;
+  // Where in a record the last character was read.
+  enum class place { fieldStart, unquoted, quoted, afterQuote };
+  bool skipRestOfLine();
+  place placeAfter(place at, char32_t ch);
   csvRecord readRecord();
   field readField(const sourceChar& first);
   field readQuoted();
@@ -43,4 +56,7 @@ class csvReader {
   int64_t line_ = 0;
   int64_t column_ = -1;
   bool sourceFailed_ = false;  // the record being read met a read failure
+  bool tooLong_ = false;       // the record being read passed kMaxRecordChars
+  int64_t recordChars_ = 0;
+  place at_ = place::fieldStart;
 };

@@ -80,6 +80,7 @@ segmentLine readSegmentLine(csvReader& r) {
     line.eof = rec.eof;
     line.err = rec.err;
     line.readFailed = rec.readFailed;
+    line.unreadable = rec.unreadable;
     return line;
   }
   std::optional<std::vector<uint8_t>> hash = hexDecode(rec.fields[0]);

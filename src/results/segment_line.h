@@ -31,6 +31,7 @@ struct segmentLine {
   bool eof = false;
   Error err;
   bool readFailed = false;  // err is a read failure of the hash file
+  bool unreadable = false;  // the hash file kept failing; nothing more to read
 };
 
 // Never ends the process: every problem comes back in err.

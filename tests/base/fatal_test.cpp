@@ -27,6 +27,19 @@ TEST_F(Fatal, FormsOfTheReportLine) {
   EXPECT_EQ(reportOf([] { lnCheckErr(std::string("e")); }), "\n./bin/quarnel.exe: error: e\n");
 }
 
+// Whatever a path or a quoted text holds, the report is one line; a report
+// without control characters is left exactly as it was.
+TEST_F(Fatal, ControlCharactersAreEscapedSoTheReportStaysOneLine) {
+  EXPECT_EQ(reportOf([] { fatal("open a\nb\r\tc: gone"); }),
+            "./bin/quarnel.exe: error: open a\\nb\\r\\tc: gone\n");
+  EXPECT_EQ(reportOf([] { lnfatal(std::string("x\x01\x1b[2J\x7f\0y", 9)); }),
+            "\n./bin/quarnel.exe: error: x\\x01\\x1b[2J\\x7f\\x00y\n");
+  EXPECT_EQ(reportOf([] { fatal("C:\\dir\\f\xc3\xa9.dd \"q\" \\n"); }),
+            "./bin/quarnel.exe: error: C:\\dir\\f\xc3\xa9.dd \"q\" \\n\n");
+  setProgramPath("./a\nb");
+  EXPECT_EQ(reportOf([] { fatal("bad"); }), "./a\\nb: error: bad\n");
+}
+
 TEST_F(Fatal, CheckErrWithoutErrorDoesNothing) {
   EXPECT_EQ(reportOf([] {
               checkErr(std::nullopt);

@@ -179,4 +179,40 @@ TEST_F(Platform, UnicodeNamesReachTheirOwnFiles) {
   EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 5);
 }
 
+// The diff file is opened without truncation and shown to the check first:
+// a refused file keeps its content, an accepted one is emptied.
+TEST_F(Platform, CreateCheckedTruncatesOnlyWhatTheCheckAccepts) {
+  writeFile("hashes.csv", "keep me");
+  fs::create_hard_link(path("hashes.csv"), path("link.csv"));
+  std::unique_ptr<inputFile> hashes = open("hashes.csv");
+  fileId kept = hashes->Stat().status.id;
+  auto refuseKept = [kept](const fileStatus& st) -> Error {
+    if (st.id.sameAs(kept)) return std::string("refused");
+    return std::nullopt;
+  };
+  Error err;
+  EXPECT_EQ(platform::createChecked(path("link.csv"), refuseKept, &err), nullptr);
+  EXPECT_EQ(err, "refused");
+  EXPECT_EQ(readAll(*open("hashes.csv")), "keep me");
+
+  writeFile("other.csv", "old content");
+  std::unique_ptr<outputFile> out = platform::createChecked(path("other.csv"), refuseKept, &err);
+  ASSERT_NE(out, nullptr) << *err;
+  out->Close();
+  EXPECT_EQ(readAll(*open("other.csv")), "");
+  out = platform::createChecked(path("new.csv"), refuseKept, &err);
+  ASSERT_NE(out, nullptr) << *err;
+  EXPECT_TRUE(fs::exists(path("new.csv")));
+}
+
+TEST_F(Platform, FileIdsTellFilesApart) {
+  writeFile("a", "1");
+  writeFile("b", "1");
+  fs::create_hard_link(path("a"), path("a2"));
+  fileId a = open("a")->Stat().status.id;
+  EXPECT_TRUE(a.sameAs(open("a2")->Stat().status.id));
+  EXPECT_FALSE(a.sameAs(open("b")->Stat().status.id));
+  EXPECT_FALSE(fileId{}.sameAs(fileId{}));  // files only in memory are no file
+}
+
 }  // namespace

@@ -151,4 +151,36 @@ TEST_F(ParseArgs, FinalizeClosesTheInputs) {
   EXPECT_TRUE(verify.verify->segmentHashesInput->Close());
 }
 
+// The diff file is created long after the checks: a name that by then
+// leads to the image or the hash file (a link planted during the run) is
+// refused at that moment, and the file keeps its content.
+TEST_F(ParseArgs, DiffFileThatBecameAnInputIsRefusedWhenCreated) {
+  struct plantCase {
+    std::string target;
+    std::string which;
+  };
+  for (const plantCase& c : {plantCase{hashes, "hash"}, plantCase{image, "input"}}) {
+    std::string diff = (dir / "d.csv").string();
+    fs::remove(diff);
+    parsedArgs args = parse({"verify", image, hashes, "-d", diff});
+    ASSERT_TRUE(args.verify);
+    std::string before = read(c.target);
+    fs::create_hard_link(c.target, diff);
+    EXPECT_EQ(catcher_.reportOf([&] { args.verify->createOutputFile(); }),
+              "\n./quarnel: error: diff file " + diff + " is the " + c.which +
+                  " file itself, refusing to overwrite it.\n");
+    EXPECT_EQ(read(c.target), before);
+  }
+}
+
+TEST_F(ParseArgs, DiffFileOfAnotherFileIsTruncatedWhenCreated) {
+  std::string diff = write("d.csv", "old lines\r\n");
+  parsedArgs args = parse({"verify", image, hashes, "-d", diff});
+  ASSERT_TRUE(args.verify);
+  std::unique_ptr<outputFile> out = args.verify->createOutputFile();
+  ASSERT_NE(out, nullptr);
+  out->Close();
+  EXPECT_EQ(read(diff), "");
+}
+
 }  // namespace

@@ -120,6 +120,20 @@ TEST_F(HashFileReader, OnlyUnusableLinesSendNoRange) {
   EXPECT_EQ(out.segments.size(), 2u);
 }
 
+// The rest of a line broken by a read failure once came out as a record of
+// its own: here ",0,0" would have been a usable line with an empty digest,
+// compared against sector 0 and reported as a false difference.
+TEST(HashFileReaderFaults, ReadFailureInALineGivesOneErrorSegmentAndNoRange) {
+  fakeInput f("hashes.csv", "ab,4,4\r\ncd,0,0\r\nef,1,1\r\n");
+  f.errorAt(10, "read hashes.csv: input/output error");
+  readerOutput out = drain(f, 4096);
+  EXPECT_EQ(errorsOf(out), (std::vector<std::string>{
+                               "-", "Error in line 2: read hashes.csv: input/output error", "-"}));
+  ASSERT_EQ(out.ranges.size(), 2u);
+  EXPECT_EQ(out.ranges[0].start, 4 * 512);
+  EXPECT_EQ(out.ranges[1].start, 512);
+}
+
 // Drains the reader's channels over a file whose every read fails.
 void readFailingFile() {
   reportFatalOnStderr();

@@ -119,7 +119,9 @@ TEST(Calc, EveryOutputIsCheckedBeforeTheFirstIsCreated) {
   EXPECT_EQ(dir.entries(), (std::vector<std::string>{"Hashes-img.dd-sha1.csv", "img.dd"}));
 }
 
-TEST(Calc, UnwritableOutputEndsWithTheNewlineFormOfTheError) {
+// An output name that leads to a device (here the always-full /dev/full)
+// is refused before anything is read or written.
+TEST(Calc, OutputThatIsADeviceIsRefusedAtOnce) {
 #ifdef _WIN32
   GTEST_SKIP() << "Windows has no always-full device like /dev/full";
 #endif
@@ -128,9 +130,7 @@ TEST(Calc, UnwritableOutputEndsWithTheNewlineFormOfTheError) {
   dir.symlink("/dev/full", "Hashes-img.dd-md5.csv");
   runResult r = dir.run({"calc", "img.dd", "md5", "-s", "2M"});
   EXPECT_EQ(r.code, 255);
-  std::string tail = "\n./quarnel: error: write Hashes-img.dd-md5.csv: No space left on device\n";
-  ASSERT_GE(r.out.size(), tail.size()) << r.out;
-  EXPECT_EQ(r.out.substr(r.out.size() - tail.size()), tail);
+  EXPECT_EQ(r.out, "./quarnel: error: Hashes-img.dd-md5.csv is not a regular file\n");
 }
 
 // 5 GiB + 1000 bytes, sparse: two segments with the default 4G size, and

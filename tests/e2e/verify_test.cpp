@@ -113,7 +113,9 @@ TEST_F(Verify, UnusableLinesGoToTheDiffFileInHashFileOrder) {
   dir_.write("bad.csv", bad);
   dir_.write("img.dd", flipByte(data_, 3 * MiB));
   runResult r = dir_.run({"verify", "img.dd", "bad.csv"});
-  EXPECT_EQ(r.code, 2) << r.out;  // the empty digest and the flipped segment
+  // Two differences (the empty digest and the flipped segment) and eight
+  // unusable lines: ten segments that did not verify.
+  EXPECT_EQ(r.code, 10) << r.out;
   expectEnding(r, "4.00 MB / 10.00 MB", "40\\.01",
                std::string(kPercentageMessage) + summary("img.dd", "bad.csv", 2, "Diffs-bad.csv", 8));
   EXPECT_EQ(dir_.read("Diffs-bad.csv"),
@@ -127,6 +129,28 @@ TEST_F(Verify, UnusableLinesGoToTheDiffFileInHashFileOrder) {
             "\"Error in line 9: segment with range (0, 9223372036854775807) exceeds input file range\"\r\n"
             "4096,8191\r\n"
             "\"Error in line 11: segment with range (20480, 20482) exceeds input file range\"\r\n");
+}
+
+// An image cut short after calc leaves every line that reaches past the new
+// end unverified: each counts in the exit code, which 0 would belie.
+TEST_F(Verify, ImageCutShortAfterCalcDoesNotExitZero) {
+  dir_.write("img.dd", data_.substr(0, 512));
+  runResult r = dir_.run({"verify", "img.dd", "Hashes-img.dd-md5.csv"});
+  EXPECT_EQ(r.code, 6) << r.out;
+  const std::string first = "\"Error in line 1: segment with range (0, 4095) exceeds input file range\"\r\n";
+  EXPECT_EQ(dir_.read("Diffs-Hashes-img.dd-md5.csv").substr(0, first.size()), first);
+}
+
+// A line far longer than any real one is one unusable line; the lines after
+// it are read as usual.
+TEST_F(Verify, MegabyteLineIsOneErrorLine) {
+  std::string commas(1 << 20, ',');
+  dir_.write("long.csv", line(0, 4095) + commas + "\r\n\"" + commas + "\"\r\n" + line(4096, 8191));
+  runResult r = dir_.run({"verify", "img.dd", "long.csv"});
+  EXPECT_EQ(r.code, 2) << r.out;
+  EXPECT_EQ(dir_.read("Diffs-long.csv"),
+            "\"Error in line 2: line 2, column 65537: record longer than 65536 characters\"\r\n"
+            "\"Error in line 3: line 3, column 65537: record longer than 65536 characters\"\r\n");
 }
 
 TEST_F(Verify, LaterDigestOfAnotherLengthIsADifference) {
@@ -175,8 +199,8 @@ TEST_F(Verify, HashFilesWithByteOrderMarks) {
 TEST_F(Verify, TwoRunsWriteByteIdenticalDiffFiles) {
   dir_.write("img.dd", flipByte(flipByte(data_, 0), 9 * MiB));
   dir_.write("h.csv", hashes_ + "x,1,1\r\n");
-  ASSERT_EQ(dir_.run({"verify", "img.dd", "h.csv", "-d", "one.CSV"}).code, 2);
-  ASSERT_EQ(dir_.run({"verify", "img.dd", "h.csv", "-d", "two"}).code, 2);
+  ASSERT_EQ(dir_.run({"verify", "img.dd", "h.csv", "-d", "one.CSV"}).code, 3);
+  ASSERT_EQ(dir_.run({"verify", "img.dd", "h.csv", "-d", "two"}).code, 3);
   EXPECT_EQ(dir_.read("one.CSV"), "0,4095\r\n16384,20479\r\n\"Error in line 7: x,1,1\"\r\n");
   EXPECT_EQ(dir_.read("one.CSV"), dir_.read("two.csv"));
 }

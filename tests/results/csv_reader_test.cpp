@@ -157,21 +157,62 @@ TEST(CsvReader, ReadFailureIsPassedOnWithItsOwnText) {
   EXPECT_FALSE(failed.eof);
   EXPECT_EQ(failed.err, "read hashes.csv: Input/output error");
   EXPECT_TRUE(failed.readFailed);
-  // The record that the failure cut off is lost; reading goes on after it.
-  EXPECT_EQ(r.read().fields, (std::vector<std::string>{"", "3", "4"}));
+  EXPECT_FALSE(failed.unreadable);
+  // The rest of the broken line, ",3,4", must not read as a record of its
+  // own: reading goes on at the next line.
   EXPECT_EQ(r.read().fields, (std::vector<std::string>{"ef", "5", "6"}));
   EXPECT_TRUE(r.read().eof);
 }
 
-TEST(CsvReader, ReadFailureAtRecordStart) {
-  fakeInput in("hashes.csv", "ab,1,2\r\ncd,3,4\r\n");
-  in.shortReadAt(8).errorAt(8, "read hashes.csv: Input/output error");
+// Where a read fails, the line being read is the unusable one: one error
+// for it, whatever place in the line, and nothing of it read as a record.
+TEST(CsvReader, ReadFailureGivesOneErrorForItsLine) {
+  const std::string input = "ab,1,2\n\"x\ny\",3,\"4\"\ncd,5,6\nab,0\n";
+  for (int64_t at = 7; at < 19; at++) {  // every byte of the quoted record
+    fakeInput in("hashes.csv", input);
+    in.readsAtMost(3).shortReadAt(at).errorAt(at, "read failed");
+    std::vector<std::string> got;
+    csvReader r(in);
+    for (csvRecord rec = r.read(); !rec.eof; rec = r.read()) {
+      std::string joined;
+      for (const std::string& f : rec.fields) joined += f + "|";
+      got.push_back(rec.err ? "ERR " + *rec.err : joined);
+    }
+    EXPECT_EQ(got, (std::vector<std::string>{"ab|1|2|", "ERR read failed", "cd|5|6|",
+                                             "ERR line 5, column 0: " + kFieldCount}))
+        << "failure at " << at;
+  }
+}
+
+TEST(CsvReader, PersistentReadFailureGivesUpAfterSixteenInARow) {
+  fakeInput in("hashes.csv", "ab,1,2\ncd,3,4\n");
+  in.shortReadAt(9).errorAt(9, "read hashes.csv: Input/output error", 1000);
   csvReader r(in);
   EXPECT_EQ(r.read().fields, (std::vector<std::string>{"ab", "1", "2"}));
-  EXPECT_EQ(r.read().err, "read hashes.csv: Input/output error");
-  csvRecord after = r.read();
-  EXPECT_EQ(after.fields, (std::vector<std::string>{"cd", "3", "4"}));
-  EXPECT_FALSE(after.readFailed);
+  size_t readsBefore = in.reads().size();
+  csvRecord failed = r.read();
+  EXPECT_EQ(failed.err, "read hashes.csv: Input/output error");
+  EXPECT_TRUE(failed.unreadable);
+  EXPECT_EQ(in.reads().size() - readsBefore, static_cast<size_t>(csvReader::kMaxFailedReadsInARow));
+}
+
+// The limit counts characters; the line end is not one of them. Longer
+// records are skipped to their line end, quotes honoured, without being kept.
+TEST(CsvReader, OverlongRecordIsOneErrorAndTheNextLineReadsAsUsual) {
+  const std::string atLimit = std::string(65532, 'x') + ",1,2";
+  const std::string tooLong = "\"" + std::string(70000, 'a') + ",\n" + std::string(70000, 'a') + "\",1,2";
+  const std::string commas(1 << 20, ',');
+  std::vector<std::string> got =
+      readAll(atLimit + "\n" + "x" + atLimit + "\n" + tooLong + "\nab,1,2\n" + commas + "\nab,0", 4096);
+  EXPECT_EQ(got, (std::vector<std::string>{
+                     std::string(65532, 'x') + "|1|2",
+                     "ERR line 2, column 65537: record longer than 65536 characters",
+                     "ERR line 3, column 65537: record longer than 65536 characters",
+                     "ab|1|2",
+                     "ERR line 6, column 65537: record longer than 65536 characters",
+                     "ERR line 7, column 0: " + kFieldCount,
+                     "EOF",
+                 }));
 }
 
 TEST(CsvReader, FormatErrorsAreNoReadFailures) {

@@ -215,7 +215,8 @@ TEST(ReadSegmentLines, ReadFailureIsPassedOnUnchanged) {
   EXPECT_TRUE(failed.readFailed);
   EXPECT_EQ(failed.startLba, 0);
   EXPECT_TRUE(failed.hash.empty());
-  EXPECT_EQ(readSegmentLine(r).startLba, 4);
+  // The failure fell on the line cd,4,7: that line is the unusable one.
+  EXPECT_TRUE(readSegmentLine(r).eof);
 }
 
 TEST(ReadSegmentLines, WrittenLinesReadBack) {
