@@ -1,5 +1,6 @@
 #include "cli/definition.h"
 
+#include "cli/manual.h"
 #include "base/strings.h"
 #include "engine/hash_registry.h"
 #include "flags/holders.h"
@@ -130,4 +131,5 @@ commandLine::commandLine() : app(flags::makeApplication(kProgramName, kDescripti
   app.builtin(flags::builtinAction::version).shortName = 'v';
   app.commands.push_back(calcCommand(*this));
   app.commands.push_back(verifyCommand(*this));
+  app.manSections = manualSections(app);
 }

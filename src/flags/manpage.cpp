@@ -52,6 +52,24 @@ std::string commandEntry(const command& cmd) {
   return out;
 }
 
+// A macro's argument in double quotes; a quote inside is the \(dq glyph.
+std::string quotedArgument(const std::string& text) {
+  std::string out;
+  for (char c : roffLine(text)) out += c == '"' ? std::string("\\(dq") : std::string(1, c);
+  return "\"" + out + "\"";
+}
+
+std::string manEntryText(const manEntry& entry) {
+  if (entry.tag.empty()) return ".PP\n" + roffParagraph(entry.text);
+  return roffEntry(entry.tag, entry.text);
+}
+
+std::string manSectionText(const manSection& section) {
+  std::string out = ".SH " + quotedArgument(section.title) + "\n";
+  for (const manEntry& entry : section.entries) out += manEntryText(entry);
+  return out;
+}
+
 std::string firstLine(const std::string& text) { return text.substr(0, text.find('\n')); }
 
 }  // namespace
@@ -67,6 +85,7 @@ std::string manPageText(const application& app) {
   for (const command& cmd : app.commands) {
     if (!cmd.hidden) out += commandEntry(cmd);
   }
+  for (const manSection& section : app.manSections) out += manSectionText(section);
   return out;
 }
 

@@ -58,12 +58,26 @@ struct command {
   bool isHelpCommand = false;  // the built-in "help [<command>...]"
 };
 
+// A paragraph of a man page section written by hand; with a tag it is an
+// indented entry below the tag in bold (an exit code, an example command).
+struct manEntry {
+  std::string tag{};
+  std::string text{};  // plain text: line breaks are kept, roff is escaped
+};
+
+// A man page section beyond the generated ones, such as EXIT STATUS.
+struct manSection {
+  std::string title{};
+  std::vector<manEntry> entries{};
+};
+
 struct application {
   std::string name{};
   std::string help{};
   std::string version{};
   std::vector<option> options{};
   std::vector<command> commands{};
+  std::vector<manSection> manSections{};  // after the generated sections, in order
 
   // The option with the given built-in action; it must exist.
   option& builtin(builtinAction action);

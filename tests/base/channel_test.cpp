@@ -10,18 +10,28 @@
 
 namespace {
 
+// A value that notes when a thread other than its sender moves it, as
+// receive() does when it takes the value out of the channel.
+struct marked {
+  std::atomic<bool>* taken;
+  std::thread::id sender = std::this_thread::get_id();
+  marked(std::atomic<bool>* t) : taken(t) {}
+  marked(marked&& o) noexcept : taken(o.taken), sender(o.sender) {
+    if (std::this_thread::get_id() != sender) *taken = true;
+  }
+};
+
 TEST(Channel, SendCompletesOnlyWhenReceiverTakesTheValue) {
-  auto ch = makeChannel<int>();
-  std::atomic<bool> sent{false};
+  auto ch = makeChannel<marked>();
+  std::atomic<bool> taken{false};
+  bool takenWhenSendReturned = false;
   std::thread sender([&] {
-    ch->send(7);
-    sent = true;
+    ch->send(marked(&taken));
+    takenWhenSendReturned = taken.load();
   });
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  EXPECT_FALSE(sent.load()) << "send returned before anyone received";
-  EXPECT_EQ(ch->receive(), 7);
+  EXPECT_TRUE(ch->receive().has_value());
   sender.join();
-  EXPECT_TRUE(sent.load());
+  EXPECT_TRUE(takenWhenSendReturned) << "send returned before the receiver took the value";
 }
 
 TEST(Channel, ReceiverDrainsInOrderThenSeesClose) {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "cli/definition.h"
+#include "flags/example_app.h"
 
 namespace {
 
@@ -14,42 +14,42 @@ struct completionCase {
 };
 
 TEST(Completion, CandidatesForTheWordBeingTyped) {
-  commandLine line;
+  exampleApp tool;
   const std::vector<completionCase> cases = {
-      {{}, {"help", "calc", "verify"}},
-      {{""}, {"help", "calc", "verify"}},
-      {{"c"}, {"calc"}},
+      {{}, {"help", "pack", "check"}},
+      {{""}, {"help", "pack", "check"}},
+      {{"p"}, {"pack"}},
       {{"-"}, {"--help", "--version"}},
       {{"--v"}, {"--version"}},
-      {{"calc", "-"}, {"--help", "--version", "--segmentsize", "--opref", "--jobs", "--whole", "--log"}},
-      {{"calc", "--s"}, {"--segmentsize"}},
-      {{"verify", "--"}, {"--help", "--version", "--diffname", "--jobs", "--whole", "--log"}},
-      {{"calc", ""}, {}},        // a file name: left to the shell
-      {{"calc", "-s", ""}, {}},  // an option's value
-      {{"calc", "--opref", "x"}, {}},
-      {{"calc", "img", ""}, {"md5", "sha1", "sha224", "sha256", "sha384", "sha512"}},
-      {{"calc", "-s", "2G", "img", "md5", "sha2"}, {"sha224", "sha256"}},
-      {{"calc", "--", "img", "-"}, {}},
-      {{"verify", "img", ""}, {}},
-      {{"help", ""}, {"help", "calc", "verify"}},
-      {{"help", "v"}, {"verify"}},
+      {{"pack", "-"}, {"--help", "--version", "--size", "--out"}},  // --secret is hidden
+      {{"pack", "--s"}, {"--size"}},
+      {{"check", "--"}, {"--help", "--version", "--report"}},
+      {{"pack", ""}, {}},        // a file name: left to the shell
+      {{"pack", "-s", ""}, {}},  // an option's value
+      {{"pack", "--out", "x"}, {}},
+      {{"pack", "img", ""}, {"alpha", "beta", "betamax"}},
+      {{"pack", "-s", "2G", "img", "alpha", "bet"}, {"beta", "betamax"}},
+      {{"pack", "--", "img", "-"}, {}},
+      {{"check", "img", ""}, {}},
+      {{"help", ""}, {"help", "pack", "check"}},
+      {{"help", "c"}, {"check"}},
       {{"bogus", ""}, {}},
       {{"--nope", ""}, {}},
   };
   for (const completionCase& c : cases) {
-    EXPECT_EQ(flags::completionCandidates(line.app, c.sofar), c.candidates)
+    EXPECT_EQ(flags::completionCandidates(tool.app, c.sofar), c.candidates)
         << testing::PrintToString(c.sofar);
   }
 }
 
 TEST(Completion, ScriptsRegisterForTheProgramName) {
-  commandLine line;
-  std::string bash = flags::bashCompletionScript(line.app);
-  EXPECT_NE(bash.find("\ncomplete -F _quarnel_bash_complete -o default -o bashdefault quarnel\n"),
+  exampleApp tool;
+  std::string bash = flags::bashCompletionScript(tool.app);
+  EXPECT_NE(bash.find("\ncomplete -F _tool_bash_complete -o default -o bashdefault tool\n"),
             std::string::npos);
-  std::string zsh = flags::zshCompletionScript(line.app);
-  EXPECT_TRUE(zsh.starts_with("#compdef quarnel\n"));
-  EXPECT_TRUE(zsh.ends_with(" _quarnel \"$@\"; else compdef _quarnel quarnel; fi\n"));
+  std::string zsh = flags::zshCompletionScript(tool.app);
+  EXPECT_TRUE(zsh.starts_with("#compdef tool\n"));
+  EXPECT_TRUE(zsh.ends_with(" _tool \"$@\"; else compdef _tool tool; fi\n"));
 }
 
 }  // namespace

@@ -4,7 +4,7 @@
 
 #include <sstream>
 
-#include "cli/definition.h"
+#include "flags/example_app.h"
 #include "flags/manpage.h"
 #include "flags/textlayout.h"
 
@@ -55,122 +55,129 @@ TEST(TwoColumns, ANarrowRightColumnGoesBelow) {
   EXPECT_EQ(text, "  --a-very-long-left-entry\n      help text\n");
 }
 
-class QuarnelHelp : public ::testing::Test {
+class Help : public ::testing::Test {
  protected:
-  const flags::command* cmd(const std::string& name) { return line.app.findCommand(name); }
-  commandLine line;
+  const flags::command* cmd(const std::string& name) { return tool.app.findCommand(name); }
+  exampleApp tool;
 };
 
-TEST_F(QuarnelHelp, ApplicationUsage) {
-  std::string text = flags::usageText(line.app, nullptr);
+TEST_F(Help, ApplicationUsage) {
+  std::string text = flags::usageText(tool.app, nullptr);
   std::vector<std::string> lines = linesOf(text);
-  ASSERT_GE(lines.size(), 3u);
-  EXPECT_EQ(lines[0], "usage: quarnel [<flags>] <command> [<args> ...]");
+  ASSERT_GE(lines.size(), 4u);
+  EXPECT_EQ(lines[0], "usage: tool [<flags>] <command> [<args> ...]");
   EXPECT_EQ(lines[1], "");
-  EXPECT_EQ(lines[2],
-            "Calculates segment hashes of specified image file or verifies an image file");
-  EXPECT_TRUE(hasLine(text, "Example: quarnel calc inputfile.img md5"));
+  EXPECT_EQ(lines[2], "Packs an input file into chunks of a chosen size and checks a packed input");
+  EXPECT_EQ(lines[3], "against its list of chunks.");
+  EXPECT_TRUE(hasLine(text, "Example: tool pack input.img alpha"));
   EXPECT_TRUE(hasLine(text, "Flags:"));
   EXPECT_TRUE(hasLine(text, "  -v, --version  Show application version."));
   EXPECT_TRUE(hasLine(text, "Commands:"));
   EXPECT_TRUE(hasLine(text, "  help [<command>...]"));
   EXPECT_TRUE(hasLine(text, "    Show help."));
-  EXPECT_TRUE(hasLine(text, "  calc [<flags>] <inputfile> <hashtype>..."));
-  EXPECT_TRUE(hasLine(text, "  verify [<flags>] <inputfile> <hashfile>"));
-  EXPECT_LT(text.find("  help ["), text.find("  calc ["));
-  EXPECT_LT(text.find("  calc ["), text.find("  verify ["));
+  EXPECT_TRUE(hasLine(text, "  pack [<flags>] <input> <kind>..."));
+  EXPECT_TRUE(hasLine(text, "  check [<flags>] <input> <list>"));
+  EXPECT_LT(text.find("  help ["), text.find("  pack ["));
+  EXPECT_LT(text.find("  pack ["), text.find("  check ["));
   EXPECT_EQ(text.find("Args:"), std::string::npos);
-  EXPECT_EQ(text.find("segmentsize"), std::string::npos);  // only in calc's usage
+  EXPECT_EQ(text.find("--size"), std::string::npos);  // only in pack's usage
 }
 
-TEST_F(QuarnelHelp, HiddenOptionsAreNotListed) {
+TEST_F(Help, HiddenOptionsAreNotListed) {
   for (const flags::command* c :
-       {static_cast<const flags::command*>(nullptr), cmd("calc"), cmd("verify")}) {
-    std::string text = flags::usageText(line.app, c);
-    for (const char* hidden :
-         {"--help-long=", "--help-man ", "--completion-bash", "--completion-script"}) {
+       {static_cast<const flags::command*>(nullptr), cmd("pack"), cmd("check")}) {
+    std::string text = flags::usageText(tool.app, c);
+    for (const char* hidden : {"--help-long=", "--help-man ", "--completion-bash",
+                               "--completion-script", "--secret"}) {
       EXPECT_EQ(text.find(hidden), std::string::npos) << hidden;
     }
   }
 }
 
-TEST_F(QuarnelHelp, CalcUsage) {
-  std::string text = flags::usageText(line.app, cmd("calc"));
-  EXPECT_EQ(linesOf(text)[0], "usage: quarnel calc [<flags>] <inputfile> <hashtype>...");
+TEST_F(Help, CommandUsageListsItsOptionsAndArguments) {
+  std::string text = flags::usageText(tool.app, cmd("pack"));
+  EXPECT_EQ(linesOf(text)[0], "usage: tool pack [<flags>] <input> <kind>...");
   EXPECT_TRUE(hasLine(
-      text, "  -s, --segmentsize=4G  Desired size of a single segment in bytes. Minimum 2M."));
+      text, "  -s, --size=4G  Size of one chunk in bytes, with an optional unit suffix such"));
+  EXPECT_TRUE(hasLine(text, "  -o, --out=OUT  Prefix of the output files."));
   EXPECT_TRUE(hasLine(
-      text, "  -o, --opref=OPREF     Specify prefix to replace default 'Hashes-<inputfile>'"));
-  EXPECT_TRUE(hasLine(
-      text, "  -h, --help            Show context-sensitive help (also try --help-long and"));
+      text, "  -h, --help     Show context-sensitive help (also try --help-long and"));
   EXPECT_TRUE(hasLine(text, "Args:"));
-  EXPECT_TRUE(hasLine(text, "  <inputfile>  Input file to calculate segment hashes over."));
-  EXPECT_NE(words(text).find(words(getCalcHashtypesHelpString())), std::string::npos);
+  EXPECT_TRUE(hasLine(text, "  <input>  Input file to pack."));
+  EXPECT_NE(words(text).find(words(cmd("pack")->args[1].help)), std::string::npos);
   EXPECT_EQ(text.find("Commands:"), std::string::npos);
 }
 
-TEST_F(QuarnelHelp, VerifyUsage) {
-  std::string text = flags::usageText(line.app, cmd("verify"));
-  EXPECT_EQ(linesOf(text)[0], "usage: quarnel verify [<flags>] <inputfile> <hashfile>");
-  EXPECT_TRUE(hasLine(text, "  -d, --diffname=DIFFNAME  Alternative file name for diff file."));
-  EXPECT_TRUE(hasLine(text, "  <hashfile>   Existing csv files with segment hashes."));
-  EXPECT_TRUE(
-      hasLine(text, "If the number of mismatches is over 254, exit code remains 254 anyway."));
+TEST_F(Help, LineBreaksOfACommandsHelpAreKept) {
+  std::string text = flags::usageText(tool.app, cmd("check"));
+  EXPECT_EQ(linesOf(text)[0], "usage: tool check [<flags>] <input> <list>");
+  EXPECT_TRUE(hasLine(text, "  -r, --report=REPORT  Name of the report."));
+  EXPECT_TRUE(hasLine(text, "  <list>   List of chunks."));
+  EXPECT_TRUE(hasLine(text, "The exit code counts the chunks that differ."));
+  EXPECT_TRUE(hasLine(text, "It stays 9 above nine."));
 }
 
-TEST_F(QuarnelHelp, HelpCommandUsage) {
-  std::string text = flags::usageText(line.app, cmd("help"));
-  EXPECT_EQ(linesOf(text)[0], "usage: quarnel help [<flags>] [<command>...]");
+TEST_F(Help, HelpCommandUsage) {
+  std::string text = flags::usageText(tool.app, cmd("help"));
+  EXPECT_EQ(linesOf(text)[0], "usage: tool help [<flags>] [<command>...]");
   EXPECT_TRUE(hasLine(text, "  [<command>]  Show help on command."));
 }
 
-TEST_F(QuarnelHelp, EveryLineFitsEightyColumnsAndNoTextIsLost) {
-  std::vector<std::string> texts = {flags::usageText(line.app, nullptr), flags::longHelpText(line.app)};
-  for (const flags::command& c : line.app.commands) texts.push_back(flags::usageText(line.app, &c));
+TEST_F(Help, EveryLineFitsEightyColumnsAndNoTextIsLost) {
+  std::vector<std::string> texts = {flags::usageText(tool.app, nullptr),
+                                    flags::longHelpText(tool.app)};
+  for (const flags::command& c : tool.app.commands) texts.push_back(flags::usageText(tool.app, &c));
   for (const std::string& text : texts) {
     for (const std::string& l : linesOf(text)) EXPECT_LE(l.size(), flags::kHelpWidth) << l;
     EXPECT_TRUE(text.ends_with("\n"));
     EXPECT_FALSE(text.ends_with("\n\n"));
   }
-  std::string all = words(flags::longHelpText(line.app));
-  for (const flags::command& c : line.app.commands) {
+  std::string all = words(flags::longHelpText(tool.app));
+  for (const flags::command& c : tool.app.commands) {
     EXPECT_NE(all.find(words(c.help)), std::string::npos) << c.name;
-    for (const flags::option& o : c.options)
+    for (const flags::option& o : c.options) {
+      if (o.hidden) continue;
       EXPECT_NE(all.find(words(o.help)), std::string::npos) << o.name;
+    }
     for (const flags::argument& a : c.args)
       EXPECT_NE(all.find(words(a.help)), std::string::npos) << a.name;
   }
 }
 
-TEST_F(QuarnelHelp, LongHelpListsTheOptionsOfEveryCommand) {
-  std::string text = flags::longHelpText(line.app);
-  EXPECT_EQ(linesOf(text)[0], "usage: quarnel [<flags>] <command> [<args> ...]");
+TEST_F(Help, LongHelpListsTheOptionsOfEveryCommand) {
+  std::string text = flags::longHelpText(tool.app);
+  EXPECT_EQ(linesOf(text)[0], "usage: tool [<flags>] <command> [<args> ...]");
   EXPECT_TRUE(hasLine(
-      text, "    -s, --segmentsize=4G  Desired size of a single segment in bytes. Minimum 2M."));
-  EXPECT_TRUE(hasLine(text, "    -d, --diffname=DIFFNAME  Alternative file name for diff file."));
-  EXPECT_TRUE(hasLine(text, "    <hashfile>   Existing csv files with segment hashes."));
+      text, "    -s, --size=4G  Size of one chunk in bytes, with an optional unit suffix such"));
+  EXPECT_TRUE(hasLine(text, "    -r, --report=REPORT  Name of the report."));
+  EXPECT_TRUE(hasLine(text, "    <list>   List of chunks."));
 }
 
-TEST_F(QuarnelHelp, ManPageIsRoffWithEveryCommand) {
-  std::string page = flags::manPageText(line.app);
-  std::vector<std::string> lines = linesOf(page);
-  ASSERT_FALSE(lines.empty());
-  EXPECT_EQ(lines[0], ".TH \"quarnel\" \"1\" \"\" \"quarnel 1.0.0\" \"\"");
-  for (const char* l :
-       {".SH NAME", ".SH SYNOPSIS", ".SH DESCRIPTION", ".SH OPTIONS", ".SH COMMANDS",
-        "\\fB\\-s, \\-\\-segmentsize=4G\\fR", "\\fB\\-o, \\-\\-opref=OPREF\\fR",
-        "\\fB\\-w, \\-\\-whole\\fR", "\\fB\\-l, \\-\\-log=FILE\\fR",
-        "\\fBcalc [<flags>] <inputfile> <hashtype>...\\fR",
-        "\\fBverify [<flags>] <inputfile> <hashfile>\\fR"}) {
-    EXPECT_TRUE(hasLine(page, l)) << l;
-  }
-  const std::vector<std::string> macros = {".TH ", ".SH ", ".SS", ".TP", ".br", ".B "};
-  for (const std::string& l : lines) {
+// Every line that starts with a control character is one of the macros the
+// generator writes.
+void expectKnownMacros(const std::string& page) {
+  const std::vector<std::string> macros = {".TH ", ".SH ", ".SS", ".TP", ".PP", ".br", ".B "};
+  for (const std::string& l : linesOf(page)) {
     if (l.empty() || (l[0] != '.' && l[0] != '\'')) continue;
     bool known = false;
     for (const std::string& m : macros) known = known || l.starts_with(m);
     EXPECT_TRUE(known) << l;
   }
+}
+
+TEST_F(Help, ManPageIsRoffWithEveryCommand) {
+  std::string page = flags::manPageText(tool.app);
+  std::vector<std::string> lines = linesOf(page);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines[0], ".TH \"tool\" \"1\" \"\" \"tool 2.5\" \"\"");
+  for (const char* l :
+       {".SH NAME", ".SH SYNOPSIS", ".SH DESCRIPTION", ".SH OPTIONS", ".SH COMMANDS",
+        "\\fB\\-s, \\-\\-size=4G\\fR", "\\fB\\-o, \\-\\-out=OUT\\fR",
+        "\\fBpack [<flags>] <input> <kind>...\\fR", "\\fBcheck [<flags>] <input> <list>\\fR"}) {
+    EXPECT_TRUE(hasLine(page, l)) << l;
+  }
+  EXPECT_EQ(page.find("secret"), std::string::npos);
+  expectKnownMacros(page);
 }
 
 TEST(ManPage, EscapesBackslashesAndLeadingDots) {
@@ -179,10 +186,25 @@ TEST(ManPage, EscapesBackslashesAndLeadingDots) {
   EXPECT_NE(page.find("\na\\eb\n.br\n\\&.dot\n.br\n\\&'quote\n"), std::string::npos) << page;
 }
 
-TEST(CalcHashtypesHelp, NamesEveryHashType) {
-  EXPECT_EQ(getCalcHashtypesHelpString(),
-            "Hash type. At most two hashtypes can be specified. Valid hashtypes are md5, sha1, "
-            "sha224, sha256, sha384, sha512.");
+TEST(ManPage, ExtraSectionsFollowTheGeneratedOnesEscaped) {
+  flags::application app = flags::makeApplication("t", "Does it.", "1");
+  app.commands.push_back({.name = "run", .help = "Runs."});
+  app.manSections = {
+      {"EXIT \"STATUS\"", {{"0", "done"}, {"1-9", ".first\n'second\nback\\slash -x"}}},
+      {"SEE ALSO", {{"", "dd(1)"}, {"", "\"quoted\""}}},
+      {"EMPTY", {}},
+  };
+  std::string page = flags::manPageText(app);
+  std::string tail = page.substr(page.find("\\fBrun\\fR\nRuns.\n") + 16);
+  EXPECT_EQ(tail,
+            ".SH \"EXIT \\(dqSTATUS\\(dq\"\n"
+            ".TP\n\\fB0\\fR\ndone\n"
+            ".TP\n\\fB1\\-9\\fR\n\\&.first\n.br\n\\&'second\n.br\nback\\eslash \\-x\n"
+            ".SH \"SEE ALSO\"\n"
+            ".PP\ndd(1)\n"
+            ".PP\n\"quoted\"\n"
+            ".SH \"EMPTY\"\n");
+  expectKnownMacros(page);
 }
 
 }  // namespace

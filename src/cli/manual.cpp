@@ -1,0 +1,107 @@
+#include "cli/manual.h"
+
+#include <string>
+
+namespace {
+
+const std::vector<flags::manEntry> kExitStatus = {
+    {"0",
+     "calc: the segment hash files are written.\n"
+     "verify: every segment that the hash file lists was read and matches.\n"
+     "Also after help or version output, when no command is given, and when the answer to the "
+     "question whether to hash a forensic container file (E01, AFF, ...) as raw data is no."},
+    {"1-254",
+     "verify: the number of listed segments that did not verify as matching: differing segments "
+     "plus unusable lines of the hash file (ranges past the end of the input included), 254 for "
+     "254 or more. The diff file lists them.\n"
+     "1 also when the help command names a command that does not exist."},
+    {"255", "An error; the one line on standard output says what went wrong."},
+};
+
+const std::vector<flags::manEntry> kFiles = {
+    {"Hashes-<inputfile>-<hashtype>.csv",
+     "The segment hash file that calc writes, one per hash type (-o replaces the prefix "
+     "Hashes-<inputfile>). One line per segment: the digest in lowercase hexadecimal, the first "
+     "and the last sector, separated by commas, each line ended by CR LF. Sectors are 512 bytes, "
+     "numbered from 0; the length of the digest tells verify the algorithm."},
+    {"Diffs-<hashfile>.csv",
+     "The diff file that verify writes when something did not match (-d names it; .csv is "
+     "appended when missing). One line first,last for each differing segment, and one quoted line "
+     "\"Error in line N: REASON\" for each line of the hash file that could not be used."},
+    {"",
+     "/usr/share/doc/quarnel/formats.md describes both formats byte for byte, "
+     "/usr/share/doc/quarnel/bytesize.md the sizes that -s takes."},
+};
+
+// An example, shown only when its command has every option it uses.
+struct example {
+  std::string command;
+  std::vector<std::string> options;  // long names
+  flags::manEntry entry;
+};
+
+const std::vector<example> kExamples = {
+    {"calc", {}, {"quarnel calc disk.img md5",
+                  "Writes Hashes-disk.img-md5.csv, one MD5 digest per 4 GiB segment."}},
+    {"calc", {"segmentsize"},
+     {"quarnel calc -s 1G disk.img md5 sha256",
+      "Writes an MD5 and a SHA-256 segment hash file of 1 GiB segments from one read of the "
+      "image."}},
+    {"verify", {}, {"quarnel verify disk.img Hashes-disk.img-md5.csv; echo $?",
+                    "Checks the image against the hash file; the exit status is 0 when every "
+                    "segment matches, else the ranges that differ are in "
+                    "Diffs-Hashes-disk.img-md5.csv."}},
+    {"calc", {"opref"},
+     {"sudo quarnel calc -o /cases/sdb /dev/sdb sha256",
+      "Hashes a whole disk, read through its block device, into /cases/sdb-sha256.csv."}},
+    {"verify", {"diffname"},
+     {"sudo quarnel verify -d /cases/sdb-diffs /dev/sdb /cases/sdb-sha256.csv",
+      "Verifies the disk later; differences go to /cases/sdb-diffs.csv."}},
+};
+
+// The options added in this release, one example each.
+const std::vector<example> kReleaseExamples = {
+    {"calc", {"jobs"},
+     {"quarnel calc -j 4 disk.img md5",
+      "Hashes four segments at once, each read at its own offset: faster on SSD and NVMe drives. "
+      "Keep the default, 1, on spinning disks."}},
+    {"verify", {"whole"},
+     {"quarnel verify -w disk.img Hashes-disk.img-md5.csv",
+      "Also prints the digest of the whole image when the hash file covers it without gaps."}},
+    {"calc", {"whole", "log"},
+     {"sudo quarnel calc -w -l case.log /dev/sdb md5 sha1",
+      "Prints the whole-disk digests after the summary and appends a record of the run to "
+      "case.log (described in /usr/share/doc/quarnel/log.md)."}},
+};
+
+const std::vector<flags::manEntry> kSeeAlso = {{"", "sha256sum(1), md5sum(1), dd(1)"}};
+
+bool hasOptions(const flags::application& app, const example& ex) {
+  const flags::command* cmd = app.findCommand(ex.command);
+  if (!cmd) return false;
+  for (const std::string& name : ex.options) {
+    bool found = false;
+    for (const flags::option& opt : cmd->options) found = found || opt.name == name;
+    if (!found) return false;
+  }
+  return true;
+}
+
+std::vector<flags::manEntry> examples(const flags::application& app) {
+  std::vector<flags::manEntry> out;
+  for (const auto* list : {&kExamples, &kReleaseExamples}) {
+    for (const example& ex : *list) {
+      if (hasOptions(app, ex)) out.push_back(ex.entry);
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+std::vector<flags::manSection> manualSections(const flags::application& app) {
+  return {{"EXIT STATUS", kExitStatus},
+          {"FILES", kFiles},
+          {"EXAMPLES", examples(app)},
+          {"SEE ALSO", kSeeAlso}};
+}
