@@ -120,11 +120,15 @@ demo: release
 	@./demo.sh $(BUILD)/release/quarnel
 
 bench:
+	@$(DEPS) build bench
 	cmake -S . -B $(BUILD)/bench -DCMAKE_BUILD_TYPE=Release -DQUARNEL_TESTS=OFF -DQUARNEL_BENCH=ON $(CMAKE_FLAGS) >/dev/null
 	cmake --build $(BUILD)/bench -j $(JOBS)
 	for b in $(BUILD)/bench/*_bench; do $$b; done
 	bench/commands_bench.sh $(BUILD)/bench/quarnel
-	bench/jobs_bench.sh $(BUILD)/bench/quarnel
+	cmake -S . -B $(BUILD)/bench-library -DCMAKE_BUILD_TYPE=Release -DQUARNEL_TESTS=OFF \
+		-DQUARNEL_MULTILANE_MD5=OFF $(CMAKE_FLAGS) >/dev/null
+	cmake --build $(BUILD)/bench-library -j $(JOBS) --target quarnel
+	bench/jobs_bench.sh $(BUILD)/bench/quarnel 5 $(BUILD)/bench-library/quarnel
 
 # DESTDIR stages the files for a package, as usual.
 install: release

@@ -3,10 +3,11 @@
 # page cache, segments of 16 MiB, against openssl dgst in the same run:
 # median of $runs runs each, the ratio to the reference, and peak memory.
 # dd in 2 MiB blocks over the same file gives the read limit.
-# Usage: bench/jobs_bench.sh [quarnel binary] [runs]
+# Usage: bench/jobs_bench.sh [quarnel binary] [runs] [binary built with library MD5 only]
 set -eu
 bin=$(realpath "${1:-build/release/quarnel}")
 runs=${2:-5}
+libraryBin=${3:+$(realpath "$3")}
 dir=$(realpath -m build/bench-data)
 mkdir -p "$dir/jobs"
 img="$dir/image-1g.img"
@@ -53,7 +54,11 @@ row() {  # name, target, quarnel command..., --, reference command...
 calc=("$bin" calc "$img" -s 16M -o "$dir/jobs/out")
 echo "| command (1 GiB, page cache, -s 16M)  | quarnel  | openssl  | ratio | target  | peak RSS   |"
 echo "|--------------------------------------|----------|----------|-------|---------|------------|"
-row "calc md5 --jobs 0" 0.50 "${calc[@]}" md5 --jobs 0 -- openssl dgst -md5 "$img"
+if [ -n "$libraryBin" ]; then
+  row "calc md5 --jobs 0, library digests" 0.50 "$libraryBin" calc "$img" -s 16M -o "$dir/jobs/lib" md5 --jobs 0 \
+    -- openssl dgst -md5 "$img"
+fi
+row "calc md5 --jobs 0, multi-lane kernel" 0.20 "${calc[@]}" md5 --jobs 0 -- openssl dgst -md5 "$img"
 row "calc md5 sha1 --jobs 0" 0.35 "${calc[@]}" md5 sha1 --jobs 0 -- openssl dgst -md5 "$img"
 row "calc sha256 --jobs 0" 0.55 "${calc[@]}" sha256 --jobs 0 -- openssl dgst -sha256 "$img"
 row "verify md5 --jobs 0" 0.25 "$bin" verify "$img" h-md5.csv --jobs 0 -- openssl dgst -md5 "$img"

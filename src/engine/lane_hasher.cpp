@@ -1,12 +1,12 @@
 #include "engine/lane_hasher.h"
 
-#include <cstdlib>
-#include <cstring>
 #include <utility>
 
 #include "engine/md5_lanes.h"
 
 namespace {
+
+constexpr bool kMultiLaneMd5 = QUARNEL_MULTILANE_MD5;
 
 // One library engine per lane, fed one lane after the other.
 class libraryLanes : public laneHasher {
@@ -53,13 +53,10 @@ class md5KernelLanes : public laneHasher {
   md5Lanes lanes_;
 };
 
-// The widest kernel here; QUARNEL_MD5_KERNEL=library keeps the library
-// digest, for comparing the two in benchmarks.
+// The widest kernel here. A build with -DQUARNEL_MULTILANE_MD5=OFF keeps
+// the library digest, for comparing the two in benchmarks.
 md5Kernel chosenMd5Kernel() {
-  static const md5Kernel chosen = [] {
-    const char* forced = std::getenv("QUARNEL_MD5_KERNEL");
-    return forced && std::strcmp(forced, "library") == 0 ? md5Kernel::library : bestMd5Kernel();
-  }();
+  static const md5Kernel chosen = kMultiLaneMd5 ? bestMd5Kernel() : md5Kernel::library;
   return chosen;
 }
 
