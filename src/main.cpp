@@ -16,6 +16,8 @@ int main(int argc, char** argv) {
   platform::initProcess();
   setProgramPath(argc > 0 ? argv[0] : "quarnel");
   parsedArgs args = parseArgs(argc, argv);
+  // Only now: a confirmation prompt of the parse must still end at Ctrl-C.
+  platform::catchInterruption();
   if (args.calc) {
     calc(*args.calc, true);
     finalizeArgs(args.calc.get(), nullptr);

@@ -19,6 +19,11 @@ std::unique_ptr<inputFile> openRead(const std::string& path, Error* err);
 // Creates or truncates a file for writing with default permissions.
 std::unique_ptr<outputFile> create(const std::string& path, Error* err);
 
+// Gives the file from its other name to in one atomic step, replacing an
+// earlier file of that name only then, and puts the change on the storage
+// device. Error text "rename FROM: reason".
+Error replaceFile(const std::string& from, const std::string& to);
+
 // Status of a path (follows links). Error text "stat PATH: reason".
 statResult statPath(const std::string& path);
 
@@ -49,6 +54,11 @@ void writeStderr(const std::string& text);
 
 // Called once at start: a write to a closed pipe must not end the process.
 void initProcess();
+
+// From now on Ctrl-C, SIGINT and SIGTERM (console control events on
+// Windows) only request an interruption (base/interruption.h); a second
+// one ends the process at once with kFatalExitCode.
+void catchInterruption();
 
 // Ends the process at once with code, without running destructors.
 [[noreturn]] void exitNow(int code);

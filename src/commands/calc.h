@@ -1,5 +1,8 @@
 // The calc command: one pass over the input writes one segment hash file per
-// digest algorithm.
+// digest algorithm. Each file is written under its partial name and gets its
+// finished name only once the whole run has succeeded, so a file under a
+// finished name is always complete. A failed or interrupted run leaves the
+// partial files, holding whole lines only, and says so in its error line.
 #pragma once
 
 #include <string>
@@ -7,5 +10,5 @@
 
 #include "commands/command_args.h"
 
-// Returns the names of the segment hash files written.
+// Returns the finished names of the segment hash files written.
 std::vector<std::string> calc(calcArgs& args, bool showProgress);

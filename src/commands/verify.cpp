@@ -1,6 +1,7 @@
 #include "commands/verify.h"
 
 #include "base/fatal.h"
+#include "base/first_error.h"
 #include "base/strings.h"
 #include "base/tasks.h"
 #include "commands/compare.h"
@@ -45,13 +46,16 @@ int64_t verify(verifyArgs& args, bool showProgress) {
   checkErr(hashes.Seek(0, seekFrom::start).err);
   int64_t dataSize = fileSize(*args.input);
 
+  // A read failure or an interruption is reported once every task has ended.
+  firstError errs;
   taskGroup tasks;
   auto [readRanges, fileSegments] = readHashesFromFile(tasks, hashes, dataSize);
   std::vector<chanPtr<segmentChunk>> chunks =
-      readFile(tasks, *args.input, kReadBlockSize, 1, readRanges, display.progress);
-  chanPtr<segment> calculated = calculateHash(tasks, hc, chunks[0]);
-  compareResult r = verifySegments(args.createOutputFile, calculated, fileSegments);
+      readFile(tasks, errs, *args.input, kReadBlockSize, 1, readRanges, display.progress);
+  chanPtr<segment> calculated = calculateHash(tasks, errs, hc, chunks[0]);
+  compareResult r = verifySegments(args.createOutputFile, calculated, fileSegments, errs);
   tasks.wait();
+  lnCheckErr(errs.error());
 
   display.finishProgress(summaryOf(args, r));
   return r.diffs;

@@ -113,12 +113,13 @@ TEST(Calc, UnwritableOutputEndsWithTheNewlineFormOfTheError) {
 #endif
   runDir dir;
   dir.write("img.dd", sampleBytes(4 * MiB));
-  dir.symlink("/dev/full", "Hashes-img.dd-md5.csv");
+  dir.symlink("/dev/full", "Hashes-img.dd-md5.csv.partial");
   runResult r = dir.run({"calc", "img.dd", "md5", "-s", "2M"});
   EXPECT_EQ(r.code, 255);
-  std::string tail = "\n./quarnel: error: write Hashes-img.dd-md5.csv: No space left on device\n";
-  ASSERT_GE(r.out.size(), tail.size()) << r.out;
-  EXPECT_EQ(r.out.substr(r.out.size() - tail.size()), tail);
+  std::string error = "\n./quarnel: error: write Hashes-img.dd-md5.csv.partial: No space left on device";
+  EXPECT_NE(r.out.find(error), std::string::npos) << r.out;
+  EXPECT_TRUE(r.out.ends_with(" (incomplete hash files kept: Hashes-img.dd-md5.csv.partial)\n")) << r.out;
+  EXPECT_FALSE(dir.exists("Hashes-img.dd-md5.csv"));
 }
 
 // 5 GiB + 1000 bytes, sparse: two segments with the default 4G size, and
