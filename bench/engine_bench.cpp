@@ -93,11 +93,12 @@ void runPipeline(const std::vector<std::string>& names) {
   std::vector<hashContainer> containers = getHashContainersByNames(names);
   std::atomic<int64_t> done{0};
   chanPtr<readRange> ranges = makeChannel<readRange>();
+  firstError errs;
   taskGroup tasks;
-  auto chunks = readFile(tasks, *file, kReadBlockSize, static_cast<int>(names.size()), ranges,
+  auto chunks = readFile(tasks, errs, *file, kReadBlockSize, static_cast<int>(names.size()), ranges,
                          [&done](int64_t n) { done.fetch_add(n, std::memory_order_relaxed); });
   std::vector<chanPtr<segment>> outs;
-  for (size_t i = 0; i < containers.size(); i++) outs.push_back(calculateHash(tasks, containers[i], chunks[i]));
+  for (size_t i = 0; i < containers.size(); i++) outs.push_back(calculateHash(tasks, errs, containers[i], chunks[i]));
   std::thread producer([ranges] {
     ranges->send({0, kFileSize});
     ranges->close();

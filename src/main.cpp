@@ -43,6 +43,8 @@ int main(int argc, char** argv) {
   platform::utf8Args(argc, argv);
   setProgramPath(argc > 0 ? argv[0] : "quarnel");
   parsedArgs args = parseArgs(argc, argv);
+  // Only now: a confirmation prompt of the parse must still end at Ctrl-C.
+  platform::catchInterruption();
   std::vector<std::string> words(argv, argv + argc);
   if (args.calc) {
     std::unique_ptr<caseLog> log = beginLog(args.calc->logPath, words);

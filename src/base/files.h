@@ -56,7 +56,9 @@ struct writeResult {
   Error err;
 };
 
-// An opened file that is read. Name() is the path exactly as typed.
+// An opened file that is read. Name() is the path exactly as typed. A read
+// delivers what exists: it comes up short only at the end of the file or
+// with an error, never in between.
 class inputFile {
  public:
   virtual ~inputFile() = default;
@@ -83,6 +85,10 @@ class outputFile {
   virtual Error Close() = 0;
   virtual const std::string& Name() const = 0;
   virtual writeResult Write(std::span<const uint8_t> bytes) = 0;
+  // Puts everything written on the storage device.
+  virtual Error Sync() = 0;
+  // Cuts the file back to its first size bytes; writing goes on from there.
+  virtual Error Truncate(int64_t size) = 0;
 };
 
 // Size of an input file from Stat(); a failure is fatal (plain form).

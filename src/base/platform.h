@@ -44,6 +44,11 @@ std::unique_ptr<outputFile> createChecked(const std::string& path, const fileChe
 // exist passes.
 Error refuseSpecialFile(const std::string& path);
 
+// Gives the file from its other name to in one atomic step, replacing an
+// earlier file of that name only then, and puts the change on the storage
+// device. Error text "rename FROM: reason".
+Error replaceFile(const std::string& from, const std::string& to);
+
 // Status of a path (follows links). Error text "stat PATH: reason".
 statResult statPath(const std::string& path);
 
@@ -106,6 +111,11 @@ std::string buildName();
 // Appends text to the file at path in one write (created if missing, never
 // truncated) and syncs it to disk before closing.
 Error appendDurably(const std::string& path, const std::string& text);
+
+// From now on Ctrl-C, SIGINT and SIGTERM (console control events on
+// Windows) only request an interruption (base/interruption.h); a second
+// one ends the process at once with kFatalExitCode.
+void catchInterruption();
 
 // Ends the process at once with code, without running destructors.
 [[noreturn]] void exitNow(int code);

@@ -12,6 +12,8 @@
 #include <cstring>
 #include <vector>
 
+#include "base/fatal.h"
+#include "base/interruption.h"
 #include "base/platform.h"
 
 namespace platform {
@@ -80,19 +82,23 @@ class posixInputFile : public inputFile {
 
   const std::string& Name() const override { return name_; }
 
+  // A read may come up short (a signal, a pipe, a network file system):
+  // reading goes on until the buffer is full, the end, or an error. As
+  // with read(2), the end is reported by a read that delivers nothing.
   readResult Read(std::span<uint8_t> buffer) override {
     readResult r;
-    if (buffer.empty()) return r;
-    ssize_t n;
-    do {
-      n = ::read(fd_, buffer.data(), buffer.size());
-    } while (n < 0 && errno == EINTR);
-    if (n < 0) {
-      r.err = osError("read", name_, errno);
-    } else if (n == 0) {
-      r.eof = true;
-    } else {
-      r.n = n;
+    while (static_cast<size_t>(r.n) < buffer.size()) {
+      ssize_t n = ::read(fd_, buffer.data() + r.n, buffer.size() - static_cast<size_t>(r.n));
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) {
+        r.err = osError("read", name_, errno);
+        break;
+      }
+      if (n == 0) {
+        r.eof = r.n == 0;  // bytes first: the next read reports the end
+        break;
+      }
+      r.n += n;
     }
     return r;
   }
@@ -173,10 +179,37 @@ class posixOutputFile : public outputFile {
     return r;
   }
 
+  Error Sync() override {
+    if (::fsync(fd_) != 0) return osError("sync", name_, errno);
+    return std::nullopt;
+  }
+
+  Error Truncate(int64_t size) override {
+    if (::ftruncate(fd_, static_cast<off_t>(size)) != 0) return osError("truncate", name_, errno);
+    if (::lseek(fd_, static_cast<off_t>(size), SEEK_SET) < 0) return osError("seek", name_, errno);
+    return std::nullopt;
+  }
+
  private:
   int fd_;
   std::string name_;
 };
+
+// The directory entry of a renamed file reaches the device with its
+// directory; a file system that cannot sync a directory is left as it is.
+void syncDirOf(const std::string& path) {
+  size_t slash = path.rfind('/');
+  std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
+}
+
+// A second request ends the process: the first one may be stuck in a read.
+void onInterruption(int) {
+  if (requestInterruption() > 1) ::_exit(kFatalExitCode);
+}
 
 void writeAll(int fd, const std::string& text) {
   size_t done = 0;
@@ -242,6 +275,12 @@ Error refuseSpecialFile(const std::string& path) {
   struct stat st;
   if (::stat(path.c_str(), &st) != 0) return std::nullopt;
   return refuseKind(path, st.st_mode);
+}
+
+Error replaceFile(const std::string& from, const std::string& to) {
+  if (::rename(from.c_str(), to.c_str()) != 0) return osError("rename", from, errno);
+  syncDirOf(to);
+  return std::nullopt;
 }
 
 statResult statPath(const std::string& path) {
@@ -360,6 +399,16 @@ void writeStdout(const std::string& text) { writeAll(STDOUT_FILENO, text); }
 void writeStderr(const std::string& text) { writeAll(STDERR_FILENO, text); }
 
 void initProcess() { ::signal(SIGPIPE, SIG_IGN); }
+
+void catchInterruption() {
+  struct sigaction sa;
+  std::memset(&sa, 0, sizeof sa);
+  sa.sa_handler = onInterruption;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = SA_RESTART;
+  ::sigaction(SIGINT, &sa, nullptr);
+  ::sigaction(SIGTERM, &sa, nullptr);
+}
 
 void exitNow(int code) { std::_Exit(code); }
 

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "base/fatal.h"
+#include "base/interruption.h"
 #include "base/platform.h"
 #include "base/windows_names.h"
 
@@ -128,23 +130,26 @@ class win32InputFile : public inputFile {
 
   const std::string& Name() const override { return name_; }
 
+  // A read may come up short (a pipe, a network share): reading goes on
+  // until the buffer is full, the end, or an error. The end is reported by
+  // a read that delivers nothing.
   readResult Read(std::span<uint8_t> buffer) override {
     readResult r;
-    if (buffer.empty()) return r;
-    DWORD want = buffer.size() > 0x40000000u ? 0x40000000u : static_cast<DWORD>(buffer.size());
-    DWORD got = 0;
-    if (!ReadFile(h_, buffer.data(), want, &got, nullptr)) {
-      DWORD code = GetLastError();
-      if (code == ERROR_HANDLE_EOF || code == ERROR_BROKEN_PIPE) {
-        r.eof = true;
+    bool end = false;
+    while (static_cast<size_t>(r.n) < buffer.size() && !end && !r.err) {
+      size_t left = buffer.size() - static_cast<size_t>(r.n);
+      DWORD want = left > 0x40000000u ? 0x40000000u : static_cast<DWORD>(left);
+      DWORD got = 0;
+      if (!ReadFile(h_, buffer.data() + r.n, want, &got, nullptr)) {
+        DWORD code = GetLastError();
+        end = code == ERROR_HANDLE_EOF || code == ERROR_BROKEN_PIPE;
+        if (!end) r.err = osError("read", name_, code);
       } else {
-        r.err = osError("read", name_, code);
+        end = got == 0;
+        r.n += got;
       }
-    } else if (got == 0) {
-      r.eof = true;
-    } else {
-      r.n = got;
     }
+    r.eof = end && r.n == 0;  // bytes first: the next read reports the end
     return r;
   }
 
@@ -231,6 +236,20 @@ class win32OutputFile : public outputFile {
       r.n += done;
     }
     return r;
+  }
+
+  Error Sync() override {
+    if (!FlushFileBuffers(h_)) return osError("sync", name_, GetLastError());
+    return std::nullopt;
+  }
+
+  Error Truncate(int64_t size) override {
+    LARGE_INTEGER pos;
+    pos.QuadPart = size;
+    if (!SetFilePointerEx(h_, pos, nullptr, FILE_BEGIN) || !SetEndOfFile(h_)) {
+      return osError("truncate", name_, GetLastError());
+    }
+    return std::nullopt;
   }
 
  private:
@@ -494,6 +513,40 @@ void writeStderr(const std::string& text) { writeAll(STD_ERROR_HANDLE, text); }
 // No SIGPIPE here: a write to a closed pipe fails and is ignored. A drive
 // without a medium reports an error instead of a blocking dialog box.
 void initProcess() { SetErrorMode(SEM_FAILCRITICALERRORS); }
+
+namespace {
+
+// The path in UTF-16 for the wide calls, from the code page of argv.
+std::wstring widePath(const std::string& path) {
+  int n = MultiByteToWideChar(CP_ACP, 0, path.data(), static_cast<int>(path.size()), nullptr, 0);
+  std::wstring wide(static_cast<size_t>(n > 0 ? n : 0), L'\0');
+  if (n > 0) MultiByteToWideChar(CP_ACP, 0, path.data(), static_cast<int>(path.size()), wide.data(), n);
+  return wide;
+}
+
+}  // namespace
+
+Error replaceFile(const std::string& from, const std::string& to) {
+  if (!MoveFileExW(widePath(from).c_str(), widePath(to).c_str(),
+                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    return osError("rename", from, GetLastError());
+  }
+  return std::nullopt;
+}
+
+namespace {
+
+// Runs on a thread of its own; a second event ends the process, the first
+// one may be stuck in a read.
+BOOL WINAPI onConsoleEvent(DWORD event) {
+  if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT && event != CTRL_CLOSE_EVENT) return FALSE;
+  if (requestInterruption() > 1) ExitProcess(kFatalExitCode);
+  return TRUE;
+}
+
+}  // namespace
+
+void catchInterruption() { SetConsoleCtrlHandler(onConsoleEvent, TRUE); }
 
 void exitNow(int code) { ExitProcess(static_cast<UINT>(code)); }
 

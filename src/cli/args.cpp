@@ -36,13 +36,15 @@ std::string calcOutputPrefix(commandLine& line) {
 }
 
 // An opref such as the input's own name less "-md5.csv" would make the
-// first output truncate the image being hashed.
+// first output truncate the image being hashed, or its rename replace it.
 void refuseToOverwriteInput(const std::string& prefix, const std::vector<std::string>& hashNames,
                             const inputFile& input) {
   for (const std::string& name : hashNames) {
-    std::string path = outputFileName(prefix, name);
-    if (platform::sameFile(path, input.Name())) {
-      fatalf("output file %s is the input file itself, refusing to overwrite it.", path.c_str());
+    for (outputStage stage : {outputStage::partial, outputStage::finished}) {
+      std::string path = outputFileName(prefix, name, stage);
+      if (platform::sameFile(path, input.Name())) {
+        fatalf("output file %s is the input file itself, refusing to overwrite it.", path.c_str());
+      }
     }
   }
 }
@@ -87,7 +89,12 @@ std::unique_ptr<calcArgs> finishCalc(commandLine& line) {
   args->hashNames = std::move(hashNames);
   args->jobs = line.calcJobs->jobs();
   args->createOutputFile = [prefix](const std::string& hashName) {
-    return createOrTruncate(outputFileName(prefix, hashName));
+    return createOrTruncate(outputFileName(prefix, hashName, outputStage::partial));
+  };
+  args->finishedFileName = [prefix](const std::string& hashName) { return outputFileName(prefix, hashName); };
+  args->publishOutputFile = [prefix](const std::string& hashName) {
+    return platform::replaceFile(outputFileName(prefix, hashName, outputStage::partial),
+                                 outputFileName(prefix, hashName));
   };
   return args;
 }

@@ -3,9 +3,9 @@
 #include "base/strings.h"
 #include "cli/paths.h"
 
-std::string outputFileName(const std::string& stem, const std::string& hashName) {
+std::string outputFileName(const std::string& stem, const std::string& hashName, outputStage stage) {
   if (hashName.empty()) return checkDiffFileExtension(stem);
-  return stem + "-" + hashName + ".csv";
+  return stem + "-" + hashName + (stage == outputStage::partial ? ".csv.partial" : ".csv");
 }
 
 std::string defaultCalcStem(const inputFile& input) { return "Hashes-" + baseName(input.Name()); }

@@ -6,10 +6,17 @@
 
 #include "base/files.h"
 
+// calc writes each hash file under its partial name and renames it to its
+// finished name only when the whole run has succeeded.
+enum class outputStage { finished, partial };
+
 // The name of a written file. With a hash name: calc's segment hash file
-// "STEM-HASH.csv". Without: verify's diff file, STEM with ".csv" appended
-// unless its extension is ".csv" in any letter case.
-std::string outputFileName(const std::string& stem, const std::string& hashName = "");
+// "STEM-HASH.csv", while partial "STEM-HASH.csv.partial" (in the same
+// directory, so that the rename stays on one file system). Without: verify's
+// diff file, STEM with ".csv" appended unless its extension is ".csv" in any
+// letter case.
+std::string outputFileName(const std::string& stem, const std::string& hashName = "",
+                           outputStage stage = outputStage::finished);
 
 // The stems used when the user names none: "Hashes-" and the input's base
 // name for calc, "Diffs-" and the hash file's base name less its extension

@@ -2,6 +2,7 @@
 
 #include "base/channel.h"
 #include "base/fatal.h"
+#include "base/first_error.h"
 #include "base/strings.h"
 #include "base/tasks.h"
 #include "commands/calc_tasks.h"
@@ -12,23 +13,56 @@
 
 namespace {
 
-// One writer per digest, fed by the hashing of --jobs; with --whole each
-// digest also has a whole-image consumer of the same single read. The files
-// are created one by one as their pipelines start.
-std::vector<chanPtr<wholeDigest>> startPipelines(taskGroup& tasks, calcArgs& args,
-                                                 std::vector<hashContainer>& containers,
-                                                 const progressCallbacks& display,
-                                                 std::vector<std::unique_ptr<outputFile>>& outputs) {
+using outputList = std::vector<std::unique_ptr<outputFile>>;
+
+// Every file is created before any task starts: a refusal then leaves no
+// task behind.
+outputList createOutputs(calcArgs& args) {
+  outputList outputs;
+  for (const std::string& name : args.hashNames) outputs.push_back(args.createOutputFile(name));
+  return outputs;
+}
+
+// One writer per digest, fed by the hashing of --jobs (with --whole the
+// one sequential read also feeds a whole-image digest per algorithm); the
+// reading holds the input to the size it had at the start.
+std::vector<wholeDigest> runPipelines(firstError& errs, calcArgs& args,
+                                      std::vector<hashContainer>& containers,
+                                      const progressCallbacks& display, outputList& outputs) {
   int64_t size = fileSize(*args.input);
-  chanPtr<readRange> readRanges = produceReadRanges(tasks, args.segmentSize, size);
+  taskGroup tasks;
+  chanPtr<readRange> readRanges = produceReadRanges(tasks, errs, args.segmentSize, size);
   std::vector<chanPtr<wholeDigest>> wholes;
-  std::vector<chanPtr<segment>> calculated = hashRangesAndWhole(
-      tasks, *args.input, args.jobs, args.whole, containers, readRanges, display.progress, size, &wholes);
-  for (size_t i = 0; i < calculated.size(); i++) {
-    outputs.push_back(args.createOutputFile(containers[i].name));
-    writeFile(tasks, *outputs.back(), calculated[i]);
+  std::vector<chanPtr<segment>> calculated =
+      hashRangesAndWhole(tasks, errs, *args.input, args.jobs, args.whole, containers, readRanges,
+                         display.progress, size, size, &wholes);
+  for (size_t i = 0; i < calculated.size(); i++) writeFile(tasks, errs, *outputs[i], calculated[i]);
+  std::vector<wholeDigest> digests = collectWholeDigests(wholes);
+  tasks.wait();
+  return digests;
+}
+
+// Every line on the device before any file gets its finished name.
+void syncAndClose(firstError& errs, outputList& outputs) {
+  for (const std::unique_ptr<outputFile>& output : outputs) {
+    if (!errs.failed()) errs.check(output->Sync());
+    errs.check(output->Close());
   }
-  return wholes;
+}
+
+std::string keptNote(const outputList& outputs) {
+  std::vector<std::string> names;
+  for (const std::unique_ptr<outputFile>& output : outputs) names.push_back(output->Name());
+  return " (incomplete hash files kept: " + joinStrings(names, ", ") + ")";
+}
+
+std::vector<std::string> publish(calcArgs& args) {
+  std::vector<std::string> names;
+  for (const std::string& hashName : args.hashNames) {
+    lnCheckErr(args.publishOutputFile(hashName));
+    names.push_back(args.finishedFileName(hashName));
+  }
+  return names;
 }
 
 }  // namespace
@@ -37,17 +71,17 @@ calcResult calc(calcArgs& args, bool showProgress) {
   if (args.hashNames.size() > kMostHashNames) fatal("cannot calculate more than two hashes simultaneously");
   std::vector<hashContainer> containers = getHashContainersByNames(args.hashNames);
   progressCallbacks display = getProgress(showProgress, *args.input);
+  outputList outputs = createOutputs(args);
 
-  // Lines are flushed one by one; the files close when calc returns, after
-  // every task that writes them has ended.
-  std::vector<std::unique_ptr<outputFile>> outputs;
-  taskGroup tasks;
-  std::vector<chanPtr<wholeDigest>> wholes = startPipelines(tasks, args, containers, display, outputs);
+  // The tasks have all ended before the first error is reported: every
+  // segment finished before it has been written.
+  firstError errs;
   calcResult result;
-  result.wholes = collectWholeDigests(wholes);
-  tasks.wait();
+  result.wholes = runPipelines(errs, args, containers, display, outputs);
+  syncAndClose(errs, outputs);
+  if (Error err = errs.error()) lnfatal(*err + keptNote(outputs));
+  result.outputs = publish(args);
 
-  for (const std::unique_ptr<outputFile>& output : outputs) result.outputs.push_back(output->Name());
   std::string summary = formatString("Segment hashes calculated. \nInput file: %s. Output file(s): %s",
                                      args.input->Name().c_str(), joinStrings(result.outputs, ", ").c_str());
   for (const wholeDigest& d : result.wholes) summary.append("\n").append(wholeDigestLine(d));

@@ -1,5 +1,9 @@
 // The calc command: one pass over the input writes one segment hash file per
-// digest algorithm and, with --whole, digests the whole image as well.
+// digest algorithm (with --whole, digests the whole image as well). Each
+// file is written under its partial name and gets its
+// finished name only once the whole run has succeeded, so a file under a
+// finished name is always complete. A failed or interrupted run leaves the
+// partial files, holding whole lines only, and says so in its error line.
 #pragma once
 
 #include <string>
@@ -13,4 +17,5 @@ struct calcResult {
   std::vector<wholeDigest> wholes;   // one per algorithm with --whole
 };
 
+// Returns the finished names of the segment hash files written.
 calcResult calc(calcArgs& args, bool showProgress);

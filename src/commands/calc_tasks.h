@@ -6,13 +6,19 @@
 
 #include "base/channel.h"
 #include "base/files.h"
+#include "base/first_error.h"
 #include "base/tasks.h"
 #include "engine/segment.h"
 
 // Sends contiguous ranges of segmentSize bytes covering [0, fileSize), the
-// last one possibly shorter, then closes the channel.
-chanPtr<readRange> produceReadRanges(taskGroup& tasks, int64_t segmentSize, int64_t fileSize);
+// last one possibly shorter, then closes the channel. Stops early once errs
+// holds a failure.
+chanPtr<readRange> produceReadRanges(taskGroup& tasks, const firstError& errs, int64_t segmentSize,
+                                     int64_t fileSize);
 
 // Writes one flushed line per segment received to output until the channel
-// closes. output must outlive the task.
-void writeFile(taskGroup& tasks, outputFile& output, chanPtr<segment> in);
+// closes: every segment finished before a failure elsewhere is written. A
+// failed write cuts the file back to its last whole line and is recorded in
+// errs; the segments still coming are then taken and dropped. output and
+// errs must outlive the task.
+void writeFile(taskGroup& tasks, firstError& errs, outputFile& output, chanPtr<segment> in);

@@ -18,9 +18,14 @@ struct calcArgs {
   std::unique_ptr<inputFile> input;
   std::vector<std::string> hashNames;  // distinct, lower case
   int jobs = 1;  // segments hashed at once; 0: one worker per core
-  // Creates (or truncates) the segment hash file of one hash name; ends the
-  // process on failure.
+  // Creates (or truncates) the segment hash file of one hash name under its
+  // partial name; ends the process on failure.
   std::function<std::unique_ptr<outputFile>(const std::string& hashName)> createOutputFile;
+  // The name the hash file of one hash name has once the run has succeeded.
+  std::function<std::string(const std::string& hashName)> finishedFileName;
+  // Renames the closed partial file of one hash name to its finished name in
+  // one atomic step, replacing an earlier file of that name only then.
+  std::function<Error(const std::string& hashName)> publishOutputFile;
   bool whole = false;   // also the digest of the whole image per algorithm
   std::string logPath;  // the case log to append to; empty: none
 };

@@ -37,16 +37,24 @@ class diffFile {
 }  // namespace
 
 compareResult verifySegments(const std::function<std::unique_ptr<outputFile>()>& createOutput,
-                             chanPtr<segment> calculatorChan, chanPtr<segment> fileChan) {
+                             chanPtr<segment> calculatorChan, chanPtr<segment> fileChan,
+                             const firstError& errs) {
   compareResult r;
   diffFile diff(createOutput);
+  bool stopped = false;
   while (std::optional<segment> expected = fileChan->receive()) {
+    if (stopped) continue;  // the hash file reader must not wait for ever
     if (expected->err) {
       r.errors++;
       writeErrorLine(diff.writer(), *expected->err);
       continue;
     }
-    segment computed = calculatorChan->receive().value_or(segment{});
+    std::optional<segment> next = calculatorChan->receive();
+    if (!next && errs.failed()) {
+      stopped = true;
+      continue;
+    }
+    segment computed = next.value_or(segment{});
     if (computed.start != expected->start) {
       lnfatalf("Internal error: fileSegment start(%lld) is different from calculatedSegment start(%lld)",
                static_cast<long long>(expected->start), static_cast<long long>(computed.start));

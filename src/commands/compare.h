@@ -9,6 +9,7 @@
 
 #include "base/channel.h"
 #include "base/files.h"
+#include "base/first_error.h"
 #include "engine/segment.h"
 
 struct compareResult {
@@ -17,5 +18,8 @@ struct compareResult {
   int64_t errors = 0;
 };
 
+// Once the computed segments end early because errs holds a failure, the
+// expected ones left are taken unread, and the result counts so far.
 compareResult verifySegments(const std::function<std::unique_ptr<outputFile>()>& createOutput,
-                             chanPtr<segment> calculatorChan, chanPtr<segment> fileChan);
+                             chanPtr<segment> calculatorChan, chanPtr<segment> fileChan,
+                             const firstError& errs);

@@ -2,6 +2,7 @@
 
 #include "base/fatal.h"
 #include "base/relay.h"
+#include "base/first_error.h"
 #include "base/strings.h"
 #include "base/tasks.h"
 #include "commands/compare.h"
@@ -47,6 +48,8 @@ verifyResult verify(verifyArgs& args, bool showProgress) {
   checkErr(hashes.Seek(0, seekFrom::start).err);
   int64_t dataSize = fileSize(*args.input);
 
+  // A read failure or an interruption is reported once every task has ended.
+  firstError errs;
   taskGroup tasks;
   auto [readRanges, fileSegments] = readHashesFromFile(tasks, hashes, dataSize);
   // Parallel workers need the expected segments read ahead of the
@@ -55,13 +58,14 @@ verifyResult verify(verifyArgs& args, bool showProgress) {
     fileSegments = relayAhead(tasks, fileSegments, 2 * rangesAhead(args.jobs, {hc}));
   }
   std::vector<chanPtr<wholeDigest>> wholes;
-  chanPtr<segment> hashed = hashRangesAndWhole(tasks, *args.input, args.jobs, args.whole, {hc}, readRanges,
-                                               display.progress, dataSize, &wholes)[0];
+  chanPtr<segment> hashed = hashRangesAndWhole(tasks, errs, *args.input, args.jobs, args.whole, {hc}, readRanges,
+                                               display.progress, dataSize, kAnySize, &wholes)[0];
   auto seen = std::make_shared<coverage>();
   chanPtr<segment> calculated = countSegments(tasks, hashed, seen);
-  compareResult r = verifySegments(args.createOutputFile, calculated, fileSegments);
+  compareResult r = verifySegments(args.createOutputFile, calculated, fileSegments, errs);
   std::vector<wholeDigest> whole = collectWholeDigests(wholes);
   tasks.wait();
+  lnCheckErr(errs.error());
 
   verifyResult result{.computed = seen->segments(),
                       .diffs = r.diffs,

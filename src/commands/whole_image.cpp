@@ -33,23 +33,24 @@ Error wholeDigestRefusal(bool whole, int jobs) {
   return "cannot calculate whole image digests with more than one job";
 }
 
-std::vector<chanPtr<segment>> hashRangesAndWhole(taskGroup& tasks, inputFile& input, int jobs,
+std::vector<chanPtr<segment>> hashRangesAndWhole(taskGroup& tasks, firstError& errs, inputFile& input, int jobs,
                                                  bool whole,
                                                  const std::vector<hashContainer>& containers,
                                                  chanPtr<readRange> ranges, progressFunc progress,
-                                                 int64_t imageSize,
+                                                 int64_t imageSize, int64_t inputSize,
                                                  std::vector<chanPtr<wholeDigest>>* wholes) {
-  if (!whole) return hashRanges(tasks, input, jobs, containers, ranges, std::move(progress));
+  if (!whole) return hashRanges(tasks, errs, input, jobs, containers, ranges, std::move(progress), inputSize);
   // One reader, two consumers per algorithm: the segment hasher first, then
   // the whole-image digest of the same blocks.
   size_t hashers = containers.size();
   std::vector<chanPtr<segmentChunk>> chunks =
-      readFile(tasks, input, kReadBlockSize, static_cast<int>(2 * hashers), ranges, std::move(progress));
+      readFile(tasks, errs, input, kReadBlockSize, static_cast<int>(2 * hashers), ranges, std::move(progress),
+               inputSize);
   std::vector<std::string> names;
   std::vector<chanPtr<segment>> segments;
   for (size_t i = 0; i < hashers; i++) {
     names.push_back(containers[i].name);
-    segments.push_back(calculateHash(tasks, containers[i], chunks[i]));
+    segments.push_back(calculateHash(tasks, errs, containers[i], chunks[i]));
   }
   *wholes = startWholeDigests(tasks, names, {chunks.begin() + static_cast<std::ptrdiff_t>(hashers), chunks.end()},
                               imageSize);

@@ -28,12 +28,12 @@ std::string wholeDigestLine(const wholeDigest& d);
 
 // Hashes the ranges as --jobs says. With whole (one job only: see
 // wholeDigestRefusal) the same single read also feeds one whole-image digest
-// per container, started into *wholes.
-std::vector<chanPtr<segment>> hashRangesAndWhole(taskGroup& tasks, inputFile& input, int jobs,
+// per container, started into *wholes. inputSize: as for readFile.
+std::vector<chanPtr<segment>> hashRangesAndWhole(taskGroup& tasks, firstError& errs, inputFile& input, int jobs,
                                                  bool whole,
                                                  const std::vector<hashContainer>& containers,
                                                  chanPtr<readRange> ranges, progressFunc progress,
-                                                 int64_t imageSize,
+                                                 int64_t imageSize, int64_t inputSize,
                                                  std::vector<chanPtr<wholeDigest>>* wholes);
 
 // A whole-image digest needs the image read once, in order: parallel

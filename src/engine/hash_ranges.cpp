@@ -1,6 +1,5 @@
 #include "engine/hash_ranges.h"
 
-#include "base/fatal.h"
 #include "engine/hasher.h"
 #include "engine/segment_workers.h"
 
@@ -12,9 +11,6 @@ std::vector<digestAlgorithm> algorithmsOf(const std::vector<hashContainer>& cont
   return algorithms;
 }
 
-// The segments before the failed range have been delivered by now.
-void readFailed(const Error& err) { lnfatal(*err); }
-
 }  // namespace
 
 int64_t rangesAhead(int jobs, const std::vector<hashContainer>& containers) {
@@ -22,19 +18,24 @@ int64_t rangesAhead(int jobs, const std::vector<hashContainer>& containers) {
   return planForJobs(jobs, algorithmsOf(containers)).window;
 }
 
-std::vector<chanPtr<segment>> hashRanges(taskGroup& tasks, inputFile& input, int jobs,
+std::vector<chanPtr<segment>> hashRanges(taskGroup& tasks, firstError& errs, inputFile& input, int jobs,
                                          const std::vector<hashContainer>& containers,
-                                         chanPtr<readRange> ranges, progressFunc progress) {
+                                         chanPtr<readRange> ranges, progressFunc progress,
+                                         int64_t inputSize) {
   std::vector<chanPtr<segment>> out;
   if (jobs != 1) {
     std::vector<digestAlgorithm> algorithms = algorithmsOf(containers);
-    return hashSegmentsInParallel(tasks, input, algorithms, planForJobs(jobs, algorithms), ranges,
-                                  std::move(progress), readFailed);
+    workersPlan plan = planForJobs(jobs, algorithms);
+    plan.inputSize = inputSize;
+    // Called once the segments before the failed range have been delivered.
+    return hashSegmentsInParallel(tasks, input, algorithms, plan, ranges, std::move(progress),
+                                  [&errs](const Error& err) { errs.check(err); });
   }
-  std::vector<chanPtr<segmentChunk>> chunks =
-      readFile(tasks, input, kReadBlockSize, static_cast<int>(containers.size()), ranges, progress);
+  std::vector<chanPtr<segmentChunk>> chunks = readFile(tasks, errs, input, kReadBlockSize,
+                                                       static_cast<int>(containers.size()), ranges, progress,
+                                                       inputSize);
   for (size_t i = 0; i < chunks.size(); i++) {
-    out.push_back(calculateHash(tasks, containers[i], chunks[i]));
+    out.push_back(calculateHash(tasks, errs, containers[i], chunks[i]));
   }
   return out;
 }

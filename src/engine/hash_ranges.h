@@ -9,6 +9,7 @@
 
 #include "base/channel.h"
 #include "base/files.h"
+#include "base/first_error.h"
 #include "base/tasks.h"
 #include "engine/hash_registry.h"
 #include "engine/reader.h"
@@ -19,8 +20,10 @@
 // expected segments) must be let run that many records ahead.
 int64_t rangesAhead(int jobs, const std::vector<hashContainer>& containers);
 
-// Starts the tasks in tasks; input must outlive them. A read error ends the
-// process.
-std::vector<chanPtr<segment>> hashRanges(taskGroup& tasks, inputFile& input, int jobs,
+// Starts the tasks in tasks; input must outlive them. A read error, an
+// interruption or (with inputSize) a change of the input's size is recorded
+// in errs; the segments finished before it are still delivered.
+std::vector<chanPtr<segment>> hashRanges(taskGroup& tasks, firstError& errs, inputFile& input, int jobs,
                                          const std::vector<hashContainer>& containers,
-                                         chanPtr<readRange> ranges, progressFunc progress);
+                                         chanPtr<readRange> ranges, progressFunc progress,
+                                         int64_t inputSize = kAnySize);

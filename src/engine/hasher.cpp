@@ -3,30 +3,33 @@
 #include <optional>
 #include <utility>
 
-#include "base/fatal.h"
-
 namespace {
 
 // The engine takes each chunk's bytes completely before the next chunk is
-// asked for, so the reader may refill that buffer afterwards.
-void hashSegments(digestEngine& h, channel<segmentChunk>& in, channel<segment>& out) {
+// asked for, so the reader may refill that buffer afterwards. After a
+// failure the chunks still coming are taken unhashed, so that the reader is
+// not left waiting until it sees the failure.
+void hashSegments(digestEngine& h, firstError& errs, channel<segmentChunk>& in, channel<segment>& out) {
   segment currentSegment;
+  bool broken = false;
   while (std::optional<segmentChunk> chunk = in.receive()) {
-    lnCheckErr(h.write(chunk->data));
+    if (!broken) broken = errs.check(h.write(chunk->data));
+    if (broken) continue;
     if (currentSegment.length == 0) currentSegment.start = chunk->baseSegmentStart;
     currentSegment.length += static_cast<int64_t>(chunk->data.size());
     if (chunk->isLast) currentSegment = finalizeSegment(h, std::move(currentSegment), out);
   }
-  // A stream that ended without a last mark still yields what it delivered.
-  if (currentSegment.length > 0) finalizeSegment(h, std::move(currentSegment), out);
+  // A stream that ended without a last mark still yields what it delivered,
+  // unless the run failed: then the reader stopped inside the segment.
+  if (currentSegment.length > 0 && !errs.failed()) finalizeSegment(h, std::move(currentSegment), out);
   out.close();
 }
 
 }  // namespace
 
-chanPtr<segment> calculateHash(taskGroup& tasks, hashContainer hc, chanPtr<segmentChunk> in) {
+chanPtr<segment> calculateHash(taskGroup& tasks, firstError& errs, hashContainer hc, chanPtr<segmentChunk> in) {
   chanPtr<segment> out = makeChannel<segment>();
-  tasks.start([h = hc.h, in, out] { hashSegments(*h, *in, *out); });
+  tasks.start([h = hc.h, &errs, in, out] { hashSegments(*h, errs, *in, *out); });
   return out;
 }
 

@@ -3,13 +3,16 @@
 #pragma once
 
 #include "base/channel.h"
+#include "base/first_error.h"
 #include "base/tasks.h"
 #include "engine/hash_registry.h"
 #include "engine/segment.h"
 
 // Starts the hasher task in tasks; the returned channel is closed after the
-// last segment.
-chanPtr<segment> calculateHash(taskGroup& tasks, hashContainer hc, chanPtr<segmentChunk> in);
+// last segment. A digest failure is recorded in errs; from then on, and once
+// errs holds any failure, the open segment is partial and is dropped: only
+// whole segments are sent. errs must outlive the task.
+chanPtr<segment> calculateHash(taskGroup& tasks, firstError& errs, hashContainer hc, chanPtr<segmentChunk> in);
 
 // Digest into seg, send it, reset the engine; returns the empty segment.
 segment finalizeSegment(digestEngine& h, segment seg, channel<segment>& out);

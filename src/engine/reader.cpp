@@ -5,7 +5,8 @@
 #include <memory>
 #include <utility>
 
-#include "base/fatal.h"
+#include "base/interruption.h"
+#include "base/strings.h"
 
 namespace {
 
@@ -15,26 +16,27 @@ namespace {
 // of the last chunk it received.
 using bufferPair = std::array<std::vector<uint8_t>, 2>;
 
-// How a range's reading ended: its last read, and the bytes it delivered.
-struct rangeEnd {
-  readResult last;
-  int64_t delivered = 0;
-};
-
 class segmentReader {
  public:
-  segmentReader(inputFile& input, int64_t bufSize, int consumersCount, progressFunc progress);
+  segmentReader(firstError& errs, inputFile& input, int64_t bufSize, int consumersCount,
+                progressFunc progress, int64_t inputSize);
   const std::vector<chanPtr<segmentChunk>>& outputs() const { return out_; }
   void run(channel<readRange>& in);
 
  private:
+  bool stopping();
   void readOne(const readRange& range);
-  rangeEnd readBlocks(const readRange& range);
+  bool readBlock(const readRange& range, int64_t& at, int64_t& left);
+  readResult fill(std::span<uint8_t> block);
   std::span<uint8_t> offer(int64_t left);
-  int64_t sendBlock(std::span<uint8_t> offered, int64_t n, int64_t left, int64_t start);
+  void sendBlock(std::span<uint8_t> block, bool isLast, int64_t start);
+  void checkSizeHeld();
+  void sizeChanged(int64_t seen);
 
+  firstError& errs_;
   inputFile& input_;
   int64_t bufSize_;
+  int64_t inputSize_;
   std::shared_ptr<bufferPair> buffers_;
   std::vector<chanPtr<segmentChunk>> out_;
   progressFunc progress_;
@@ -42,45 +44,88 @@ class segmentReader {
   int64_t currentReadOffset_ = 0;
 };
 
-segmentReader::segmentReader(inputFile& input, int64_t bufSize, int consumersCount,
-                             progressFunc progress)
-    : input_(input),
+segmentReader::segmentReader(firstError& errs, inputFile& input, int64_t bufSize, int consumersCount,
+                             progressFunc progress, int64_t inputSize)
+    : errs_(errs),
+      input_(input),
       bufSize_(bufSize),
+      inputSize_(inputSize),
       buffers_(std::make_shared<bufferPair>()),
       progress_(std::move(progress)) {
   for (std::vector<uint8_t>& buffer : *buffers_) buffer.resize(static_cast<size_t>(bufSize));
   for (int i = 0; i < consumersCount; i++) out_.push_back(makeChannel<segmentChunk>());
 }
 
+// On a failure the consumers are closed at once, for their receivers may
+// wait on them before the range producer sends again; the ranges still
+// coming are then taken and dropped, so that it does not wait for ever.
 void segmentReader::run(channel<readRange>& in) {
-  while (std::optional<readRange> range = in.receive()) readOne(*range);
+  while (!stopping()) {
+    std::optional<readRange> range = in.receive();
+    if (!range) break;
+    readOne(*range);
+  }
+  if (!stopping() && inputSize_ != kAnySize) checkSizeHeld();
   for (const chanPtr<segmentChunk>& out : out_) out->close();
+  while (in.receive()) {
+  }
+}
+
+// Checked before every block: an interruption is seen within one block.
+bool segmentReader::stopping() {
+  if (interruptionRequested()) errs_.set(kInterrupted);
+  return errs_.failed();
 }
 
 void segmentReader::readOne(const readRange& range) {
   // Contiguous ranges are read on without seeking.
-  if (range.start != currentReadOffset_) lnCheckErr(input_.Seek(range.start, seekFrom::start).err);
-  rangeEnd end = readBlocks(range);
-  if (end.last.err) lnfatal(*end.last.err);
-  // A range cut short by a read that did not meet the end of the input
-  // leaves the input standing after the bytes delivered, not at the range's
-  // end: the next range must seek to its start instead of reading on.
-  bool cutShort = end.delivered < range.length && !end.last.eof;
-  currentReadOffset_ = range.start + (cutShort ? end.delivered : range.length);
+  if (range.start != currentReadOffset_ && errs_.check(input_.Seek(range.start, seekFrom::start).err)) return;
+  int64_t at = range.start;
+  int64_t left = range.length;
+  while (left > 0 && !stopping() && readBlock(range, at, left)) {
+  }
+  // Past the end of the input every read meets the end again, wherever it
+  // stands, so the next range reads on as if this one had been whole.
+  currentReadOffset_ = range.start + range.length;
 }
 
-rangeEnd segmentReader::readBlocks(const readRange& range) {
-  rangeEnd end;
-  int64_t left = range.length;
-  while (left > 0) {
-    std::span<uint8_t> offered = offer(left);
-    end.last = input_.Read(offered);
-    if (end.last.n <= 0) break;
-    end.delivered += end.last.n;
-    left = sendBlock(offered, end.last.n, left, range.start);
-    if (end.last.eof || end.last.err) break;
+// Reads and sends the block at `at`; false when the range ends here early
+// (the end of the input, or a failure recorded in errs_).
+bool segmentReader::readBlock(const readRange& range, int64_t& at, int64_t& left) {
+  std::span<uint8_t> block = offer(left);
+  readResult r = fill(block);
+  at += r.n;
+  if (r.err) {
+    errs_.set(readErrorAt(*r.err, input_.Name(), at));
+    return false;
   }
-  return end;
+  // Only the end of the input leaves a block part-filled.
+  bool endedEarly = r.n < static_cast<int64_t>(block.size()) || (r.eof && r.n < left);
+  if (endedEarly && inputSize_ != kAnySize) {
+    sizeChanged(at);
+    return false;
+  }
+  if (r.n == 0) return false;  // the end: no chunk, none marked last
+  left = r.n < static_cast<int64_t>(block.size()) ? 0 : left - r.n;
+  sendBlock(block.first(static_cast<size_t>(r.n)), left <= 0, range.start);
+  return left > 0 && !r.eof;
+}
+
+// A read that comes up short before the end is continued: only the end of
+// the input or an error leaves a block part-filled. A file that keeps
+// delivering nothing, with neither, is taken to have ended.
+readResult segmentReader::fill(std::span<uint8_t> block) {
+  constexpr int kMostEmptyReads = 16;
+  readResult total;
+  int emptyReads = 0;
+  while (static_cast<size_t>(total.n) < block.size() && !total.eof && !total.err) {
+    readResult r = input_.Read(block.subspan(static_cast<size_t>(total.n)));
+    total.n += r.n;
+    total.err = r.err;
+    emptyReads = r.n == 0 ? emptyReads + 1 : 0;
+    total.eof = r.eof || emptyReads > kMostEmptyReads;
+  }
+  return total;
 }
 
 // The part of the next buffer that the read may fill: never more than the
@@ -90,23 +135,53 @@ std::span<uint8_t> segmentReader::offer(int64_t left) {
   return std::span<uint8_t>(buffer.data(), static_cast<size_t>(std::min(left, bufSize_)));
 }
 
-// Reports and hands the block to every consumer; returns what is left of
-// the range. A read that comes up short ends the range.
-int64_t segmentReader::sendBlock(std::span<uint8_t> offered, int64_t n, int64_t left,
-                                 int64_t start) {
-  if (progress_) progress_(n);
-  left = n < static_cast<int64_t>(offered.size()) ? 0 : left - n;
-  segmentChunk chunk{offered.first(static_cast<size_t>(n)), left <= 0, start, buffers_};
+// Reports and hands the block to every consumer.
+void segmentReader::sendBlock(std::span<uint8_t> block, bool isLast, int64_t start) {
+  if (progress_) progress_(static_cast<int64_t>(block.size()));
+  segmentChunk chunk{block, isLast, start, buffers_};
   for (const chanPtr<segmentChunk>& out : out_) out->send(chunk);
   curBuffer_ ^= 1;
-  return left;
+}
+
+// After the last range the input must end where it ended at the start and
+// still report that size.
+void segmentReader::checkSizeHeld() {
+  statResult st = input_.Stat();
+  if (errs_.check(st.err)) return;
+  if (st.status.size != inputSize_) return sizeChanged(st.status.size);
+  if (currentReadOffset_ != inputSize_ && errs_.check(input_.Seek(inputSize_, seekFrom::start).err)) return;
+  std::array<uint8_t, 1> beyond{};
+  readResult r = input_.Read(beyond);
+  if (r.err) {
+    errs_.set(readErrorAt(*r.err, input_.Name(), inputSize_));
+  } else if (r.n > 0) {
+    sizeChanged(inputSize_ + r.n);
+  }
+}
+
+// seen: the size the reading found; the size the system reports now is
+// named where it differs from the first.
+void segmentReader::sizeChanged(int64_t seen) {
+  statResult st = input_.Stat();
+  int64_t now = !st.err && st.status.size != inputSize_ ? st.status.size : seen;
+  errs_.set(formatString("input file changed size during the run: %lld bytes at the start, %lld bytes now",
+                         static_cast<long long>(inputSize_), static_cast<long long>(now)));
 }
 
 }  // namespace
 
-std::vector<chanPtr<segmentChunk>> readFile(taskGroup& tasks, inputFile& input, int64_t bufSize, int consumersCount,
-                                            chanPtr<readRange> in, progressFunc progress) {
-  auto reader = std::make_shared<segmentReader>(input, bufSize, consumersCount, std::move(progress));
+std::vector<chanPtr<segmentChunk>> readFile(taskGroup& tasks, firstError& errs, inputFile& input,
+                                            int64_t bufSize, int consumersCount, chanPtr<readRange> in,
+                                            progressFunc progress, int64_t inputSize) {
+  auto reader =
+      std::make_shared<segmentReader>(errs, input, bufSize, consumersCount, std::move(progress), inputSize);
   tasks.start([reader, in] { reader->run(*in); });
   return reader->outputs();
+}
+
+std::string readErrorAt(const std::string& err, const std::string& path, int64_t byte) {
+  std::string prefix = "read " + path + ": ";
+  std::string reason = err.compare(0, prefix.size(), prefix) == 0 ? err.substr(prefix.size()) : err;
+  return formatString("read %s at sector %lld (byte %lld): %s", path.c_str(),
+                      static_cast<long long>(byte / kSectorSize), static_cast<long long>(byte), reason.c_str());
 }

@@ -1,5 +1,9 @@
 // The segment reader: reads ranges of the input in blocks into two
 // alternating buffers and hands every block to each consumer in lock-step.
+// A read error, a failed seek, a changed input size or an interruption is
+// recorded in the run's firstError; the reader then stops at once, takes the
+// remaining ranges without reading them and closes its consumers, so only
+// the chunks of whole ranges before the failure were marked last.
 #pragma once
 
 #include <cstdint>
@@ -8,15 +12,27 @@
 
 #include "base/channel.h"
 #include "base/files.h"
+#include "base/first_error.h"
 #include "base/tasks.h"
 #include "engine/segment.h"
 
 // Both commands read in blocks of 2 MiB.
 constexpr int64_t kReadBlockSize = 2097152;
 
+// No size was taken at the start: the input may end anywhere, and a range
+// that reaches past its end is delivered up to its last byte.
+constexpr int64_t kAnySize = -1;
+
 using progressFunc = std::function<void(int64_t n)>;
 
 // Starts the reading task in tasks and returns one unbuffered chunk channel
-// per consumer. input must outlive the task.
-std::vector<chanPtr<segmentChunk>> readFile(taskGroup& tasks, inputFile& input, int64_t bufSize, int consumersCount,
-                                            chanPtr<readRange> in, progressFunc progress);
+// per consumer. input and errs must outlive the task. With inputSize (the
+// size taken at the start), the input must keep exactly that size: an end
+// before it, bytes after it, or another size at the end fails the run.
+std::vector<chanPtr<segmentChunk>> readFile(taskGroup& tasks, firstError& errs, inputFile& input,
+                                            int64_t bufSize, int consumersCount, chanPtr<readRange> in,
+                                            progressFunc progress, int64_t inputSize = kAnySize);
+
+// "read PATH at sector S (byte B): reason" from the platform's "read PATH:
+// reason", for a read that failed at byte B.
+std::string readErrorAt(const std::string& err, const std::string& path, int64_t byte);

@@ -9,6 +9,8 @@
 #include <thread>
 #include <utility>
 
+#include "base/interruption.h"
+#include "base/strings.h"
 #include "engine/lane_hasher.h"
 #include "engine/segment_order.h"
 
@@ -179,15 +181,27 @@ bool workerPool::step(worker& w) {
 
 // A read that delivers less than it was asked for has met the end of the
 // input: the range ends there, with the bytes that exist.
+// An interruption is seen within one block; an input that ends before the
+// size it had at the start has shrunk during the run.
 bool workerPool::readBlock(lane& l) {
+  if (interruptionRequested()) {
+    fail(l.job->seq, std::string(kInterrupted));
+    return false;
+  }
   l.want = std::min(plan_.laneBlockSize, l.job->range.length - l.done);
   std::span<uint8_t> into(l.buffer.data(), static_cast<size_t>(l.want));
-  readResult r = input_.ReadAt(l.job->range.start + l.done, into);
+  int64_t at = l.job->range.start + l.done;
+  readResult r = input_.ReadAt(at, into);
   if (r.err) {
-    fail(l.job->seq, r.err);
+    fail(l.job->seq, readErrorAt(*r.err, input_.Name(), at + r.n));
     return false;
   }
   l.got = r.n;
+  if (plan_.inputSize != kAnySize && l.got < l.want && at + l.got < plan_.inputSize) {
+    fail(l.job->seq, formatString("input file changed size during the run: %lld bytes at the start, %lld bytes now",
+                                  static_cast<long long>(plan_.inputSize), static_cast<long long>(at + l.got)));
+    return false;
+  }
   return true;
 }
 

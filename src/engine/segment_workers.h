@@ -23,6 +23,7 @@ struct workersPlan {
   int lanes = 1;                       // ranges in flight per worker
   int64_t laneBlockSize = kReadBlockSize;  // bytes read per lane and step
   int64_t window = 4;                  // ranges handed out ahead of delivery
+  int64_t inputSize = kAnySize;        // the input's size at the start, if it must hold still
 };
 
 // The plan for --jobs: jobs 0 means one worker per core. Lanes follow the

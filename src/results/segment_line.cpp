@@ -32,10 +32,10 @@ std::vector<std::string> ToStringSlice(const segment& seg) {
   return {hexEncode(seg.hash), std::to_string(r.startLba), std::to_string(r.endLba)};
 }
 
-void writeSegmentLine(csvWriter& w, const segment& seg) {
-  lnCheckErr(w.write(ToStringSlice(seg)));
+Error writeSegmentLine(csvWriter& w, const segment& seg) {
+  if (Error err = w.write(ToStringSlice(seg))) return err;
   w.flush();
-  lnCheckErr(w.error());
+  return w.error();
 }
 
 namespace {

@@ -21,8 +21,8 @@ sectorRange bytesToSectors(int64_t start, int64_t length);
 
 std::vector<std::string> ToStringSlice(const segment& seg);
 
-// Writes and flushes one line; failures are fatal (newline form).
-void writeSegmentLine(csvWriter& w, const segment& seg);
+// Writes and flushes one line; returns the failure of either.
+Error writeSegmentLine(csvWriter& w, const segment& seg);
 
 struct segmentLine {
   int64_t startLba = 0;

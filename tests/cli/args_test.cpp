@@ -70,16 +70,27 @@ TEST_F(ParseArgs, JobsReachBothCommandsAndDefaultToOne) {
             "./quarnel: error: invalid jobs x: a whole number from 0 to 256 is expected, try --help\n");
 }
 
-TEST_F(ParseArgs, CalcCreatorTruncatesPrefixDashName) {
+// The creator writes under the partial name; only publishing replaces the
+// earlier file of the finished name, in one rename.
+TEST_F(ParseArgs, CalcWritesUnderThePartialNameAndPublishesByRename) {
   std::string prefix = (dir / "pre").string();
   write("pre-sha1.csv", "old content");
+  write("pre-sha1.csv.partial", "stale lines");
   parsedArgs args = parse({"calc", "-s", "2M", "--opref=" + prefix, image, "sha1"});
   ASSERT_TRUE(args.calc);
-  EXPECT_EQ(read(prefix + "-sha1.csv"), "old content");
   std::unique_ptr<outputFile> f = args.calc->createOutputFile("sha1");
   ASSERT_TRUE(f);
-  EXPECT_EQ(f->Name(), prefix + "-sha1.csv");
-  EXPECT_EQ(read(prefix + "-sha1.csv"), "");
+  EXPECT_EQ(f->Name(), prefix + "-sha1.csv.partial");
+  EXPECT_EQ(read(prefix + "-sha1.csv.partial"), "") << "a stale partial file is truncated";
+  EXPECT_EQ(read(prefix + "-sha1.csv"), "old content");
+  const std::string line = "ab,0,4095\r\n";
+  EXPECT_FALSE(f->Write({reinterpret_cast<const uint8_t*>(line.data()), line.size()}).err);
+  EXPECT_FALSE(f->Sync());
+  EXPECT_FALSE(f->Close());
+  EXPECT_EQ(args.calc->finishedFileName("sha1"), prefix + "-sha1.csv");
+  EXPECT_EQ(args.calc->publishOutputFile("sha1"), std::nullopt);
+  EXPECT_EQ(read(prefix + "-sha1.csv"), line);
+  EXPECT_FALSE(fs::exists(prefix + "-sha1.csv.partial"));
 }
 
 TEST_F(ParseArgs, VerifyRecordAndCreator) {
@@ -120,7 +131,7 @@ TEST_F(ParseArgs, ACreationFailureIsReportedOnALineOfItsOwn) {
   parsedArgs args = parse({"calc", "-o", (sub / "pre").string(), image, "md5"});
   ASSERT_TRUE(args.calc);
   fs::remove(sub);
-  std::string path = (sub / "pre-md5.csv").string();
+  std::string path = (sub / "pre-md5.csv.partial").string();
   try {
     args.calc->createOutputFile("md5");
     FAIL() << "no report";
@@ -139,6 +150,12 @@ TEST_F(ParseArgs, FailuresAreFatalReports) {
             "./quarnel: error: output file " + (dir / "image").string() +
                 "-md5.csv is the input file itself, refusing to overwrite it.\n");
   EXPECT_EQ(read(input), "0123456789");
+  // The partial name is refused too: its rename would replace the input.
+  std::string partialInput = write("other-md5.csv.partial", "0123456789");
+  EXPECT_EQ(reportOf({"calc", "-o", (dir / "other").string(), partialInput, "md5"}),
+            "./quarnel: error: output file " + (dir / "other").string() +
+                "-md5.csv.partial is the input file itself, refusing to overwrite it.\n");
+  EXPECT_EQ(read(partialInput), "0123456789");
 }
 
 TEST_F(ParseArgs, FinalizeClosesTheInputs) {

@@ -41,7 +41,7 @@ class Compare : public ::testing::Test {
           creations_++;
           return handOver(diffFile_);
         },
-        calcChan, fileChan);
+        calcChan, fileChan, errs_);
     f.join();
     c.join();
     return r;
@@ -49,6 +49,7 @@ class Compare : public ::testing::Test {
   std::string content() const { return diffFile_.data(); }
   fakeOutput diffFile_{"Diffs-h.csv"};
   int creations_ = 0;
+  firstError errs_;
 };
 
 TEST_F(Compare, EqualSegmentsCreateNoDiffFile) {
@@ -75,6 +76,16 @@ TEST_F(Compare, DifferencesAndErrorsStandInHashFileOrder) {
             "0,0\r\n");
 }
 
+// The computed segments end early because the run failed: the expected
+// segments left are taken (their sender finishes) and not compared.
+TEST_F(Compare, ComputedSegmentsEndingOnAFailureStopTheComparison) {
+  errs_.set("read img.dd at sector 4096 (byte 2097152): Input/output error");
+  compareResult r = run({seg(0, 2097152, {1}), seg(2097152, 2097152, {2}), seg(4194304, 512, {3})},
+                        {seg(0, 2097152, {9})});
+  EXPECT_EQ(r.diffs, 1);
+  EXPECT_EQ(content(), "0,4095\r\n");
+}
+
 TEST_F(Compare, MissingComputedSegmentComparesAgainstTheEmptyDigest) {
   compareResult r = run({seg(0, 512, {1})}, {});
   EXPECT_EQ(r.diffs, 1);
@@ -90,7 +101,8 @@ TEST(CompareDeathTest, StartMismatchIsAnInternalError) {
         taskGroup tasks;
         tasks.start([=] { fileChan->send(seg(512, 512, {1})); });
         tasks.start([=] { calcChan->send(seg(0, 512, {1})); });
-        verifySegments([] { return std::unique_ptr<outputFile>(); }, calcChan, fileChan);
+        firstError errs;
+        verifySegments([] { return std::unique_ptr<outputFile>(); }, calcChan, fileChan, errs);
       },
       ::testing::ExitedWithCode(255),
       "\n.*: error: Internal error: fileSegment start\\(512\\) is different from calculatedSegment "

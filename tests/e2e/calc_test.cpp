@@ -119,11 +119,11 @@ TEST(Calc, EveryOutputIsCheckedBeforeTheFirstIsCreated) {
   EXPECT_EQ(dir.entries(), (std::vector<std::string>{"Hashes-img.dd-sha1.csv", "img.dd"}));
 }
 
-// An output name that leads to a device (here the always-full /dev/full)
-// is refused before anything is read or written.
+// An output name that leads to a device is refused before anything is
+// read or written.
 TEST(Calc, OutputThatIsADeviceIsRefusedAtOnce) {
 #ifdef _WIN32
-  GTEST_SKIP() << "Windows has no always-full device like /dev/full";
+  GTEST_SKIP() << "Windows has no /dev/full";
 #endif
   runDir dir;
   dir.write("img.dd", sampleBytes(4 * MiB));
@@ -131,6 +131,24 @@ TEST(Calc, OutputThatIsADeviceIsRefusedAtOnce) {
   runResult r = dir.run({"calc", "img.dd", "md5", "-s", "2M"});
   EXPECT_EQ(r.code, 255);
   EXPECT_EQ(r.out, "./quarnel: error: Hashes-img.dd-md5.csv is not a regular file\n");
+}
+
+// A write that fails (the always-full /dev/full under the partial name)
+// ends the run with the newline form of the error, naming the partial file
+// kept; nothing appears under the finished name.
+TEST(Calc, FailedWriteNamesThePartialFileKept) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows has no always-full device like /dev/full";
+#endif
+  runDir dir;
+  dir.write("img.dd", sampleBytes(4 * MiB));
+  dir.symlink("/dev/full", "Hashes-img.dd-md5.csv.partial");
+  runResult r = dir.run({"calc", "img.dd", "md5", "-s", "2M"});
+  EXPECT_EQ(r.code, 255);
+  std::string error = "\n./quarnel: error: write Hashes-img.dd-md5.csv.partial: No space left on device";
+  EXPECT_NE(r.out.find(error), std::string::npos) << r.out;
+  EXPECT_TRUE(r.out.ends_with(" (incomplete hash files kept: Hashes-img.dd-md5.csv.partial)\n")) << r.out;
+  EXPECT_FALSE(dir.exists("Hashes-img.dd-md5.csv"));
 }
 
 // 5 GiB + 1000 bytes, sparse: two segments with the default 4G size, and

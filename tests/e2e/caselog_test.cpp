@@ -154,7 +154,9 @@ TEST_F(CaseLog, AFailedRunRecordsItsError) {
   std::vector<logRecord> records = parseLog(dir_.read("case.log"));
   ASSERT_EQ(records.size(), 1u);
   EXPECT_EQ(records[0].at("image"), failing);
-  EXPECT_EQ(records[0].at("outcome"), "error: read " + failing + ": Invalid argument");
+  EXPECT_EQ(records[0].at("outcome"), "error: read " + failing +
+                                          " at sector 0 (byte 0): Invalid argument (incomplete hash files kept: "
+                                          "Hashes-speed-md5.csv.partial)");
   EXPECT_EQ(records[0].at("exit code"), "255");
   EXPECT_EQ(records[0].count("output 1"), 0u);
   expectTimes(records[0]);

@@ -42,8 +42,11 @@ std::vector<segment> collect(channel<segment>& ch) {
 
 std::vector<segment> hashChunks(std::vector<chunkSpec> specs) {
   hashContainer hc{newDigestEngine(digestAlgorithm::md5), "md5"};
+  firstError errs;
   taskGroup tasks;
-  return collect(*calculateHash(tasks, hc, chunksOf(tasks, std::move(specs))));
+  std::vector<segment> got = collect(*calculateHash(tasks, errs, hc, chunksOf(tasks, std::move(specs))));
+  EXPECT_EQ(errs.error(), std::nullopt);
+  return got;
 }
 
 std::vector<uint8_t> concat(std::initializer_list<std::vector<uint8_t>> parts) {
@@ -141,8 +144,9 @@ TEST_P(SegmentHasherProperty, DigestEqualsTheOnePieceDigestWhateverTheChunking) 
     std::mt19937 rng(seed);
     randomStream stream = makeRandomStream(rng);
     hashContainer hc{newDigestEngine(GetParam().algorithm), GetParam().name};
+    firstError errs;
     taskGroup tasks;
-    std::vector<segment> got = collect(*calculateHash(tasks, hc, chunksOf(tasks, stream.chunks)));
+    std::vector<segment> got = collect(*calculateHash(tasks, errs, hc, chunksOf(tasks, stream.chunks)));
     ASSERT_EQ(got.size(), stream.segments.size());
     for (size_t i = 0; i < got.size(); i++) {
       const auto& [start, bytes] = stream.segments[i];
@@ -215,12 +219,13 @@ TEST(FinalizeSegment, DigestBeforeTheSendResetAfterIt) {
 TEST(SegmentHasher, TwoHashersOverOneReaderDigestEverySegment) {
   fakeInput file = fakeInput::patterned("fake.img", 100);
   chanPtr<readRange> ranges = makeChannel<readRange>();
+  firstError errs;
   taskGroup tasks;
-  auto chunks = readFile(tasks, file, 8, 2, ranges, nullptr);
+  auto chunks = readFile(tasks, errs, file, 8, 2, ranges, nullptr);
   hashContainer md5{newDigestEngine(digestAlgorithm::md5), "md5"};
   hashContainer sha1{newDigestEngine(digestAlgorithm::sha1), "sha1"};
-  chanPtr<segment> out0 = calculateHash(tasks, md5, chunks[0]),
-                   out1 = calculateHash(tasks, sha1, chunks[1]);
+  chanPtr<segment> out0 = calculateHash(tasks, errs, md5, chunks[0]),
+                   out1 = calculateHash(tasks, errs, sha1, chunks[1]);
   const std::vector<readRange> want = {{0, 40}, {40, 40}, {80, 20}};
   std::thread producer([&] {
     for (const readRange& r : want) ranges->send(r);
@@ -249,20 +254,28 @@ class failingEngine : public digestEngine {
   void reset() override {}
 };
 
-// Hashes one chunk with an engine that fails, in a death-test child.
-void hashWithFailingEngine() {
-  reportFatalOnStderr();
+// The failure is kept as a value; the chunks still coming are taken, so the
+// sender is not left waiting, and no segment is sent.
+TEST(SegmentHasher, EngineWriteErrorIsRecordedAndTheRestIsDrained) {
   hashContainer hc{std::make_shared<failingEngine>(), "md5"};
+  firstError errs;
   taskGroup tasks;
-  chanPtr<segment> out = calculateHash(tasks, hc, chunksOf(tasks, {{a, true, 0}}));
-  while (out->receive()) {
-  }
+  chanPtr<segment> out = calculateHash(tasks, errs, hc, chunksOf(tasks, {{a, false, 0}, {a, true, 0}, {a, true, 8}}));
+  EXPECT_TRUE(collect(*out).empty());
+  tasks.wait();
+  EXPECT_EQ(errs.error(), Error("digest update: failed"));
 }
 
-TEST(SegmentHasherDeathTest, EngineWriteErrorIsFatal) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(hashWithFailingEngine(), ::testing::ExitedWithCode(255),
-              "\nquarnel: error: digest update: failed\n");
+// Once the run has failed elsewhere, a segment the stream left open is
+// partial: it is dropped, and the whole ones before it are kept.
+TEST(SegmentHasher, OpenSegmentIsDroppedOnceTheRunHasFailed) {
+  hashContainer hc{newDigestEngine(digestAlgorithm::md5), "md5"};
+  firstError errs;
+  errs.set("read img.dd at sector 0 (byte 16): Input/output error");
+  taskGroup tasks;
+  std::vector<segment> got = collect(*calculateHash(tasks, errs, hc, chunksOf(tasks, {{a, true, 0}, {b, false, 8}})));
+  ASSERT_EQ(got.size(), 1u);
+  expectSegment(got[0], 0, a);
 }
 
 }  // namespace

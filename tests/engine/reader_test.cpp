@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "base/fatal.h"
+#include "base/interruption.h"
 #include "testing/fatal_catcher.h"
 #include "testing/fake_input.h"
 
@@ -83,12 +84,17 @@ class progressLog {
 
 class SegmentReader : public ::testing::Test {
  protected:
+  // Reads to the end; the run's error is left in error.
   std::vector<receivedChunk> readAll(fakeInput& file, const std::vector<readRange>& ranges,
-                                     int64_t bufSize = kBuf) {
+                                     int64_t bufSize = kBuf, int64_t inputSize = kAnySize) {
+    firstError errs;
     taskGroup tasks;
-    auto out = readFile(tasks, file, bufSize, 1, rangesOf(tasks, ranges), progress.callback());
+    auto out = readFile(tasks, errs, file, bufSize, 1, rangesOf(tasks, ranges), progress.callback(), inputSize);
     EXPECT_EQ(out.size(), 1u);
-    return drain(*out[0]);
+    std::vector<receivedChunk> got = drain(*out[0]);
+    tasks.wait();
+    error = errs.error();
+    return got;
   }
 
   std::vector<receivedChunk> drain(channel<segmentChunk>& ch) {
@@ -115,10 +121,11 @@ class SegmentReader : public ::testing::Test {
       EXPECT_EQ(got[i].isLast, want[i].isLast);
       EXPECT_EQ(got[i].base, want[i].base);
     }
-    EXPECT_EQ(progress.counts().size(), want.size()) << "one progress call per delivering read";
+    EXPECT_EQ(progress.counts().size(), want.size()) << "one progress call per chunk";
   }
 
   progressLog progress;
+  Error error;
 };
 
 struct blockCase {
@@ -200,9 +207,9 @@ struct endCase {
 
 TEST_F(SegmentReader, EndOfInputAndShortReads) {
   const endCase cases[] = {
-      {"range past the end: the short read ends the range", 30, -1, {{16, 24}},
+      {"range past the end: the end met ends the range", 30, -1, {{16, 24}},
        {{16, 8, false, 16}, {24, 6, true, 16}},
-       {{16, 8}, {24, 8}},
+       {{16, 8}, {24, 8}, {30, 2}},
        {{16, 0}}},
       {"end met by a read that delivers nothing: no chunk is marked", 16, -1,
        {{0, 24}, {24, 8}},
@@ -227,6 +234,7 @@ TEST_F(SegmentReader, EndOfInputAndShortReads) {
     expectChunks(readAll(file, c.ranges), c.chunks);
     EXPECT_EQ(file.reads(), c.reads);
     EXPECT_EQ(file.seeks(), c.seeks);
+    EXPECT_EQ(error, std::nullopt) << "with no size taken at the start, the end is no failure";
   }
 }
 
@@ -237,18 +245,22 @@ TEST_F(SegmentReader, LastSectorRangeOfAnInputThatIsNotWholeSectors) {
   std::vector<receivedChunk> got =
       readAll(file, {{0, kReadBlockSize}, {2097152, 903168}}, kReadBlockSize);
   expectChunks(got, {{0, kReadBlockSize, true, 0}, {2097152, 902848, true, 2097152}});
-  EXPECT_EQ(file.reads(), (std::vector<readCall>{{0, kReadBlockSize}, {2097152, 903168}}));
+  EXPECT_EQ(file.reads(), (std::vector<readCall>{{0, kReadBlockSize}, {2097152, 903168}, {3000000, 320}}));
 }
 
-// A read that comes up short without meeting the end leaves the input short
-// of the range's end: reading on from there would hand the next range the
-// wrong bytes, so the next range seeks to its own start.
-TEST_F(SegmentReader, ShortReadWithoutEndOfFileMakesTheNextRangeSeek) {
-  fakeInput file = fakeInput::patterned("fake.img", 64);
-  file.shortReadAt(5);
-  expectChunks(readAll(file, {{0, 16}, {16, 8}}), {{0, 5, true, 0}, {16, 8, true, 16}});
-  EXPECT_EQ(file.reads(), (std::vector<readCall>{{0, 8}, {16, 8}}));
-  EXPECT_EQ(file.seeks(), (std::vector<seekCall>{{16, 0}}));
+// A read that comes up short before the end is continued until the block
+// is full: the range is delivered whole, in whole blocks, with no gap, in
+// the middle and in the last block alike.
+TEST_F(SegmentReader, ShortReadIsContinuedUntilTheBlockIsFull) {
+  for (int64_t at : {5, 8, 19}) {
+    SCOPED_TRACE(at);
+    progress.clear();
+    fakeInput file = fakeInput::patterned("fake.img", 64);
+    file.shortReadAt(at).shortReadAt(at + 1);
+    expectChunks(readAll(file, {{0, 16}, {16, 5}}), {{0, 8, false, 0}, {8, 8, true, 0}, {16, 5, true, 16}});
+    EXPECT_TRUE(file.seeks().empty());
+    EXPECT_EQ(error, std::nullopt);
+  }
 }
 
 // Two buffers, used in turn across ranges; the chunks are views into them.
@@ -262,8 +274,9 @@ TEST_F(SegmentReader, BuffersAlternateAcrossRanges) {
 
 TEST_F(SegmentReader, RangeChannelClosedWithoutARangeClosesEveryConsumer) {
   fakeInput file = fakeInput::patterned("fake.img", 64);
+  firstError errs;
   taskGroup tasks;
-  auto out = readFile(tasks, file, kBuf, 2, rangesOf(tasks, {}), progress.callback());
+  auto out = readFile(tasks, errs, file, kBuf, 2, rangesOf(tasks, {}), progress.callback());
   ASSERT_EQ(out.size(), 2u);
   EXPECT_TRUE(drain(*out[0]).empty());
   EXPECT_TRUE(drain(*out[1]).empty());
@@ -273,8 +286,9 @@ TEST_F(SegmentReader, RangeChannelClosedWithoutARangeClosesEveryConsumer) {
 
 TEST_F(SegmentReader, TwoConsumersGetTheSameChunksConsumerZeroFirst) {
   auto file = std::make_shared<fakeInput>(fakeInput::patterned("fake.img", 64));
+  firstError errs;
   taskGroup tasks;
-  auto out = readFile(tasks, *file, kBuf, 2, rangesOf(tasks, {{0, 20}, {30, 9}}), progress.callback());
+  auto out = readFile(tasks, errs, *file, kBuf, 2, rangesOf(tasks, {{0, 20}, {30, 9}}), progress.callback());
   ASSERT_EQ(out.size(), 2u);
   auto got = std::make_shared<std::vector<receivedChunk>>();
   // One thread takes every chunk from consumer 0 and then from consumer 1:
@@ -300,8 +314,9 @@ TEST_F(SegmentReader, TwoConsumersGetTheSameChunksConsumerZeroFirst) {
 // The reading task may end while a consumer still hashes its last chunk.
 TEST_F(SegmentReader, LastChunkStaysValidAfterTheReadingTaskHasEnded) {
   fakeInput file = fakeInput::patterned("fake.img", 64);
+  firstError errs;
   taskGroup tasks;
-  auto out = readFile(tasks, file, kBuf, 1, rangesOf(tasks, {{0, 12}}), nullptr);
+  auto out = readFile(tasks, errs, file, kBuf, 1, rangesOf(tasks, {{0, 12}}), nullptr);
   std::optional<segmentChunk> last;
   {
     std::optional<segmentChunk> first = out[0]->receive();
@@ -322,31 +337,112 @@ TEST_F(SegmentReader, LastChunkStaysValidAfterTheReadingTaskHasEnded) {
             fakeInput::patternBytes(8, 4));
 }
 
-// Runs a reader to its end in a death-test child, draining its one consumer.
-void readToEnd(fakeInput file, std::vector<readRange> ranges) {
-  reportFatalOnStderr();
+struct failureCase {
+  const char* name;
+  int64_t errorAt;
+  std::vector<expectedChunk> chunks;  // whole blocks before the failing one
+  std::string error;
+};
+
+// A read error stops the reader at once: the block it failed in is not sent,
+// the later ranges are taken unread, and the error names the byte and its
+// sector.
+TEST_F(SegmentReader, ReadErrorStopsTheReaderAndNamesItsPlace) {
+  const failureCase cases[] = {
+      {"at the start of a read", 0, {}, "read fake.img at sector 0 (byte 0): input/output error"},
+      {"inside a block", 10, {{0, 8, false, 0}}, "read fake.img at sector 0 (byte 10): input/output error"},
+      {"with a full block: its bytes are not trusted", 16, {{0, 8, false, 0}},
+       "read fake.img at sector 0 (byte 16): input/output error"},
+      {"beyond the first sector", 1030, {}, "read fake.img at sector 2 (byte 1030): input/output error"},
+  };
+  for (const failureCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    progress.clear();
+    fakeInput file = fakeInput::patterned("fake.img", 2048);
+    file.errorAt(c.errorAt, "read fake.img: input/output error");
+    int64_t first = c.errorAt < 1024 ? 0 : 1024;
+    std::vector<expectedChunk> want = c.chunks;
+    if (first > 0) {
+      for (int64_t at = first; at + kBuf <= c.errorAt; at += kBuf) want.push_back({at, kBuf, false, first});
+    }
+    expectChunks(readAll(file, {{first, 24}, {first + 24, 8}, {first + 32, 8}}), want);
+    EXPECT_EQ(error, c.error);
+  }
+}
+
+TEST_F(SegmentReader, SeekErrorStopsTheReaderWithItsOwnText) {
+  fakeInput file = fakeInput::patterned("fake.img", 64);
+  expectChunks(readAll(file, {{0, 8}, {-512, 512}, {8, 8}}), {{0, 8, true, 0}});
+  EXPECT_EQ(error, "seek fake.img: invalid argument");
+}
+
+struct sizeCase {
+  const char* name;
+  std::function<void(fakeInput&)> fault;
+  int64_t chunks;  // whole blocks delivered
+  Error error;
+};
+
+// With the size taken at the start, the input must end exactly there: an
+// end before it or bytes after it fail the run, naming both sizes.
+TEST_F(SegmentReader, InputMustKeepTheSizeItHadAtTheStart) {
+  const sizeCase cases[] = {
+      {"unchanged", [](fakeInput&) {}, 8, std::nullopt},
+      {"cut inside the last range", [](fakeInput& f) { f.endAt(44); }, 5,
+       "input file changed size during the run: 64 bytes at the start, 44 bytes now"},
+      {"cut at a range boundary", [](fakeInput& f) { f.endAt(32); }, 4,
+       "input file changed size during the run: 64 bytes at the start, 32 bytes now"},
+      {"grown during the run", [](fakeInput& f) { f.sizeChangeAt(20, 70); }, 8,
+       "input file changed size during the run: 64 bytes at the start, 70 bytes now"},
+      {"shrunk during the run", [](fakeInput& f) { f.sizeChangeAt(20, 30); }, 3,
+       "input file changed size during the run: 64 bytes at the start, 30 bytes now"},
+  };
+  for (const sizeCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    progress.clear();
+    fakeInput file = fakeInput::patterned("fake.img", 64);
+    c.fault(file);
+    std::vector<receivedChunk> got = readAll(file, {{0, 32}, {32, 32}}, kBuf, 64);
+    EXPECT_EQ(static_cast<int64_t>(got.size()), c.chunks);
+    EXPECT_EQ(error, c.error);
+  }
+}
+
+// Bytes beyond the size taken at the start are found even where the
+// system still reports the old size.
+class staleStatInput : public fakeInput {
+ public:
+  explicit staleStatInput(fakeInput f) : fakeInput(std::move(f)) {}
+  statResult Stat() override {
+    statResult r = fakeInput::Stat();
+    r.status.size = 64;
+    return r;
+  }
+};
+
+TEST_F(SegmentReader, BytesBeyondTheSizeTakenAtTheStartFailTheRun) {
+  staleStatInput file(fakeInput::patterned("fake.img", 80));
+  std::vector<receivedChunk> got = readAll(file, {{0, 64}}, kBuf, 64);
+  EXPECT_EQ(got.size(), 8u);
+  EXPECT_EQ(error, "input file changed size during the run: 64 bytes at the start, 65 bytes now");
+}
+
+// An interruption is seen before the next block: the block whose progress
+// saw it is still sent, nothing after it.
+TEST_F(SegmentReader, InterruptionStopsTheReaderAtTheNextBlock) {
+  fakeInput file = fakeInput::patterned("fake.img", 64);
+  firstError errs;
   taskGroup tasks;
-  auto out = readFile(tasks, file, kBuf, 1, rangesOf(tasks, ranges), nullptr);
-  while (out[0]->receive()) {
-  }
-}
-
-TEST(SegmentReaderDeathTest, ReadErrorIsReportedWithItsOwnText) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  // At the start of a read, inside one, and at the end of a full block.
-  for (int64_t at : {0, 10, 16}) {
-    SCOPED_TRACE(at);
-    EXPECT_EXIT(
-        readToEnd(fakeInput::patterned("fake.img", 64).errorAt(at, "read fake.img: input/output error"),
-                  {{0, 24}}),
-        ::testing::ExitedWithCode(255), "\nquarnel: error: read fake.img: input/output error\n");
-  }
-}
-
-TEST(SegmentReaderDeathTest, SeekErrorIsReportedWithItsOwnText) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(readToEnd(fakeInput::patterned("fake.img", 64), {{0, 8}, {-512, 512}}), ::testing::ExitedWithCode(255),
-              "\nquarnel: error: seek fake.img: invalid argument\n");
+  int calls = 0;
+  auto out = readFile(tasks, errs, file, kBuf, 1, rangesOf(tasks, {{0, 16}, {16, 16}}), [&calls](int64_t) {
+    if (++calls == 3) requestInterruption();
+  });
+  size_t chunks = 0;
+  while (out[0]->receive()) chunks++;
+  tasks.wait();
+  clearInterruptionForTesting();
+  EXPECT_EQ(chunks, 3u);
+  EXPECT_EQ(errs.error(), Error(kInterrupted));
 }
 
 }  // namespace

@@ -238,7 +238,7 @@ TEST(SegmentWorkers, AReadErrorDeliversTheSegmentsBeforeItThenReportsIt) {
                                         [&](const Error& e) { reported.push_back(e); });
     std::vector<segment> got = collect(*chans[0]);
     ASSERT_EQ(reported.size(), 1u) << "reported once, after the segments before it";
-    EXPECT_EQ(reported[0], "read image.dd: input/output error");
+    EXPECT_EQ(reported[0], "read image.dd at sector 2 (byte 1200): input/output error");
     // Ranges 0-5 come before the failed range 6: with one worker all of them
     // are delivered; several workers stop at their next block, so what is
     // delivered is a prefix of them, never a range at or after the failure.

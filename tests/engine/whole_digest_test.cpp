@@ -63,11 +63,12 @@ TEST(WholeDigest, EqualsTheDigestOfTheWholeInputBesideTheSegmentHashes) {
   const int64_t size = 1000;  // segments of 96 bytes in blocks of 7: chunks cut everywhere
   fakeInput input = fakeInput::patterned("img", size);
   taskGroup tasks;
+  firstError errs;
   std::vector<readRange> ranges;
   for (int64_t s = 0; s < size; s += 96) ranges.push_back({s, std::min<int64_t>(96, size - s)});
-  std::vector<chanPtr<segmentChunk>> chunks = readFile(tasks, input, 7, 4, rangesOf(tasks, ranges), nullptr);
-  chanPtr<segment> md5Segments = calculateHash(tasks, fresh("md5"), chunks[0]);
-  chanPtr<segment> sha1Segments = calculateHash(tasks, fresh("sha1"), chunks[1]);
+  std::vector<chanPtr<segmentChunk>> chunks = readFile(tasks, errs, input, 7, 4, rangesOf(tasks, ranges), nullptr);
+  chanPtr<segment> md5Segments = calculateHash(tasks, errs, fresh("md5"), chunks[0]);
+  chanPtr<segment> sha1Segments = calculateHash(tasks, errs, fresh("sha1"), chunks[1]);
   chanPtr<wholeDigest> md5Whole = digestWhole(tasks, fresh("md5"), chunks[2], size);
   chanPtr<wholeDigest> sha1Whole = digestWhole(tasks, fresh("sha1"), chunks[3], size);
   // Each stream is drained on its own, as calc's writers do.
@@ -94,7 +95,8 @@ TEST(WholeDigest, EqualsTheDigestOfTheWholeInputBesideTheSegmentHashes) {
 TEST(WholeDigest, RangesThatDoNotCoverTheImageGiveAReasonAndNoDigest) {
   fakeInput input = fakeInput::patterned("img", 300);
   taskGroup tasks;
-  auto chunks = readFile(tasks, input, 64, 1, rangesOf(tasks, {{0, 100}, {100, 100}, {250, 50}}), nullptr);
+  firstError errs;
+  auto chunks = readFile(tasks, errs, input, 64, 1, rangesOf(tasks, {{0, 100}, {100, 100}, {250, 50}}), nullptr);
   std::optional<wholeDigest> d = digestWhole(tasks, fresh("sha256"), chunks[0], 300)->receive();
   ASSERT_TRUE(d);
   EXPECT_TRUE(d->hash.empty());

@@ -88,14 +88,14 @@ TEST_F(SegmentLine, EveryLineReachesTheFileWhenWritten) {
   EXPECT_EQ(out.writeSizes().size(), 2u);
 }
 
-TEST_F(SegmentLine, WriteFailureIsFatalAndEarlierLinesStayWhole) {
+TEST_F(SegmentLine, WriteFailureComesBackAsAValue) {
   fakeOutput out;
-  out.failAt(8, "write Hashes-x-md5.csv: No space left on device");
+  out.failAt(12, "write Hashes-x-md5.csv: No space left on device");
   csvWriter w(out);
-  writeSegmentLine(w, segment{0, 512, {0xab}, {}});
-  EXPECT_EQ(fatal.reportOf([&] { writeSegmentLine(w, segment{512, 512, {0xcd}, {}}); }),
-            "\nquarnel: error: write Hashes-x-md5.csv: No space left on device\n");
-  EXPECT_EQ(out.data(), "ab,0,0\r\n");
+  EXPECT_EQ(writeSegmentLine(w, segment{0, 512, {0xab}, {}}), std::nullopt);
+  EXPECT_EQ(writeSegmentLine(w, segment{512, 512, {0xcd}, {}}),
+            Error("write Hashes-x-md5.csv: No space left on device"));
+  EXPECT_EQ(out.data(), "ab,0,0\r\ncd,1") << "the file as the failed write left it";
 }
 
 struct lineCase {

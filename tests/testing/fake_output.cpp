@@ -29,6 +29,17 @@ writeResult fakeOutput::Write(std::span<const uint8_t> bytes) {
   return writeResult{kept, failText_};
 }
 
+Error fakeOutput::Sync() {
+  ++syncs_;
+  syncedSize_ = static_cast<int64_t>(data_.size());
+  return std::nullopt;
+}
+
+Error fakeOutput::Truncate(int64_t size) {
+  data_.resize(static_cast<size_t>(std::min<int64_t>(size, static_cast<int64_t>(data_.size()))));
+  return std::nullopt;
+}
+
 namespace {
 
 class borrowedOutput : public outputFile {
@@ -37,6 +48,8 @@ class borrowedOutput : public outputFile {
   Error Close() override { return file_.Close(); }
   const std::string& Name() const override { return file_.Name(); }
   writeResult Write(std::span<const uint8_t> bytes) override { return file_.Write(bytes); }
+  Error Sync() override { return file_.Sync(); }
+  Error Truncate(int64_t size) override { return file_.Truncate(size); }
 
  private:
   fakeOutput& file_;

@@ -1,0 +1,154 @@
+// calc stopped from outside, with the real binary: killed or interrupted
+// once it has written its first line, and a full disk (a tiny tmpfs, which
+// needs root). A hash file under its finished name is complete or absent,
+// an earlier file of that name survives, and the partial file holds whole
+// lines only.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+#include "e2e/run_util.h"
+#include "testing/sample_digests.h"
+
+namespace {
+
+constexpr int64_t MiB = 1024 * 1024;
+constexpr int64_t kSegment = 2 * MiB;
+
+// Starts quarnel in dir with args, standard output and error to files.
+pid_t startQuarnel(const runDir& dir, const std::vector<std::string>& args) {
+  std::string binary = quarnelBinary(), out = dir.absolute("stdout.txt"), err = dir.absolute("stderr.txt");
+  std::vector<std::string> words = {"./quarnel"};
+  words.insert(words.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& w : words) argv.push_back(w.data());
+  argv.push_back(nullptr);
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    if (::chdir(dir.path().c_str()) != 0) ::_exit(127);
+    int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ::dup2(o, 1);
+    ::dup2(e, 2);
+    ::execv(binary.c_str(), argv.data());
+    ::_exit(127);
+  }
+  return pid;
+}
+
+// The exit code, or 128 + the signal that ended the process.
+int waitForExit(pid_t pid) {
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// Polls for an observable condition, with a generous limit.
+bool eventually(const std::function<bool()>& condition) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return true;
+}
+
+// The line of segment i of an input of zeros.
+std::string zeroLine(const std::string& hash, int64_t i) {
+  int64_t first = i * kSegment / 512;
+  return hexDigestOfZeros(hash, kSegment) + "," + std::to_string(first) + "," +
+         std::to_string(first + kSegment / 512 - 1) + "\r\n";
+}
+
+// Whole lines only, each the right one for its place.
+void expectWholeZeroLines(const std::string& file, const std::string& hash) {
+  ASSERT_TRUE(file.ends_with("\r\n")) << "a cut line at the end: " << file.substr(file.size() - 20);
+  size_t lines = 0, at = 0;
+  while (at < file.size()) {
+    std::string line = zeroLine(hash, static_cast<int64_t>(lines));
+    ASSERT_EQ(file.substr(at, line.size()), line) << "line " << lines + 1;
+    at += line.size();
+    lines++;
+  }
+  EXPECT_GT(lines, 0u);
+}
+
+const std::string kEarlier = "an earlier hash file of this name\r\n";
+
+// A sparse image far too big to be hashed before the signal arrives; the
+// signal is sent once the partial file shows a whole line.
+TEST(CalcStopped, SignalLeavesNothingUnderTheFinishedNameAndWholeLinesInThePartialFile) {
+  for (int sig : {SIGINT, SIGTERM, SIGKILL}) {
+    SCOPED_TRACE(strsignal(sig));
+    runDir dir;
+    dir.resize("img.dd", 256 * 1024 * MiB);
+    dir.write("Hashes-img.dd-md5.csv", kEarlier);
+    pid_t pid = startQuarnel(dir, {"calc", "-s", "2M", "img.dd", "md5"});
+    ASSERT_GT(pid, 0);
+    bool started = eventually([&] {
+      return dir.exists("Hashes-img.dd-md5.csv.partial") &&
+             dir.read("Hashes-img.dd-md5.csv.partial").find("\r\n") != std::string::npos;
+    });
+    ::kill(pid, started ? sig : SIGKILL);
+    int code = waitForExit(pid);
+    ASSERT_TRUE(started) << "no line written within the limit";
+    EXPECT_EQ(dir.read("Hashes-img.dd-md5.csv"), kEarlier);
+    expectWholeZeroLines(dir.read("Hashes-img.dd-md5.csv.partial"), "md5");
+    if (sig == SIGKILL) {
+      EXPECT_EQ(code, 128 + SIGKILL);
+      continue;
+    }
+    EXPECT_EQ(code, 255);
+    EXPECT_EQ(dir.read("stderr.txt"), "");
+    EXPECT_TRUE(dir.read("stdout.txt")
+                    .ends_with("\n./quarnel: error: interrupted (incomplete hash files kept: "
+                               "Hashes-img.dd-md5.csv.partial)\n"))
+        << dir.read("stdout.txt");
+  }
+}
+
+// Mounts a tmpfs of a few pages on a directory; unmounts it when it goes.
+class tinyTmpfs {
+ public:
+  explicit tinyTmpfs(const std::string& path) : path_(path) {
+    mounted_ = ::mount("tmpfs", path.c_str(), "tmpfs", 0, "size=8k") == 0;
+    if (!mounted_) why_ = std::strerror(errno);
+  }
+  ~tinyTmpfs() {
+    if (mounted_) ::umount2(path_.c_str(), MNT_DETACH);
+  }
+  bool mounted() const { return mounted_; }
+  const std::string& why() const { return why_; }
+
+ private:
+  std::string path_;
+  bool mounted_ = false;
+  std::string why_;
+};
+
+TEST(CalcStopped, FullDiskLeavesWholeLinesAndTheEarlierFile) {
+  runDir dir;
+  dir.makeDir("full");
+  tinyTmpfs disk(dir.absolute("full"));
+  if (!disk.mounted()) GTEST_SKIP() << "cannot mount a tmpfs here (" << disk.why() << "); run as root to test a full disk";
+  dir.write("full/h-sha512.csv", kEarlier);
+  dir.resize("img.dd", 512 * MiB);
+  runResult r = dir.run({"calc", "-s", "2M", "-o", "full/h", "img.dd", "sha512"});
+  EXPECT_EQ(r.code, 255);
+  EXPECT_TRUE(r.out.ends_with("\n./quarnel: error: write full/h-sha512.csv.partial: No space left on device "
+                              "(incomplete hash files kept: full/h-sha512.csv.partial)\n"))
+      << r.out;
+  EXPECT_EQ(dir.read("full/h-sha512.csv"), kEarlier);
+  expectWholeZeroLines(dir.read("full/h-sha512.csv.partial"), "sha512");
+}
+
+}  // namespace
