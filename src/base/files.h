@@ -18,6 +18,19 @@ struct fileStatus {
   bool isDir = false;
 };
 
+// What the platform says about an input that is a device (a Linux block
+// device, a Windows drive or volume); kind none and nothing else for files.
+// Sizes are in bytes; the logical sector is the smallest unit the device
+// reads. The model is the device's own name for itself, where cheap to get.
+enum class deviceKind { none, blockDevice, physicalDrive, volume };
+
+struct deviceInfo {
+  deviceKind kind = deviceKind::none;
+  int64_t size = 0;
+  int64_t logicalSectorSize = 0;
+  std::string model;
+};
+
 struct readResult {
   int64_t n = 0;    // bytes delivered
   bool eof = false; // the end of the file was met
@@ -48,6 +61,8 @@ class inputFile {
   virtual readResult Read(std::span<uint8_t> buffer) = 0;
   virtual seekResult Seek(int64_t offset, seekFrom whence) = 0;
   virtual statResult Stat() = 0;
+  // Files (and fakes) are no device.
+  virtual deviceInfo Device() { return {}; }
 };
 
 // A created file that is written. Write writes all bytes or fails.

@@ -2,7 +2,9 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <linux/fs.h>
 #include <sys/ioctl.h>
+#include <sys/sysmacros.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
@@ -17,6 +19,67 @@ namespace {
 
 std::string osError(const char* op, const std::string& path, int code) {
   return std::string(op) + " " + path + ": " + std::strerror(code);
+}
+
+// Block devices: their size and logical sector come from the device, the
+// file status says 0 for both. Reads go through the page cache, so they
+// need no alignment even where the logical sector is 4096 bytes.
+Error deviceSize(int fd, const std::string& path, int64_t* size) {
+  uint64_t bytes = 0;
+  if (::ioctl(fd, BLKGETSIZE64, &bytes) != 0) return osError("size of", path, errno);
+  *size = static_cast<int64_t>(bytes);
+  return std::nullopt;
+}
+
+// The model a disk gives for itself (sysfs); empty for partitions, loop
+// and device-mapper nodes, which have none.
+std::string deviceModel(dev_t dev) {
+  std::string path = "/sys/dev/block/" + std::to_string(major(dev)) + ":" + std::to_string(minor(dev)) +
+                     "/device/model";
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::string();
+  char text[128];
+  ssize_t n = ::read(fd, text, sizeof text);
+  ::close(fd);
+  std::string model(text, n > 0 ? static_cast<size_t>(n) : 0);
+  while (!model.empty() && (model.back() == '\n' || model.back() == ' ')) model.pop_back();
+  return model;
+}
+
+deviceInfo describeDevice(int fd, const std::string& path) {
+  struct stat st;
+  deviceInfo info;
+  if (::fstat(fd, &st) != 0 || !S_ISBLK(st.st_mode)) return info;
+  int sector = 0;
+  info.kind = deviceKind::blockDevice;
+  if (deviceSize(fd, path, &info.size)) info.size = 0;
+  if (::ioctl(fd, BLKSSZGET, &sector) == 0) info.logicalSectorSize = sector;
+  info.model = deviceModel(st.st_rdev);
+  return info;
+}
+
+// The kinds of file read as input: regular files and block devices, and
+// directories, which the callers refuse with messages of their own.
+Error refuseInputKind(const std::string& path, mode_t mode) {
+  if (S_ISREG(mode) || S_ISDIR(mode) || S_ISBLK(mode)) return std::nullopt;
+  return path + " is not a regular file or block device";
+}
+
+// An open that fails on a socket (ENXIO) is told by the kind of file.
+Error openInputError(const std::string& path, int code) {
+  struct stat st;
+  Error kind;
+  if (code == ENXIO && ::stat(path.c_str(), &st) == 0) kind = refuseInputKind(path, st.st_mode);
+  return kind ? kind : osError("open", path, code);
+}
+
+Error acceptInput(int fd, const std::string& path) {
+  struct stat st;
+  if (::fstat(fd, &st) != 0) return osError("stat", path, errno);
+  if (Error kind = refuseInputKind(path, st.st_mode)) return kind;
+  int flags = ::fcntl(fd, F_GETFL);
+  if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) return osError("open", path, errno);
+  return std::nullopt;
 }
 
 class posixInputFile : public inputFile {
@@ -72,8 +135,11 @@ class posixInputFile : public inputFile {
     }
     r.status.size = st.st_size;
     r.status.isDir = S_ISDIR(st.st_mode);
+    if (S_ISBLK(st.st_mode)) r.err = deviceSize(fd_, name_, &r.status.size);
     return r;
   }
+
+  deviceInfo Device() override { return describeDevice(fd_, name_); }
 
  private:
   int fd_;
@@ -134,6 +200,16 @@ std::unique_ptr<inputFile> openRead(const std::string& path, Error* err) {
   }
   *err = std::nullopt;
   return std::make_unique<posixInputFile>(fd, path);
+}
+
+// Opened without blocking, so that a FIFO without a writer cannot hang the
+// open; the kind is checked on the opened file, then reads block again.
+std::unique_ptr<inputFile> openInput(const std::string& path, Error* err) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  *err = fd < 0 ? openInputError(path, errno) : acceptInput(fd, path);
+  if (!*err) return std::make_unique<posixInputFile>(fd, path);
+  if (fd >= 0) ::close(fd);
+  return nullptr;
 }
 
 std::unique_ptr<outputFile> create(const std::string& path, Error* err) {

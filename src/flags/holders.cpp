@@ -19,7 +19,7 @@ std::string stringListValue::String() const { return joinStrings(target_, ","); 
 
 Error fileValue::Set(const std::string& text) {
   Error err;
-  std::unique_ptr<inputFile> f = platform::openRead(text, &err);
+  std::unique_ptr<inputFile> f = platform::openInput(text, &err);
   if (err) return err;
   target_ = std::move(f);
   return std::nullopt;
