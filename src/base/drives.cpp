@@ -136,5 +136,5 @@ std::string driveOpenError(const std::string& path, const std::string& systemTex
   std::string text = "open " + path + ": " + systemText;
   if (!accessDenied) return text;
   return text + " Reading a drive or volume needs administrator rights: run quarnel from a command "
-                "prompt opened with \"Run as administrator\".";
+                "prompt opened with \"Run as administrator\"";
 }

@@ -146,7 +146,7 @@ TEST(Drives, SizeQuery) {
 TEST(Drives, RefusedAccessSaysWhatIsNeeded) {
   EXPECT_EQ(driveOpenError("\\\\.\\PhysicalDrive0", "Access is denied.", true),
             "open \\\\.\\PhysicalDrive0: Access is denied. Reading a drive or volume needs administrator "
-            "rights: run quarnel from a command prompt opened with \"Run as administrator\".");
+            "rights: run quarnel from a command prompt opened with \"Run as administrator\"");
   EXPECT_EQ(driveOpenError("\\\\.\\PhysicalDrive9", "The system cannot find the file specified.", false),
             "open \\\\.\\PhysicalDrive9: The system cannot find the file specified.");
 }
