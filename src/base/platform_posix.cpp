@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/drives.h"
 #include "base/platform.h"
 
 namespace platform {
@@ -22,8 +23,7 @@ std::string osError(const char* op, const std::string& path, int code) {
 }
 
 // Block devices: their size and logical sector come from the device, the
-// file status says 0 for both. Reads go through the page cache, so they
-// need no alignment even where the logical sector is 4096 bytes.
+// file status says 0 for both.
 Error deviceSize(int fd, const std::string& path, int64_t* size) {
   uint64_t bytes = 0;
   if (::ioctl(fd, BLKGETSIZE64, &bytes) != 0) return osError("size of", path, errno);
@@ -46,18 +46,6 @@ std::string deviceModel(dev_t dev) {
   return model;
 }
 
-deviceInfo describeDevice(int fd, const std::string& path) {
-  struct stat st;
-  deviceInfo info;
-  if (::fstat(fd, &st) != 0 || !S_ISBLK(st.st_mode)) return info;
-  int sector = 0;
-  info.kind = deviceKind::blockDevice;
-  if (deviceSize(fd, path, &info.size)) info.size = 0;
-  if (::ioctl(fd, BLKSSZGET, &sector) == 0) info.logicalSectorSize = sector;
-  info.model = deviceModel(st.st_rdev);
-  return info;
-}
-
 // The kinds of file read as input: regular files and block devices, and
 // directories, which the callers refuse with messages of their own.
 Error refuseInputKind(const std::string& path, mode_t mode) {
@@ -73,10 +61,9 @@ Error openInputError(const std::string& path, int code) {
   return kind ? kind : osError("open", path, code);
 }
 
-Error acceptInput(int fd, const std::string& path) {
-  struct stat st;
-  if (::fstat(fd, &st) != 0) return osError("stat", path, errno);
-  if (Error kind = refuseInputKind(path, st.st_mode)) return kind;
+Error acceptInput(int fd, const std::string& path, struct stat* st) {
+  if (::fstat(fd, st) != 0) return osError("stat", path, errno);
+  if (Error kind = refuseInputKind(path, st->st_mode)) return kind;
   int flags = ::fcntl(fd, F_GETFL);
   if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) return osError("open", path, errno);
   return std::nullopt;
@@ -139,12 +126,70 @@ class posixInputFile : public inputFile {
     return r;
   }
 
-  deviceInfo Device() override { return describeDevice(fd_, name_); }
+ private:
+  int fd_;
+  std::string name_;
+};
+
+// A block device read with O_DIRECT, past the page cache: a drive's bytes
+// do not push everything else out of memory, and a loop device is read at
+// the speed of its backing file instead of being cached twice. Direct reads
+// must be whole sectors into aligned memory; drives.h widens them.
+class posixSectorDevice : public sectorDevice {
+ public:
+  posixSectorDevice(int fd, std::string name) : fd_(fd), name_(std::move(name)) {}
+  ~posixSectorDevice() override { Close(); }
+
+  Error Close() override {
+    if (fd_ < 0) return osError("close", name_, EBADF);
+    int fd = fd_;
+    fd_ = -1;
+    if (::close(fd) != 0) return osError("close", name_, errno);
+    return std::nullopt;
+  }
+
+  Error Length(int64_t* bytes) override {
+    uint64_t size = 0;
+    if (::ioctl(fd_, BLKGETSIZE64, &size) != 0) return std::string(std::strerror(errno));
+    *bytes = static_cast<int64_t>(size);
+    return std::nullopt;
+  }
+
+  Error SectorSize(int64_t* bytes) override {
+    int sector = 0;
+    if (::ioctl(fd_, BLKSSZGET, &sector) != 0) return std::string(std::strerror(errno));
+    *bytes = sector;
+    return std::nullopt;
+  }
+
+  readResult ReadAt(int64_t offset, std::span<uint8_t> buffer) override {
+    readResult r;
+    ssize_t n;
+    do {
+      n = ::pread(fd_, buffer.data(), buffer.size(), static_cast<off_t>(offset));
+    } while (n < 0 && errno == EINTR);
+    if (n < 0) r.err = osError("read", name_, errno);
+    if (n == 0) r.eof = true;
+    if (n > 0) r.n = n;
+    return r;
+  }
 
  private:
   int fd_;
   std::string name_;
 };
+
+std::unique_ptr<inputFile> openBlockDevice(int fd, const std::string& path, dev_t dev, Error* err) {
+  int flags = ::fcntl(fd, F_GETFL);
+  // Without O_DIRECT (refused by a few drivers) reads go through the cache.
+  if (flags >= 0) ::fcntl(fd, F_SETFL, flags | O_DIRECT);
+  auto device = std::make_unique<posixSectorDevice>(fd, path);
+  deviceInfo info;
+  *err = describeDrive(*device, deviceKind::blockDevice, path, &info);
+  if (*err) return nullptr;
+  info.model = deviceModel(dev);
+  return sectorAlignedInput(std::move(device), path, std::move(info));
+}
 
 class posixOutputFile : public outputFile {
  public:
@@ -206,7 +251,9 @@ std::unique_ptr<inputFile> openRead(const std::string& path, Error* err) {
 // open; the kind is checked on the opened file, then reads block again.
 std::unique_ptr<inputFile> openInput(const std::string& path, Error* err) {
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  *err = fd < 0 ? openInputError(path, errno) : acceptInput(fd, path);
+  struct stat st;
+  *err = fd < 0 ? openInputError(path, errno) : acceptInput(fd, path, &st);
+  if (!*err && S_ISBLK(st.st_mode)) return openBlockDevice(fd, path, st.st_rdev, err);
   if (!*err) return std::make_unique<posixInputFile>(fd, path);
   if (fd >= 0) ::close(fd);
   return nullptr;
