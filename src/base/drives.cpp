@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 namespace {
 
@@ -36,8 +37,7 @@ class alignedBuffer {
 class alignedInput : public inputFile {
  public:
   alignedInput(std::unique_ptr<sectorDevice> device, std::string name, deviceInfo info)
-      : device_(std::move(device)), name_(std::move(name)), info_(std::move(info)),
-        bounce_(kBounceBytes, info_.logicalSectorSize) {}
+      : device_(std::move(device)), name_(std::move(name)), info_(std::move(info)) {}
 
   Error Close() override { return device_->Close(); }
   const std::string& Name() const override { return name_; }
@@ -63,12 +63,29 @@ class alignedInput : public inputFile {
   // Fills the buffer up to the end of the device, as a file read does: a
   // read that comes up short means the end or a failure.
   readResult Read(std::span<uint8_t> buffer) override {
+    readResult r = readFrom(pos_, buffer, bounce_);
+    pos_ += r.n;
+    return r;
+  }
+
+  // The same at offset, leaving the position alone; safe on several
+  // threads at once (the device reads by position; a read that needs
+  // widening gets a buffer of its own).
+  readResult ReadAt(int64_t offset, std::span<uint8_t> buffer) override {
+    std::optional<alignedBuffer> own;
+    return readFrom(offset, buffer, own);
+  }
+
+ private:
+  int64_t sector() const { return info_.logicalSectorSize; }
+
+  readResult readFrom(int64_t offset, std::span<uint8_t> buffer, std::optional<alignedBuffer>& bounce) {
     readResult r;
-    int64_t want = std::min<int64_t>(static_cast<int64_t>(buffer.size()), info_.size - pos_);
+    int64_t want = std::min<int64_t>(static_cast<int64_t>(buffer.size()), info_.size - offset);
     r.eof = !buffer.empty() && want <= 0;
     while (r.n < want && !r.err) {
-      readResult part = readPart(buffer.subspan(static_cast<size_t>(r.n), static_cast<size_t>(want - r.n)));
-      pos_ += part.n;
+      std::span<uint8_t> rest = buffer.subspan(static_cast<size_t>(r.n), static_cast<size_t>(want - r.n));
+      readResult part = readPart(offset + r.n, rest, bounce);
       r.n += part.n;
       r.err = part.err;
       if (part.n == 0 || part.eof) {
@@ -79,28 +96,28 @@ class alignedInput : public inputFile {
     return r;
   }
 
- private:
-  int64_t sector() const { return info_.logicalSectorSize; }
-
-  bool aligned(std::span<uint8_t> part) const {
+  bool aligned(int64_t offset, std::span<uint8_t> part) const {
     auto address = reinterpret_cast<uintptr_t>(part.data());
-    return pos_ % sector() == 0 && static_cast<int64_t>(part.size()) % sector() == 0 &&
+    return offset % sector() == 0 && static_cast<int64_t>(part.size()) % sector() == 0 &&
            static_cast<int64_t>(address % static_cast<uintptr_t>(sector())) == 0;
   }
 
-  readResult readPart(std::span<uint8_t> part) {
-    if (aligned(part)) return device_->ReadAt(pos_, part);
-    return readBounced(part, static_cast<int64_t>(part.size()));
+  // The bounce buffer is made on the first read that needs it.
+  readResult readPart(int64_t offset, std::span<uint8_t> part, std::optional<alignedBuffer>& bounce) {
+    if (aligned(offset, part)) return device_->ReadAt(offset, part);
+    if (!bounce) bounce.emplace(kBounceBytes, sector());
+    return readBounced(offset, part, *bounce);
   }
 
   // Whole sectors around the wanted bytes; only those are handed on. A
-  // long read is cut to the bounce buffer: Read reads on.
-  readResult readBounced(std::span<uint8_t> buffer, int64_t want) {
-    int64_t start = roundDown(pos_, sector());
-    int64_t end = std::min(roundUp(pos_ + want, sector()), start + kBounceBytes);
-    std::span<uint8_t> whole = bounce_.first(end - start);
+  // long read is cut to the bounce buffer: readFrom reads on.
+  readResult readBounced(int64_t offset, std::span<uint8_t> buffer, alignedBuffer& bounce) {
+    int64_t want = static_cast<int64_t>(buffer.size());
+    int64_t start = roundDown(offset, sector());
+    int64_t end = std::min(roundUp(offset + want, sector()), start + kBounceBytes);
+    std::span<uint8_t> whole = bounce.first(end - start);
     readResult r = device_->ReadAt(start, whole);
-    int64_t skip = pos_ - start;
+    int64_t skip = offset - start;
     int64_t n = std::clamp<int64_t>(r.n - skip, 0, want);
     std::memcpy(buffer.data(), whole.data() + skip, static_cast<size_t>(n));
     r.n = n;
@@ -110,7 +127,7 @@ class alignedInput : public inputFile {
   std::unique_ptr<sectorDevice> device_;
   std::string name_;
   deviceInfo info_;
-  alignedBuffer bounce_;
+  std::optional<alignedBuffer> bounce_;  // Read's, made when first needed
   int64_t pos_ = 0;
 };
 

@@ -33,6 +33,8 @@ class sectorDevice {
 Error describeDrive(sectorDevice& device, deviceKind kind, const std::string& path, deviceInfo* info);
 
 // Opens the device as an input file; the device must be described first.
+// Besides Read it offers ReadAt(offset, buffer): a read at offset that
+// leaves the position alone and may run on several threads at once.
 std::unique_ptr<inputFile> sectorAlignedInput(std::unique_ptr<sectorDevice> device, std::string name,
                                               deviceInfo info);
 

@@ -61,6 +61,15 @@ class inputFile {
   virtual readResult Read(std::span<uint8_t> buffer) = 0;
   virtual seekResult Seek(int64_t offset, seekFrom whence) = 0;
   virtual statResult Stat() = 0;
+  // Reads at offset without using or moving the position of Read, and may
+  // run on several threads at once. It continues until buffer is full or
+  // the end of the file is met, so n < buffer.size() means end of file.
+  // Inputs that cannot read by position fail every call.
+  virtual readResult ReadAt(int64_t offset, std::span<uint8_t> buffer) {
+    (void)offset;
+    (void)buffer;
+    return readResult{0, false, "read " + Name() + ": positioned reads are not supported"};
+  }
   // Files (and fakes) are no device.
   virtual deviceInfo Device() { return {}; }
 };

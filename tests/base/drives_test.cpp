@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "testing/sample_digests.h"
 
 namespace {
@@ -58,6 +60,12 @@ std::unique_ptr<inputFile> openFake(fakeDrive* drive) {
   Error err = describeDrive(*drive, deviceKind::volume, "\\\\.\\E:", &info);
   EXPECT_FALSE(err) << *err;
   return sectorAlignedInput(std::unique_ptr<sectorDevice>(drive), "\\\\.\\E:", info);
+}
+
+// ReadAt as the input offers it (a virtual of inputFile where positioned
+// reads are part of the interface).
+readResult readAtOf(inputFile& f, int64_t offset, std::span<uint8_t> buffer) {
+  return f.ReadAt(offset, buffer);
 }
 
 struct readCase {
@@ -112,6 +120,31 @@ TEST(Drives, EndAndErrorsAsAFileGivesThem) {
   statResult st = f->Stat();
   EXPECT_EQ(st.status.size, 8192);
   EXPECT_FALSE(st.status.isDir);
+}
+
+// Positioned reads from several threads at once, each into memory of its
+// own that the device could not read into.
+TEST(Drives, PositionedReadsOnSeveralThreads) {
+  const std::string data = sampleBytes(4 * 1024 * 1024);
+  auto* drive = new fakeDrive(data, 4096);
+  std::unique_ptr<inputFile> f = openFake(drive);
+  auto* device = f.get();
+  std::vector<std::thread> readers;
+  std::vector<std::string> got(4);
+  for (size_t t = 0; t < got.size(); ++t) {
+    readers.emplace_back([&, t] {
+      std::vector<uint8_t> storage(1024 * 1024 + 1);
+      int64_t offset = static_cast<int64_t>(t) * 1024 * 1024 + 512;
+      readResult r = readAtOf(*device, offset, std::span<uint8_t>(storage).subspan(1));
+      got[t] = r.err ? *r.err : std::string(storage.begin() + 1, storage.begin() + 1 + r.n);
+    });
+  }
+  for (std::thread& t : readers) t.join();
+  for (size_t t = 0; t < got.size(); ++t) {
+    EXPECT_EQ(got[t], data.substr(t * 1024 * 1024 + 512, 1024 * 1024 - (t == 3 ? 512 : 0))) << t;
+  }
+  EXPECT_EQ(drive->refused_, 0);
+  EXPECT_EQ(f->Seek(0, seekFrom::current).offset, 0);
 }
 
 TEST(Drives, SizeQuery) {
