@@ -14,7 +14,7 @@ set -euo pipefail
 
 declare -A groups=(
   [build]="build-essential cmake libssl-dev"
-  [test]="libgtest-dev man-db groff-base zsh bash"
+  [test]="libgtest-dev man-db groff-base zsh bash mount util-linux"
   [bench]="libbenchmark-dev"
   [windows]="g++-mingw-w64-x86-64-posix libgcrypt-mingw-w64-dev wine wine64 locales zip"
   [package]="dpkg-dev file lintian man-db"

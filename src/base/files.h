@@ -35,6 +35,19 @@ struct fileStatus {
   fileId id;
 };
 
+// What the platform says about an input that is a device (a Linux block
+// device, a Windows drive or volume); kind none and nothing else for files.
+// Sizes are in bytes; the logical sector is the smallest unit the device
+// reads. The model is the device's own name for itself, where cheap to get.
+enum class deviceKind { none, blockDevice, physicalDrive, volume };
+
+struct deviceInfo {
+  deviceKind kind = deviceKind::none;
+  int64_t size = 0;
+  int64_t logicalSectorSize = 0;
+  std::string model;
+};
+
 struct readResult {
   int64_t n = 0;    // bytes delivered
   bool eof = false; // the end of the file was met
@@ -76,6 +89,8 @@ class inputFile {
     (void)buffer;
     return readResult{0, false, "read " + Name() + ": positioned reads are not supported"};
   }
+  // Files (and fakes) are no device.
+  virtual deviceInfo Device() { return {}; }
 };
 
 // A created file that is written. Write writes all bytes or fails.

@@ -17,9 +17,11 @@ namespace platform {
 // Opens a file read-only, in binary mode, with 64-bit offsets.
 std::unique_ptr<inputFile> openRead(const std::string& path, Error* err);
 
-// Opens a file that the program hashes or verifies: read-only, never
-// blocking, and only if it is of a kind the program reads (see
-// refuseSpecialFile; a directory opens, for the callers' own message).
+// Opens an image or hash file that the program reads: a regular file or a
+// block device (a drive or volume on Windows); a directory opens, for the
+// callers' own message. Anything else (a FIFO, a socket, a character
+// device) is refused without waiting on it: "PATH is not a regular file or
+// block device". A device's Stat() gives the device's size.
 std::unique_ptr<inputFile> openInput(const std::string& path, Error* err);
 
 // Creates or truncates a file for writing with default permissions; never

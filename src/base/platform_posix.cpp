@@ -2,7 +2,9 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <linux/fs.h>
 #include <sys/ioctl.h>
+#include <sys/sysmacros.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
@@ -14,6 +16,7 @@
 
 #include "base/fatal.h"
 #include "base/interruption.h"
+#include "base/drives.h"
 #include "base/platform.h"
 
 namespace platform {
@@ -21,6 +24,53 @@ namespace {
 
 std::string osError(const char* op, const std::string& path, int code) {
   return std::string(op) + " " + path + ": " + std::strerror(code);
+}
+
+// Block devices: their size and logical sector come from the device, the
+// file status says 0 for both.
+Error deviceSize(int fd, const std::string& path, int64_t* size) {
+  uint64_t bytes = 0;
+  if (::ioctl(fd, BLKGETSIZE64, &bytes) != 0) return osError("size of", path, errno);
+  *size = static_cast<int64_t>(bytes);
+  return std::nullopt;
+}
+
+// The model a disk gives for itself (sysfs); empty for partitions, loop
+// and device-mapper nodes, which have none.
+std::string deviceModel(dev_t dev) {
+  std::string path = "/sys/dev/block/" + std::to_string(major(dev)) + ":" + std::to_string(minor(dev)) +
+                     "/device/model";
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::string();
+  char text[128];
+  ssize_t n = ::read(fd, text, sizeof text);
+  ::close(fd);
+  std::string model(text, n > 0 ? static_cast<size_t>(n) : 0);
+  while (!model.empty() && (model.back() == '\n' || model.back() == ' ')) model.pop_back();
+  return model;
+}
+
+// The kinds of file read as input: regular files and block devices, and
+// directories, which the callers refuse with messages of their own.
+Error refuseInputKind(const std::string& path, mode_t mode) {
+  if (S_ISREG(mode) || S_ISDIR(mode) || S_ISBLK(mode)) return std::nullopt;
+  return path + " is not a regular file or block device";
+}
+
+// An open that fails on a socket (ENXIO) is told by the kind of file.
+Error openInputError(const std::string& path, int code) {
+  struct stat st;
+  Error kind;
+  if (code == ENXIO && ::stat(path.c_str(), &st) == 0) kind = refuseInputKind(path, st.st_mode);
+  return kind ? kind : osError("open", path, code);
+}
+
+Error acceptInput(int fd, const std::string& path, struct stat* st) {
+  if (::fstat(fd, st) != 0) return osError("stat", path, errno);
+  if (Error kind = refuseInputKind(path, st->st_mode)) return kind;
+  int flags = ::fcntl(fd, F_GETFL);
+  if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) return osError("open", path, errno);
+  return std::nullopt;
 }
 
 // Directories pass: the callers refuse them with messages of their own.
@@ -142,6 +192,7 @@ class posixInputFile : public inputFile {
       return r;
     }
     r.status = statusOf(st);
+    if (S_ISBLK(st.st_mode)) r.err = deviceSize(fd_, name_, &r.status.size);
     return r;
   }
 
@@ -149,6 +200,66 @@ class posixInputFile : public inputFile {
   int fd_;
   std::string name_;
 };
+
+// A block device read with O_DIRECT, past the page cache: a drive's bytes
+// do not push everything else out of memory, and a loop device is read at
+// the speed of its backing file instead of being cached twice. Direct reads
+// must be whole sectors into aligned memory; drives.h widens them.
+class posixSectorDevice : public sectorDevice {
+ public:
+  posixSectorDevice(int fd, std::string name) : fd_(fd), name_(std::move(name)) {}
+  ~posixSectorDevice() override { Close(); }
+
+  Error Close() override {
+    if (fd_ < 0) return osError("close", name_, EBADF);
+    int fd = fd_;
+    fd_ = -1;
+    if (::close(fd) != 0) return osError("close", name_, errno);
+    return std::nullopt;
+  }
+
+  Error Length(int64_t* bytes) override {
+    uint64_t size = 0;
+    if (::ioctl(fd_, BLKGETSIZE64, &size) != 0) return std::string(std::strerror(errno));
+    *bytes = static_cast<int64_t>(size);
+    return std::nullopt;
+  }
+
+  Error SectorSize(int64_t* bytes) override {
+    int sector = 0;
+    if (::ioctl(fd_, BLKSSZGET, &sector) != 0) return std::string(std::strerror(errno));
+    *bytes = sector;
+    return std::nullopt;
+  }
+
+  readResult ReadAt(int64_t offset, std::span<uint8_t> buffer) override {
+    readResult r;
+    ssize_t n;
+    do {
+      n = ::pread(fd_, buffer.data(), buffer.size(), static_cast<off_t>(offset));
+    } while (n < 0 && errno == EINTR);
+    if (n < 0) r.err = osError("read", name_, errno);
+    if (n == 0) r.eof = true;
+    if (n > 0) r.n = n;
+    return r;
+  }
+
+ private:
+  int fd_;
+  std::string name_;
+};
+
+std::unique_ptr<inputFile> openBlockDevice(int fd, const std::string& path, dev_t dev, Error* err) {
+  int flags = ::fcntl(fd, F_GETFL);
+  // Without O_DIRECT (refused by a few drivers) reads go through the cache.
+  if (flags >= 0) ::fcntl(fd, F_SETFL, flags | O_DIRECT);
+  auto device = std::make_unique<posixSectorDevice>(fd, path);
+  deviceInfo info;
+  *err = describeDrive(*device, deviceKind::blockDevice, path, &info);
+  if (*err) return nullptr;
+  info.model = deviceModel(dev);
+  return sectorAlignedInput(std::move(device), path, std::move(info));
+}
 
 class posixOutputFile : public outputFile {
  public:
@@ -233,15 +344,16 @@ std::unique_ptr<inputFile> openRead(const std::string& path, Error* err) {
   return std::make_unique<posixInputFile>(fd, path);
 }
 
+// Opened without blocking, so that a FIFO without a writer cannot hang the
+// open; the kind is checked on the opened file, then reads block again.
 std::unique_ptr<inputFile> openInput(const std::string& path, Error* err) {
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) {
-    *err = openError(path, errno);
-    return nullptr;
-  }
-  *err = acceptOpened(fd, path, nullptr);
-  if (*err) return nullptr;
-  return std::make_unique<posixInputFile>(fd, path);
+  struct stat st;
+  *err = fd < 0 ? openInputError(path, errno) : acceptInput(fd, path, &st);
+  if (!*err && S_ISBLK(st.st_mode)) return openBlockDevice(fd, path, st.st_rdev, err);
+  if (!*err) return std::make_unique<posixInputFile>(fd, path);
+  if (fd >= 0) ::close(fd);
+  return nullptr;
 }
 
 std::unique_ptr<outputFile> create(const std::string& path, Error* err) {

@@ -9,6 +9,7 @@
 #endif
 #include <windows.h>
 #include <shellapi.h>
+#include <winioctl.h>
 
 #include <algorithm>
 #include <string>
@@ -16,6 +17,7 @@
 
 #include "base/fatal.h"
 #include "base/interruption.h"
+#include "base/drives.h"
 #include "base/platform.h"
 #include "base/windows_names.h"
 
@@ -287,6 +289,92 @@ bool fileIdentity(const std::string& path, BY_HANDLE_FILE_INFORMATION* info) {
   return ok;
 }
 
+// Drives and volumes ("\\.\PhysicalDrive0", "\\.\E:"): opened for reading
+// only, shared with the system that keeps using them, never locked. The
+// device refuses reads that are not whole sectors: drives.h aligns them.
+class win32SectorDevice : public sectorDevice {
+ public:
+  win32SectorDevice(HANDLE h, std::string name) : h_(h), name_(std::move(name)) {}
+  ~win32SectorDevice() override {
+    if (isValid(h_)) CloseHandle(h_);
+  }
+
+  Error Close() override { return closeOnce(h_, name_); }
+
+  Error Length(int64_t* bytes) override {
+    GET_LENGTH_INFORMATION info{};
+    DWORD n = 0;
+    if (!DeviceIoControl(h_, IOCTL_DISK_GET_LENGTH_INFO, nullptr, 0, &info, sizeof info, &n, nullptr)) {
+      return systemMessage(GetLastError());
+    }
+    *bytes = info.Length.QuadPart;
+    return std::nullopt;
+  }
+
+  Error SectorSize(int64_t* bytes) override {
+    DISK_GEOMETRY geometry{};
+    DWORD n = 0;
+    if (!DeviceIoControl(h_, IOCTL_DISK_GET_DRIVE_GEOMETRY, nullptr, 0, &geometry, sizeof geometry, &n,
+                         nullptr)) {
+      return systemMessage(GetLastError());
+    }
+    *bytes = geometry.BytesPerSector;
+    return std::nullopt;
+  }
+
+  // The offset goes with the read, so no file position is shared.
+  readResult ReadAt(int64_t offset, std::span<uint8_t> buffer) override {
+    readResult r;
+    OVERLAPPED at{};
+    at.Offset = static_cast<DWORD>(static_cast<uint64_t>(offset));
+    at.OffsetHigh = static_cast<DWORD>(static_cast<uint64_t>(offset) >> 32);
+    DWORD want = buffer.size() > 0x40000000u ? 0x40000000u : static_cast<DWORD>(buffer.size());
+    DWORD got = 0;
+    if (!ReadFile(h_, buffer.data(), want, &got, &at)) {
+      DWORD code = GetLastError();
+      r.eof = code == ERROR_HANDLE_EOF;
+      if (!r.eof) r.err = osError("read", name_, code);
+    } else {
+      r.n = got;
+      r.eof = got == 0;
+    }
+    return r;
+  }
+
+ private:
+  HANDLE h_;
+  std::string name_;
+};
+
+// A volume's last sectors lie outside its file system; this lets the
+// handle read them too. Nothing on the volume changes.
+void allowWholeVolume(HANDLE h) {
+  DWORD n = 0;
+  DeviceIoControl(h, FSCTL_ALLOW_EXTENDED_DASD_IO, nullptr, 0, nullptr, 0, &n, nullptr);
+}
+
+std::unique_ptr<inputFile> openDrive(const std::string& path, deviceKind kind, Error* err) {
+  HANDLE h = CreateFileW(widen(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                         OPEN_EXISTING, 0, nullptr);
+  if (!isValid(h)) {
+    DWORD code = GetLastError();
+    *err = driveOpenError(path, systemMessage(code), code == ERROR_ACCESS_DENIED);
+    return nullptr;
+  }
+  if (kind == deviceKind::volume) allowWholeVolume(h);
+  auto device = std::make_unique<win32SectorDevice>(h, path);
+  deviceInfo info;
+  *err = describeDrive(*device, kind, path, &info);
+  if (*err) return nullptr;
+  return sectorAlignedInput(std::move(device), path, info);
+}
+
+// Pipes and character devices (NUL, CON, COM1) are not read as images.
+Error refuseInputKind(HANDLE h, const std::string& path) {
+  if (GetFileType(h) == FILE_TYPE_DISK) return std::nullopt;
+  return path + " is not a regular file or block device";
+}
+
 }  // namespace
 
 std::unique_ptr<inputFile> openRead(const std::string& path, Error* err) {
@@ -300,17 +388,13 @@ std::unique_ptr<inputFile> openRead(const std::string& path, Error* err) {
 }
 
 std::unique_ptr<inputFile> openInput(const std::string& path, Error* err) {
+  deviceKind kind = windowsNames::driveKind(path);
+  if (kind != deviceKind::none) return openDrive(path, kind, err);
   HANDLE h = openForReading(path);
-  if (!isValid(h)) {
-    *err = osError("open", path, GetLastError());
-    return nullptr;
-  }
-  *err = refuseKind(h, path);
-  if (*err) {
-    CloseHandle(h);
-    return nullptr;
-  }
-  return std::make_unique<win32InputFile>(h, path);
+  *err = isValid(h) ? refuseInputKind(h, path) : osError("open", path, GetLastError());
+  if (!*err) return std::make_unique<win32InputFile>(h, path);
+  if (isValid(h)) CloseHandle(h);
+  return nullptr;
 }
 
 std::unique_ptr<outputFile> create(const std::string& path, Error* err) {

@@ -50,6 +50,16 @@ std::string reservedDeviceName(const std::string& baseName) {
   return digit || superscript ? stem : std::string();
 }
 
+deviceKind driveKind(const std::string& path) {
+  if (path.size() < 5 || path[2] != '.' || verbatimPrefixLength(path) == 0) return deviceKind::none;
+  std::string rest = path.substr(4);
+  if (rest.size() == 2 && isLetter(rest[0]) && rest[1] == ':') return deviceKind::volume;
+  const std::string drive = "PHYSICALDRIVE";
+  std::string number = upperAscii(rest.substr(0, drive.size())) == drive ? rest.substr(drive.size()) : "";
+  bool digits = !number.empty() && number.find_first_not_of("0123456789") == std::string::npos;
+  return digits ? deviceKind::physicalDrive : deviceKind::none;
+}
+
 std::wstring longPathForm(const std::wstring& fullPath) {
   bool drive = fullPath.size() >= 3 && fullPath[1] == L':' && fullPath[2] == L'\\';
   bool unc = fullPath.size() > 2 && fullPath[0] == L'\\' && fullPath[1] == L'\\' &&

@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include "base/files.h"
+
 namespace windowsNames {
 
 // Length of a leading "\\?\" or "\\.\" (either slash), else 0. Such a path
@@ -20,6 +22,12 @@ std::string withoutDrive(const std::string& element);
 // CON, PRN, AUX, COM1-9, LPT1-9, also with an extension or trailing
 // blanks, any letter case), in upper case; empty for an ordinary name.
 std::string reservedDeviceName(const std::string& baseName);
+
+// What a "\\.\" path names when it is read as a device: a physical drive
+// ("\\.\PhysicalDrive0", digits, any letter case) or a volume ("\\.\E:",
+// a drive letter and nothing after it); none for anything else. Its output
+// name is the final element, drive colon dropped: PhysicalDrive0, E.
+deviceKind driveKind(const std::string& path);
 
 // The "\\?\" form of a full path ("C:\x" or "\\server\share\x", '\'
 // separated) that lifts the 260-character limit; other text is returned

@@ -56,7 +56,9 @@ bool hasForensicContainerExtension(const std::string& name) {
   return isContainerExtension(upperCase(ext.substr(1)));
 }
 
+// A device holds raw bytes whatever its name ("/dev/mapper/case.E01").
 bool hasForensicContainerFileExtensions(inputFile& f) {
+  if (f.Device().kind != deviceKind::none) return false;
   return hasForensicContainerExtension(f.Name());
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <memory>
 #include <utility>
 
@@ -15,6 +16,21 @@ namespace {
 // stay alive after the reading task has ended until each consumer has let go
 // of the last chunk it received.
 using bufferPair = std::array<std::vector<uint8_t>, 2>;
+
+// Blocks start on a 4 KiB boundary: a device read past the page cache
+// (whole sectors into aligned memory) then goes straight into them.
+constexpr size_t kBlockAlignment = 4096;
+
+uint8_t* alignedStart(std::vector<uint8_t>& buffer) {
+  size_t misalignment = reinterpret_cast<uintptr_t>(buffer.data()) % kBlockAlignment;
+  return buffer.data() + (kBlockAlignment - misalignment) % kBlockAlignment;
+}
+
+// How a range's reading ended: its last read, and the bytes it delivered.
+struct rangeEnd {
+  readResult last;
+  int64_t delivered = 0;
+};
 
 class segmentReader {
  public:
@@ -52,7 +68,7 @@ segmentReader::segmentReader(firstError& errs, inputFile& input, int64_t bufSize
       inputSize_(inputSize),
       buffers_(std::make_shared<bufferPair>()),
       progress_(std::move(progress)) {
-  for (std::vector<uint8_t>& buffer : *buffers_) buffer.resize(static_cast<size_t>(bufSize));
+  for (std::vector<uint8_t>& buffer : *buffers_) buffer.resize(static_cast<size_t>(bufSize) + kBlockAlignment);
   for (int i = 0; i < consumersCount; i++) out_.push_back(makeChannel<segmentChunk>());
 }
 
@@ -132,7 +148,7 @@ readResult segmentReader::fill(std::span<uint8_t> block) {
 // range still needs.
 std::span<uint8_t> segmentReader::offer(int64_t left) {
   std::vector<uint8_t>& buffer = (*buffers_)[curBuffer_];
-  return std::span<uint8_t>(buffer.data(), static_cast<size_t>(std::min(left, bufSize_)));
+  return std::span<uint8_t>(alignedStart(buffer), static_cast<size_t>(std::min(left, bufSize_)));
 }
 
 // Reports and hands the block to every consumer.

@@ -51,7 +51,7 @@ TEST_F(SpecialFiles, OpenInputRefusesAllButFilesAndDirectories) {
   for (const std::string& p : {path("fifo"), path("sock"), std::string("/dev/null")}) {
     Error err;
     EXPECT_EQ(platform::openInput(p, &err), nullptr) << p;
-    EXPECT_EQ(err, p + " is not a regular file");
+    EXPECT_EQ(err, p + " is not a regular file or block device");
   }
   for (const std::string& p : {path("file"), dir_.string()}) {
     Error err;

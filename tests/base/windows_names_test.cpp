@@ -34,6 +34,24 @@ TEST(WindowsNames, ReservedDeviceNames) {
   for (const auto& [name, device] : cases) EXPECT_EQ(reservedDeviceName(name), device) << name;
 }
 
+TEST(WindowsNames, DrivesAndVolumes) {
+  const std::pair<std::string, deviceKind> cases[] = {
+      {"\\\\.\\PhysicalDrive0", deviceKind::physicalDrive},
+      {"\\\\.\\physicaldrive12", deviceKind::physicalDrive},
+      {"//./PhysicalDrive3", deviceKind::physicalDrive},
+      {"\\\\.\\E:", deviceKind::volume},
+      {"\\\\.\\e:", deviceKind::volume},
+      {"\\\\.\\PhysicalDrive", deviceKind::none},
+      {"\\\\.\\PhysicalDrive0x", deviceKind::none},
+      {"\\\\.\\E:\\", deviceKind::none},  // the volume's root folder
+      {"\\\\.\\E:\\disk.img", deviceKind::none},
+      {"\\\\?\\E:", deviceKind::none},
+      {"\\\\.\\NUL", deviceKind::none},
+      {"E:", deviceKind::none},
+  };
+  for (const auto& [path, kind] : cases) EXPECT_EQ(driveKind(path), kind) << path;
+}
+
 TEST(WindowsNames, LongPathForm) {
   EXPECT_EQ(longPathForm(L"C:\\cases\\x.img"), L"\\\\?\\C:\\cases\\x.img");
   EXPECT_EQ(longPathForm(L"\\\\nas\\cases\\x.img"), L"\\\\?\\UNC\\nas\\cases\\x.img");

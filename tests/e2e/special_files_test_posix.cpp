@@ -27,9 +27,9 @@ TEST_F(SpecialFiles, FifoIsRefusedWithoutWaiting) {
     std::string out;
   };
   const std::vector<fifoCase> cases = {
-      {"in.fifo", {"calc", "in.fifo", "md5"}, "in.fifo is not a regular file, try --help"},
-      {"in.fifo", {"verify", "in.fifo", "Hashes-img.dd-md5.csv"}, "in.fifo is not a regular file, try --help"},
-      {"h.fifo", {"verify", "img.dd", "h.fifo"}, "h.fifo is not a regular file, try --help"},
+      {"in.fifo", {"calc", "in.fifo", "md5"}, "in.fifo is not a regular file or block device, try --help"},
+      {"in.fifo", {"verify", "in.fifo", "Hashes-img.dd-md5.csv"}, "in.fifo is not a regular file or block device, try --help"},
+      {"h.fifo", {"verify", "img.dd", "h.fifo"}, "h.fifo is not a regular file or block device, try --help"},
       {"Diffs-Hashes-img.dd-md5.csv", {"verify", "img.dd", "Hashes-img.dd-md5.csv"},
        "Diffs-Hashes-img.dd-md5.csv is not a regular file"},
       {"d.csv", {"verify", "img.dd", "Hashes-img.dd-md5.csv", "-d", "d.csv"}, "d.csv is not a regular file"},
@@ -46,7 +46,7 @@ TEST_F(SpecialFiles, FifoIsRefusedWithoutWaiting) {
 TEST_F(SpecialFiles, CharacterDeviceIsRefused) {
   runResult r = dir_.run({"verify", "/dev/null", "Hashes-img.dd-md5.csv"});
   EXPECT_EQ(r.code, 255);
-  EXPECT_EQ(r.out, "./quarnel: error: /dev/null is not a regular file, try --help\n");
+  EXPECT_EQ(r.out, "./quarnel: error: /dev/null is not a regular file or block device, try --help\n");
 }
 
 // A name with a line end in an error report stays on the report's one line.

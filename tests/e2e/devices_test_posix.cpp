@@ -1,0 +1,152 @@
+// Block devices as input, on loop devices made here (root only; skipped
+// with the reason elsewhere): digests equal those of the backing bytes
+// whatever the logical sector, a partition reads as its own range, hash
+// files cross-check between a device and its image both ways, and output
+// names come from the device's name. Pipes, sockets and character devices
+// are refused without waiting on them.
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include "e2e/run_util.h"
+#include "testing/loop_device.h"
+#include "testing/sample_digests.h"
+
+namespace {
+
+constexpr int64_t MiB = 1024 * 1024;
+
+std::string nodeName(const std::string& device) { return device.substr(device.rfind('/') + 1); }
+
+std::string calcSummary(const std::string& input, const std::string& output) {
+  return "Segment hashes calculated. \nInput file: " + input + ". Output file(s): " + output + "\n";
+}
+
+bool endsWith(const std::string& text, const std::string& tail) {
+  return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+struct deviceCase {
+  const char* title;
+  int64_t sectorSize;
+  int64_t size;
+  std::string segmentSize;
+  int64_t segmentBytes;
+};
+
+// 2M + 512 is no multiple of 4096: segments start inside device sectors.
+TEST(Devices, DigestsEqualThoseOfTheBackingBytes) {
+  const deviceCase cases[] = {
+      {"512-byte sectors", 512, 9 * MiB + 3 * 512, "2M", 2 * MiB},
+      {"4096-byte sectors, 4096-byte segments", 4096, 9 * MiB, "2M", 2 * MiB},
+      {"4096-byte sectors, segments off the device's sectors", 4096, 9 * MiB, "2097664", 2 * MiB + 512},
+  };
+  for (const deviceCase& c : cases) {
+    SCOPED_TRACE(c.title);
+    runDir dir;
+    std::string data = sampleBytes(static_cast<size_t>(c.size));
+    loopDevice loop(dir.write("img.dd", data), {.sectorSize = c.sectorSize});
+    if (loop.path().empty()) GTEST_SKIP() << loop.skipReason();
+    runResult r = dir.run({"calc", loop.path(), "md5", "sha1", "-s", c.segmentSize});
+    ASSERT_EQ(r.code, 0) << r.out << r.err;
+    std::string stem = "Hashes-" + nodeName(loop.path());
+    for (const std::string hash : {"md5", "sha1"}) {
+      EXPECT_EQ(dir.read(stem + "-" + hash + ".csv"), expectedHashFile(hash, data, c.segmentBytes)) << hash;
+    }
+  }
+}
+
+TEST(Devices, PartitionReadsAsItsOwnRange) {
+  runDir dir;
+  std::string data = sampleBytes(9 * MiB);
+  writeMbr(data, 2048, 8192);  // 1 MiB in, 4 MiB long
+  loopDevice loop(dir.write("disk.dd", data), {.partitions = true});
+  if (loop.path().empty()) GTEST_SKIP() << loop.skipReason();
+  std::string part = loop.partition(1);
+  if (part.empty()) GTEST_SKIP() << "the kernel shows no partition of " << loop.path();
+  runResult r = dir.run({"calc", part, "sha256", "-s", "2M"});
+  std::string output = "Hashes-" + nodeName(part) + "-sha256.csv";
+  ASSERT_EQ(r.code, 0) << r.out << r.err;
+  EXPECT_TRUE(endsWith(r.out, calcSummary(part, output))) << r.out;
+  EXPECT_EQ(dir.read(output), expectedHashFile("sha256", data.substr(MiB, 4 * MiB), 2 * MiB));
+}
+
+// The examiner's check: does the drive still match its image, and the
+// image its drive.
+TEST(Devices, HashFilesCrossCheckBetweenDeviceAndImage) {
+  runDir dir;
+  std::string data = sampleBytes(5 * MiB);
+  loopDevice loop(dir.write("img.dd", data));
+  if (loop.path().empty()) GTEST_SKIP() << loop.skipReason();
+  ASSERT_EQ(dir.run({"calc", "img.dd", "md5", "-s", "2M"}).code, 0);
+  ASSERT_EQ(dir.run({"calc", loop.path(), "md5", "-s", "2M"}).code, 0);
+  std::string fromDevice = "Hashes-" + nodeName(loop.path()) + "-md5.csv";
+  const std::pair<std::string, std::string> checks[] = {
+      {loop.path(), "Hashes-img.dd-md5.csv"},
+      {"img.dd", fromDevice},
+  };
+  for (const auto& [input, hashes] : checks) {
+    runResult r = dir.run({"verify", input, hashes});
+    EXPECT_EQ(r.code, 0) << r.out << r.err;
+    EXPECT_TRUE(endsWith(r.out, "Segment hashes verified. \nInput data file: " + input +
+                                    ". Input hashes file: " + hashes + ". \nNumber of different segments: 0. \n"))
+        << r.out;
+  }
+  EXPECT_FALSE(dir.exists("Diffs-Hashes-img.dd-md5.csv"));
+}
+
+// A device named like a container holds raw bytes: no question is asked.
+TEST(Devices, ContainerNameAsksNothing) {
+  runDir dir;
+  std::string data = sampleBytes(3 * MiB);
+  loopDevice loop(dir.write("img.dd", data));
+  if (loop.path().empty()) GTEST_SKIP() << loop.skipReason();
+  dir.symlink(loop.path(), "case.E01");
+  runResult r = dir.run({"calc", "case.E01", "md5"});
+  ASSERT_EQ(r.code, 0) << r.out << r.err;
+  EXPECT_EQ(r.out.find("Do you want to continue?"), std::string::npos) << r.out;
+  EXPECT_EQ(dir.read("Hashes-case.E01-md5.csv"), expectedHashFile("md5", data, 4096 * MiB));
+}
+
+TEST(Devices, EmptyDeviceIsRefused) {
+  runDir dir;
+  loopDevice loop(dir.write("empty.dd", ""));
+  if (loop.path().empty()) GTEST_SKIP() << loop.skipReason();
+  runResult r = dir.run({"calc", loop.path(), "md5"});
+  EXPECT_EQ(r.code, 255);
+  EXPECT_EQ(r.out, "./quarnel: error: <inputfile> is empty, cannot calculate segment hashes over empty files.\n");
+  EXPECT_EQ(dir.entries(), std::vector<std::string>{"empty.dd"});
+}
+
+// A FIFO without a writer would hang an ordinary open for ever.
+TEST(Devices, PipesSocketsAndCharacterDevicesAreRefused) {
+  runDir dir;
+  ASSERT_EQ(::mkfifo(dir.absolute("fifo").c_str(), 0600), 0);
+  int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::string sockPath = dir.absolute("sock");
+  ASSERT_LT(sockPath.size(), sizeof address.sun_path);
+  sockPath.copy(address.sun_path, sockPath.size());
+  ASSERT_EQ(::bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  dir.write("img.dd", sampleBytes(MiB));
+  ASSERT_EQ(dir.run({"calc", "img.dd", "md5"}).code, 0);
+  const std::vector<std::string> runs[] = {
+      {"calc", "fifo", "md5"},
+      {"calc", "sock", "md5"},
+      {"calc", "/dev/null", "md5"},
+      {"verify", "fifo", "Hashes-img.dd-md5.csv"},
+      {"verify", "img.dd", "fifo"},
+  };
+  for (const std::vector<std::string>& args : runs) {
+    std::string refused = args[0] == "calc" || args[2] != "fifo" ? args[1] : args[2];
+    runResult r = dir.run(args);
+    EXPECT_EQ(r.code, 255) << args[1];
+    EXPECT_EQ(r.out, "./quarnel: error: " + refused + " is not a regular file or block device, try --help\n");
+  }
+  ::close(sock);
+}
+
+}  // namespace
