@@ -279,10 +279,16 @@ void writeAll(DWORD which, const std::string& text) {
   }
 }
 
+// A handle that only asks about the file (no read or write access), so
+// that it opens whatever other programs are doing with the file.
+HANDLE openForStatus(const std::string& path) {
+  return CreateFileW(systemPath(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                     nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+}
+
 // Identity of the file behind path: volume serial number and file index.
 bool fileIdentity(const std::string& path, BY_HANDLE_FILE_INFORMATION* info) {
-  HANDLE h = CreateFileW(systemPath(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                         nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  HANDLE h = openForStatus(path);
   if (!isValid(h)) return false;
   bool ok = GetFileInformationByHandle(h, info) != 0;
   CloseHandle(h);
@@ -411,7 +417,7 @@ std::unique_ptr<outputFile> create(const std::string& path, Error* err) {
 // OPEN_ALWAYS keeps an existing file's content until the check has passed.
 std::unique_ptr<outputFile> createChecked(const std::string& path, const fileCheck& check,
                                           Error* err) {
-  HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
+  HANDLE h = CreateFileW(systemPath(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
                          FILE_ATTRIBUTE_NORMAL, nullptr);
   if (!isValid(h)) {
     *err = osError("open", path, GetLastError());
@@ -430,8 +436,7 @@ std::unique_ptr<outputFile> createChecked(const std::string& path, const fileChe
 }
 
 Error refuseSpecialFile(const std::string& path) {
-  HANDLE h = CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                         nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  HANDLE h = openForStatus(path);
   if (!isValid(h)) return std::nullopt;
   Error err = refuseKind(h, path);
   CloseHandle(h);
@@ -448,6 +453,9 @@ statResult statPath(const std::string& path) {
   r.status.size =
       static_cast<int64_t>((static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow);
   r.status.isDir = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+  // The identity, as an opened file has it; unknown if the file does not open.
+  BY_HANDLE_FILE_INFORMATION info;
+  if (fileIdentity(path, &info)) r.status.id = statusOf(info).id;
   return r;
 }
 

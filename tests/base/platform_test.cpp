@@ -174,6 +174,14 @@ TEST_F(Platform, UnicodeNamesReachTheirOwnFiles) {
     ASSERT_TRUE(in) << *err;
     EXPECT_EQ(readAll(*in), name);
     EXPECT_EQ(platform::statPath(full).status.size, static_cast<int64_t>(name.size()));
+    std::unique_ptr<inputFile> checked = platform::openInput(full, &err);
+    ASSERT_TRUE(checked) << *err;
+    EXPECT_TRUE(checked->Stat().status.id.sameAs(platform::statPath(full).status.id));
+    checked->Close();
+    std::unique_ptr<outputFile> emptied = platform::createChecked(full, nullptr, &err);
+    ASSERT_TRUE(emptied) << *err;
+    emptied->Close();
+    EXPECT_EQ(platform::statPath(full).status.size, 0);
   }
   EXPECT_FALSE(platform::sameFile(utf8(dir_ / "Lodz.img"), utf8(dir_ / fs::path(u8"Łódź.img"))));
   EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 5);

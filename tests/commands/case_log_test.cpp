@@ -7,6 +7,7 @@
 
 #include "base/platform.h"
 #include "results/hex.h"
+#include "results/run_record.h"
 #include "testing/fatal_catcher.h"
 #include "testing/reference_digest.h"
 #include "testing/scratch_dir.h"
@@ -52,9 +53,9 @@ TEST_F(CaseLog, ACompletedRunRecordsImageOutputsAndOutcome) {
   std::vector<uint8_t> bytes(hashes.begin(), hashes.end());
   EXPECT_EQ(read("case.log"),
             head("./quarnel calc -l case.log \"my img.dd\" md5") +
-                "image: " + path("my img.dd") + "\nimage size: 4097\nimage sectors: 9\n"
+                "image: " + escapeValue(path("my img.dd")) + "\nimage size: 4097\nimage sectors: 9\n"
                 "segment size: 4294967296\n"
-                "output 1: " + path("Hashes-img-md5.csv") + "\noutput 1 size: 37\n"
+                "output 1: " + escapeValue(path("Hashes-img-md5.csv")) + "\noutput 1 size: 37\n"
                 "output 1 sha256: " + hexEncode(referenceDigest("sha256", bytes)) + "\n"
                 "outcome: completed\nexit code: 0\nend: 2024-05-01T12:00:01.500Z\n=== end ===\n");
 }
@@ -71,7 +72,7 @@ TEST_F(CaseLog, RecordsAreAppendedToWhatTheFileHolds) {
   std::string record = text.substr(14);
   ASSERT_EQ(record.size() % 2, 0u);
   EXPECT_EQ(record.substr(0, record.size() / 2), record.substr(record.size() / 2));
-  EXPECT_NE(record.find("image: " + platform::absolutePath("img.dd") +
+  EXPECT_NE(record.find("image: " + escapeValue(platform::absolutePath("img.dd")) +
                         "\nimage size: 512\nimage sectors: 1\nimage device: Disk model X\n"),
             std::string::npos)
       << record;

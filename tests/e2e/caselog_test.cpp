@@ -49,13 +49,20 @@ void expectTimes(const logRecord& r) {
   EXPECT_LE(r.at("start"), r.at("end"));
 }
 
+// A path as a record holds it: backslashes (Windows separators) doubled.
+std::string recorded(const std::string& path) {
+  std::string out;
+  for (char c : path) out += c == '\\' ? std::string("\\\\") : std::string(1, c);
+  return out;
+}
+
 // The fields a record holds for an image in dir, whatever the command.
 void expectImage(const logRecord& r, const runDir& dir, const std::string& name, int64_t size) {
   EXPECT_EQ(r.at("program"), "quarnel");
   EXPECT_EQ(r.at("version"), "1.0.0");
   EXPECT_FALSE(r.at("build").empty());
   EXPECT_FALSE(r.at("host").empty());
-  EXPECT_EQ(std::filesystem::path(r.at("image")), std::filesystem::path(dir.absolute(name)));
+  EXPECT_EQ(r.at("image"), recorded(dir.absolute(name)));
   EXPECT_EQ(r.at("image size"), std::to_string(size));
   EXPECT_EQ(r.at("image sectors"), std::to_string((size + 511) / 512));
   EXPECT_EQ(r.count("image device"), 0u);
@@ -147,6 +154,9 @@ TEST_F(CaseLog, ACompletedCalcAndAVerifyWithDifferencesAppendTwoRecords) {
 // A file whose reads fail although it exists and has a size: the kernel's
 // link speed of the loopback interface (EINVAL).
 TEST_F(CaseLog, AFailedRunRecordsItsError) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows has no kernel file whose reads fail";
+#endif
   const std::string failing = "/sys/class/net/lo/speed";
   if (!std::filesystem::exists(failing)) GTEST_SKIP() << failing << " is not there to fail reads";
   runResult r = dir_.run({"calc", "-l", "case.log", failing, "md5"});
