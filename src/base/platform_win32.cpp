@@ -606,20 +606,8 @@ void writeStderr(const std::string& text) { writeAll(STD_ERROR_HANDLE, text); }
 // without a medium reports an error instead of a blocking dialog box.
 void initProcess() { SetErrorMode(SEM_FAILCRITICALERRORS); }
 
-namespace {
-
-// The path in UTF-16 for the wide calls, from the code page of argv.
-std::wstring widePath(const std::string& path) {
-  int n = MultiByteToWideChar(CP_ACP, 0, path.data(), static_cast<int>(path.size()), nullptr, 0);
-  std::wstring wide(static_cast<size_t>(n > 0 ? n : 0), L'\0');
-  if (n > 0) MultiByteToWideChar(CP_ACP, 0, path.data(), static_cast<int>(path.size()), wide.data(), n);
-  return wide;
-}
-
-}  // namespace
-
 Error replaceFile(const std::string& from, const std::string& to) {
-  if (!MoveFileExW(widePath(from).c_str(), widePath(to).c_str(),
+  if (!MoveFileExW(systemPath(from).c_str(), systemPath(to).c_str(),
                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
     return osError("rename", from, GetLastError());
   }
