@@ -4,6 +4,7 @@
 # as root also calc of a loop device over that file against the file.
 # Usage: bench/commands_bench.sh [quarnel binary] [runs]
 set -eu
+here=$(cd "$(dirname "$0")" && pwd)
 bin=$(realpath "${1:-build/release/quarnel}")
 runs=${2:-5}
 dir=$(realpath -m build/bench-data)
@@ -16,23 +17,8 @@ fi
 cd "$dir/work"
 cat "$img" > /dev/null  # warm the page cache
 
-# Median wall time in seconds of a command over $runs runs.
-median() {
-  local times=()
-  for _ in $(seq "$runs"); do
-    local t0 t1
-    t0=$(date +%s.%N)
-    "$@" > /dev/null 2>&1 || true
-    t1=$(date +%s.%N)
-    times+=("$(awk -v a="$t0" -v b="$t1" 'BEGIN {print b - a}')")
-  done
-  printf '%s\n' "${times[@]}" | sort -g | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'
-}
-
-# Peak resident set size in MiB.
-peak() {
-  /usr/bin/time -f '%M' "$@" 2>&1 >/dev/null | tail -n 1 | awk '{printf "%.1f", $1/1024}'
-}
+# shellcheck source=bench/timing.sh
+. "$here/timing.sh"
 
 "$bin" calc "$img" md5 -o "$dir/work/h" >/dev/null
 "$bin" calc "$img" sha256 -o "$dir/work/h" >/dev/null

@@ -5,6 +5,7 @@
 # dd in 2 MiB blocks over the same file gives the read limit.
 # Usage: bench/jobs_bench.sh [quarnel binary] [runs] [binary built with library MD5 only]
 set -eu
+here=$(cd "$(dirname "$0")" && pwd)
 bin=$(realpath "${1:-build/release/quarnel}")
 runs=${2:-5}
 libraryBin=${3:+$(realpath "$3")}
@@ -18,23 +19,8 @@ fi
 cd "$dir/jobs"
 cat "$img" > /dev/null  # warm the page cache
 
-# Median wall time in seconds of a command over $runs runs.
-median() {
-  local times=()
-  for _ in $(seq "$runs"); do
-    local t0 t1
-    t0=$(date +%s.%N)
-    "$@" > /dev/null 2>&1 || true
-    t1=$(date +%s.%N)
-    times+=("$(awk -v a="$t0" -v b="$t1" 'BEGIN {print b - a}')")
-  done
-  printf '%s\n' "${times[@]}" | sort -g | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'
-}
-
-# Peak resident set size in MiB.
-peak() {
-  /usr/bin/time -f '%M' "$@" 2>&1 >/dev/null | tail -n 1 | awk '{printf "%.1f", $1/1024}'
-}
+# shellcheck source=bench/timing.sh
+. "$here/timing.sh"
 
 "$bin" calc "$img" md5 -s 16M -o "$dir/jobs/h" >/dev/null
 
