@@ -117,17 +117,23 @@ Error openError(const std::string& path, int code) {
   return kind ? kind : osError("open", path, code);
 }
 
+// Closes fd once; a second Close of the same file is an error, as with the
+// system's own descriptors.
+Error closeOnce(int& fd, const std::string& name) {
+  if (fd < 0) return osError("close", name, EBADF);
+  int closing = fd;
+  fd = -1;
+  if (::close(closing) != 0) return osError("close", name, errno);
+  return std::nullopt;
+}
+
 class posixInputFile : public inputFile {
  public:
   posixInputFile(int fd, std::string name) : fd_(fd), name_(std::move(name)) {}
   ~posixInputFile() override { Close(); }
 
   Error Close() override {
-    if (fd_ < 0) return osError("close", name_, EBADF);
-    int fd = fd_;
-    fd_ = -1;
-    if (::close(fd) != 0) return osError("close", name_, errno);
-    return std::nullopt;
+    return closeOnce(fd_, name_);
   }
 
   const std::string& Name() const override { return name_; }
@@ -211,11 +217,7 @@ class posixSectorDevice : public sectorDevice {
   ~posixSectorDevice() override { Close(); }
 
   Error Close() override {
-    if (fd_ < 0) return osError("close", name_, EBADF);
-    int fd = fd_;
-    fd_ = -1;
-    if (::close(fd) != 0) return osError("close", name_, errno);
-    return std::nullopt;
+    return closeOnce(fd_, name_);
   }
 
   Error Length(int64_t* bytes) override {
@@ -267,11 +269,7 @@ class posixOutputFile : public outputFile {
   ~posixOutputFile() override { Close(); }
 
   Error Close() override {
-    if (fd_ < 0) return osError("close", name_, EBADF);
-    int fd = fd_;
-    fd_ = -1;
-    if (::close(fd) != 0) return osError("close", name_, errno);
-    return std::nullopt;
+    return closeOnce(fd_, name_);
   }
 
   const std::string& Name() const override { return name_; }

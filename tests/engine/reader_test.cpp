@@ -10,6 +10,7 @@
 
 #include "base/fatal.h"
 #include "base/interruption.h"
+#include "testing/ranges.h"
 #include "testing/fatal_catcher.h"
 #include "testing/fake_input.h"
 
@@ -35,17 +36,6 @@ struct expectedChunk {
 receivedChunk copyOf(const segmentChunk& c) {
   return {std::vector<uint8_t>(c.data.begin(), c.data.end()), c.isLast, c.baseSegmentStart,
           c.data.data()};
-}
-
-// Sends the ranges from a task of its own and then closes the channel, as
-// the range producers do.
-chanPtr<readRange> rangesOf(taskGroup& tasks, std::vector<readRange> ranges) {
-  chanPtr<readRange> ch = makeChannel<readRange>();
-  tasks.start([ch, ranges] {
-    for (const readRange& r : ranges) ch->send(r);
-    ch->close();
-  });
-  return ch;
 }
 
 // Runs fn on a thread of its own. False if it has not finished within the

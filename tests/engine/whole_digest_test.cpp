@@ -9,19 +9,11 @@
 
 #include "engine/hasher.h"
 #include "engine/reader.h"
+#include "testing/ranges.h"
 #include "testing/fake_input.h"
 #include "testing/reference_digest.h"
 
 namespace {
-
-chanPtr<readRange> rangesOf(taskGroup& tasks, std::vector<readRange> ranges) {
-  chanPtr<readRange> ch = makeChannel<readRange>();
-  tasks.start([ch, ranges] {
-    for (const readRange& r : ranges) ch->send(r);
-    ch->close();
-  });
-  return ch;
-}
 
 std::vector<segment> collect(channel<segment>& ch) {
   std::vector<segment> got;
