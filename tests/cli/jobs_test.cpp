@@ -15,7 +15,8 @@ TEST(JobsValue, AcceptsWholeNumbersFromZeroToTheLimit) {
 }
 
 TEST(JobsValue, RefusesAnythingElseAndKeepsItsValue) {
-  for (const char* text : {"", "257", "999", "1000", "-1", "+2", " 2", "2 ", "1.5", "0x2", "two"}) {
+  for (const char* text : {"", "257", "999", "1000", "-1", "+2", " 2", "2 ", "1.5", "0x2", "two",
+                           "99999999999999", "x9999999999999"}) {
     SCOPED_TRACE(text);
     jobsValue v;
     EXPECT_EQ(v.Set(text), "invalid jobs " + std::string(text) +

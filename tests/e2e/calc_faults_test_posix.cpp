@@ -85,14 +85,15 @@ void expectWholeZeroLines(const std::string& file, const std::string& hash) {
 const std::string kEarlier = "an earlier hash file of this name\r\n";
 
 // A sparse image far too big to be hashed before the signal arrives; the
-// signal is sent once the partial file shows a whole line.
+// signal is sent once the partial file shows a whole line. The case log
+// records the interruption; a killed run can record nothing.
 TEST(CalcStopped, SignalLeavesNothingUnderTheFinishedNameAndWholeLinesInThePartialFile) {
   for (int sig : {SIGINT, SIGTERM, SIGKILL}) {
     SCOPED_TRACE(strsignal(sig));
     runDir dir;
     dir.resize("img.dd", 256 * 1024 * MiB);
     dir.write("Hashes-img.dd-md5.csv", kEarlier);
-    pid_t pid = startQuarnel(dir, {"calc", "-s", "2M", "img.dd", "md5"});
+    pid_t pid = startQuarnel(dir, {"calc", "-s", "2M", "-l", "case.log", "img.dd", "md5"});
     ASSERT_GT(pid, 0);
     bool started = eventually([&] {
       return dir.exists("Hashes-img.dd-md5.csv.partial") &&
@@ -105,14 +106,18 @@ TEST(CalcStopped, SignalLeavesNothingUnderTheFinishedNameAndWholeLinesInTheParti
     expectWholeZeroLines(dir.read("Hashes-img.dd-md5.csv.partial"), "md5");
     if (sig == SIGKILL) {
       EXPECT_EQ(code, 128 + SIGKILL);
+      EXPECT_FALSE(dir.exists("case.log"));
       continue;
     }
+    const std::string error = "interrupted (incomplete hash files kept: Hashes-img.dd-md5.csv.partial)";
     EXPECT_EQ(code, 255);
     EXPECT_EQ(dir.read("stderr.txt"), "");
-    EXPECT_TRUE(dir.read("stdout.txt")
-                    .ends_with("\n./quarnel: error: interrupted (incomplete hash files kept: "
-                               "Hashes-img.dd-md5.csv.partial)\n"))
+    EXPECT_TRUE(dir.read("stdout.txt").ends_with("\n./quarnel: error: " + error + "\n"))
         << dir.read("stdout.txt");
+    std::string log = dir.read("case.log");
+    EXPECT_TRUE(log.starts_with("=== quarnel run ===\n")) << log;
+    EXPECT_NE(log.find("\noutcome: error: " + error + "\nexit code: 255\nend: "), std::string::npos) << log;
+    EXPECT_TRUE(log.ends_with("Z\n=== end ===\n")) << log;
   }
 }
 
