@@ -1,29 +1,14 @@
 // quarnel's own help texts, man page and completions, as its users see them.
 #include <gtest/gtest.h>
 
-#include <sstream>
-
 #include "cli/definition.h"
 #include "cli/manual.h"
 #include "flags/completion.h"
 #include "flags/help.h"
 #include "flags/manpage.h"
+#include "testing/text_lines.h"
 
 namespace {
-
-std::vector<std::string> linesOf(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
-
-bool hasLine(const std::string& text, const std::string& line) {
-  for (const std::string& l : linesOf(text)) {
-    if (l == line) return true;
-  }
-  return false;
-}
 
 class QuarnelHelp : public ::testing::Test {
  protected:

@@ -7,22 +7,9 @@
 #include "flags/example_app.h"
 #include "flags/manpage.h"
 #include "flags/textlayout.h"
+#include "testing/text_lines.h"
 
 namespace {
-
-std::vector<std::string> linesOf(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
-
-bool hasLine(const std::string& text, const std::string& line) {
-  for (const std::string& l : linesOf(text)) {
-    if (l == line) return true;
-  }
-  return false;
-}
 
 // The words of a text, wherever it was broken into lines.
 std::string words(const std::string& text) {

@@ -10,19 +10,9 @@ win=$(realpath "$1")
 linux=$(realpath "$2")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-passed=0
-failed=0
-
-check() {  # check TITLE COMMAND...: counts the command's success
-  local title=$1
-  shift
-  if "$@"; then
-    passed=$((passed + 1))
-  else
-    failed=$((failed + 1))
-    echo "cross_check: FAILED: $title" >&2
-  fi
-}
+check_name=cross_check
+# shellcheck source=check_counts.sh
+source "$(dirname "$0")/check_counts.sh"
 
 # runs PLATFORM DIR ARGS...: one build in its own working directory.
 runs() {
@@ -62,5 +52,4 @@ check "Windows finds the change" exits 1 windows windows verify ../img.dd ../lin
 check "identical diff files" cmp -s "$work/windows/diff.csv" "$work/linux/diff.csv"
 check "diff names the segment" grep -qx $'8192,12287\r' "$work/linux/diff.csv"
 
-echo "cross_check: $passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+check_summary

@@ -16,19 +16,9 @@ locales=$(realpath -m "$3")
 work=$(mktemp -d)
 drive="$WINEPREFIX/dosdevices/q:"
 trap 'rm -rf "$work" "$drive"' EXIT
-passed=0
-failed=0
-
-check() {  # check TITLE COMMAND...: counts the command's success
-  local title=$1
-  shift
-  if "$@"; then
-    passed=$((passed + 1))
-  else
-    failed=$((failed + 1))
-    echo "names_check: FAILED: $title" >&2
-  fi
-}
+check_name=names_check
+# shellcheck source=check_counts.sh
+source "$(dirname "$0")/check_counts.sh"
 
 # Wine takes the code page from the locale's name; the locales are made once
 # into the build folder, so that file names reach Wine as UTF-8 everywhere.
@@ -136,5 +126,4 @@ for out in "verify $hashes -d NUL" "verify $hashes -d con" "verify $hashes -d CO
   check "device name: $out: nothing written" [ -z "$(ls -A "$d/win")" ]
 done
 
-echo "names_check: $passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+check_summary
