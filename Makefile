@@ -101,8 +101,9 @@ $(WINDOWS_BUILD)/wineprefix/system.reg:
 	$(WINE_ENV) wineserver -w
 
 # libFuzzer targets (fuzz/*_fuzz.cpp), built with clang under ASan and UBSan
-# in a folder of their own, each run for FUZZ_SECONDS from its seed corpus
-# (fuzz/corpus/<target>); what they find new is kept in the build folder.
+# in a folder of their own, run side by side for FUZZ_SECONDS each from
+# their seed corpora (fuzz/corpus/<target>); what they find new is kept in
+# the build folder.
 FUZZ_SECONDS ?= 30
 FUZZ_TARGETS = csv_reader_fuzz bytesize_fuzz cmdline_fuzz
 fuzz:
@@ -110,11 +111,7 @@ fuzz:
 	CC=clang CXX=clang++ cmake -S . -B $(BUILD)/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUARNEL_TESTS=OFF \
 		-DQUARNEL_FUZZ=ON $(CMAKE_FLAGS) >/dev/null
 	cmake --build $(BUILD)/fuzz -j $(JOBS) --target $(FUZZ_TARGETS)
-	for t in $(FUZZ_TARGETS); do \
-		mkdir -p $(BUILD)/fuzz/corpus/$$t && \
-		$(BUILD)/fuzz/$$t -max_total_time=$(FUZZ_SECONDS) -timeout=10 -print_final_stats=1 \
-			-artifact_prefix=$(BUILD)/fuzz/ $(BUILD)/fuzz/corpus/$$t fuzz/corpus/$$t </dev/null || exit 1; \
-	done
+	scripts/fuzz.sh $(BUILD)/fuzz $(FUZZ_SECONDS) $(FUZZ_TARGETS)
 
 demo: release
 	@./demo.sh $(BUILD)/release/quarnel
