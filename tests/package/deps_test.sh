@@ -21,7 +21,7 @@ mkdir "$scratch/bin"
 printf '#!/bin/sh\nexit 1\n' >"$scratch/bin/dpkg-query"
 chmod 755 "$scratch/bin/dpkg-query"
 fresh="PATH=$scratch/bin:$PATH"
-buildTest="build-essential cmake libssl-dev libgtest-dev man-db groff-base zsh bash"
+buildTest="build-essential cmake libssl-dev libgtest-dev man-db groff-base zsh bash mount util-linux"
 
 asRoot() { env "$fresh" "$@"; }
 asUser() {
