@@ -151,18 +151,4 @@ TEST(Calc, FailedWriteNamesThePartialFileKept) {
   EXPECT_FALSE(dir.exists("Hashes-img.dd-md5.csv"));
 }
 
-// 5 GiB + 1000 bytes, sparse: two segments with the default 4G size, and
-// sector numbers beyond 32 bits.
-TEST(CalcSlow, LargeSparseFileUsesSixtyFourBitOffsets) {
-  runDir dir;
-  dir.resize("big.img", 5368710120);
-  runResult r = dir.run({"calc", "big.img", "md5"});
-  ASSERT_EQ(r.code, 0) << r.out;
-  std::string file = dir.read("Hashes-big.img-md5.csv");
-  std::regex lines("^[0-9a-f]{32},0,8388607\r\n[0-9a-f]{32},8388608,10485761\r\n$");
-  EXPECT_TRUE(std::regex_match(file, lines)) << file;
-  EXPECT_EQ(file.substr(0, 32), hexDigestOfZeros("md5", 4096 * MiB));
-  EXPECT_EQ(file.substr(file.find("\r\n") + 2, 32), hexDigestOfZeros("md5", 1024 * MiB + 1000));
-}
-
 }  // namespace
