@@ -3,8 +3,10 @@
 #endif
 #include <windows.h>
 
+#include <chrono>
 #include <filesystem>
 #include <stdexcept>
+#include <string>
 #include <thread>
 
 #include "e2e/process_util.h"
@@ -83,10 +85,19 @@ PROCESS_INFORMATION startChild(const std::string& dir, const std::string& progra
   PROCESS_INFORMATION pi{};
   std::string line = commandLine(argv);
   std::string exe = std::filesystem::path(program).make_preferred().string();
-  BOOL ok = CreateProcessA(exe.c_str(), line.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW,
-                           nullptr, dir.c_str(), &si, &pi);
-  if (!ok) throw std::runtime_error("CreateProcess failed for " + exe);
-  return pi;
+  // Wine now and then fails a process start while another test program
+  // starts one: a few more tries, then the failure with its code.
+  for (int attempt = 1;; attempt++) {
+    if (CreateProcessA(exe.c_str(), line.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr,
+                       dir.c_str(), &si, &pi)) {
+      return pi;
+    }
+    DWORD code = GetLastError();
+    if (attempt == 5) {
+      throw std::runtime_error("CreateProcess failed for " + exe + ": error " + std::to_string(code));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(100 * attempt));
+  }
 }
 
 }  // namespace
