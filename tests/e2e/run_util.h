@@ -12,6 +12,8 @@
 // A scratch directory that the runs use as their working directory.
 class runDir : public scratchDir {
  public:
+  using scratchDir::scratchDir;
+
   // Another name for the existing file target, both relative to the
   // directory (linkFile in process_util.h).
   void link(const std::string& target, const std::string& name) const;

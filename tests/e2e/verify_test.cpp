@@ -220,7 +220,7 @@ TEST_F(Verify, DiffFileNames) {
 // 300 segments of 2 MiB over a sparse image, each with one changed byte:
 // 300 difference lines, and the exit code stops at 254.
 TEST(VerifySlow, ThreeHundredDifferencesExitWith254) {
-  runDir dir;
+  runDir dir(sparseFileBase());
   dir.resize("zero.img", 600 * MiB);
   ASSERT_EQ(dir.run({"calc", "zero.img", "md5", "-s", "2M"}).code, 0);
   for (int i = 0; i < 300; i++) dir.patch("zero.img", i * 2 * MiB + 4096, "x");

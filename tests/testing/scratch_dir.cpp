@@ -8,16 +8,22 @@
 
 namespace fs = std::filesystem;
 
-scratchDir::scratchDir() {
+scratchDir::scratchDir(const std::string& base) {
   std::mt19937_64 rng(std::random_device{}());
+  fs::path parent = base.empty() ? fs::temp_directory_path() : fs::path(base);
   for (int attempt = 0; attempt < 100; attempt++) {
-    fs::path p = fs::temp_directory_path() / ("quarnel-test-" + std::to_string(rng() % 1000000000));
+    fs::path p = parent / ("quarnel-test-" + std::to_string(rng() % 1000000000));
     if (fs::create_directory(p)) {
       path_ = p.string();
       return;
     }
   }
   throw std::runtime_error("no fresh scratch directory");
+}
+
+std::string sparseFileBase() {
+  std::error_code ec;
+  return fs::is_directory("/dev/shm", ec) ? "/dev/shm" : "";
 }
 
 scratchDir::~scratchDir() {

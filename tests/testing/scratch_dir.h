@@ -8,7 +8,8 @@
 
 class scratchDir {
  public:
-  scratchDir();
+  // base: the directory to make it in; empty, the system's temporary one.
+  explicit scratchDir(const std::string& base = "");
   ~scratchDir();
   scratchDir(const scratchDir&) = delete;
   scratchDir& operator=(const scratchDir&) = delete;
@@ -35,3 +36,8 @@ class scratchDir {
  private:
   std::string path_;
 };
+
+// A base for scratch directories that hold large sparse files: a memory
+// file system, whose holes read as zeros without a disk's cost (/dev/shm),
+// where there is one; else empty, the temporary directory.
+std::string sparseFileBase();
