@@ -23,18 +23,7 @@ cat "$img" > /dev/null  # warm the page cache
 "$bin" calc "$img" md5 -o "$dir/work/h" >/dev/null
 "$bin" calc "$img" sha256 -o "$dir/work/h" >/dev/null
 
-row() {  # name, target, quarnel command..., --, reference command...
-  local name=$1 target=$2; shift 2
-  local q=() r=()
-  while [ "$1" != "--" ]; do q+=("$1"); shift; done
-  shift; r=("$@")
-  local tq tr mem
-  tq=$(median "${q[@]}")
-  tr=$(median "${r[@]}")
-  mem=$(peak "${q[@]}")
-  printf '| %-28s | %7.2f s | %7.2f s | %5.2f | <= %s | %6s MiB |\n' \
-    "$name" "$tq" "$tr" "$(awk -v a="$tq" -v b="$tr" 'BEGIN {print a / b}')" "$target" "$mem"
-}
+nameWidth=28
 
 echo "| command (2 GiB, page cache)  | quarnel   | openssl   | ratio | target  | peak RSS   |"
 echo "|------------------------------|-----------|-----------|-------|---------|------------|"

@@ -24,22 +24,11 @@ cat "$img" > /dev/null  # warm the page cache
 
 "$bin" calc "$img" md5 -s 16M -o "$dir/jobs/h" >/dev/null
 
-row() {  # name, target, quarnel command..., --, reference command...
-  local name=$1 target=$2; shift 2
-  local q=() r=()
-  while [ "$1" != "--" ]; do q+=("$1"); shift; done
-  shift; r=("$@")
-  local tq tr mem
-  tq=$(median "${q[@]}")
-  tr=$(median "${r[@]}")
-  mem=$(peak "${q[@]}")
-  printf '| %-36s | %6.2f s | %6.2f s | %5.2f | <= %s | %6s MiB |\n' \
-    "$name" "$tq" "$tr" "$(awk -v a="$tq" -v b="$tr" 'BEGIN {print a / b}')" "$target" "$mem"
-}
+nameWidth=36
 
 calc=("$bin" calc "$img" -s 16M -o "$dir/jobs/out")
-echo "| command (1 GiB, page cache, -s 16M)  | quarnel  | openssl  | ratio | target  | peak RSS   |"
-echo "|--------------------------------------|----------|----------|-------|---------|------------|"
+echo "| command (1 GiB, page cache, -s 16M)  | quarnel   | openssl   | ratio | target  | peak RSS   |"
+echo "|--------------------------------------|-----------|-----------|-------|---------|------------|"
 if [ -n "$libraryBin" ]; then
   row "calc md5 --jobs 0, library digests" 0.50 "$libraryBin" calc "$img" -s 16M -o "$dir/jobs/lib" md5 --jobs 0 \
     -- openssl dgst -md5 "$img"
