@@ -52,6 +52,16 @@ std::shared_ptr<flags::valueHolder> holder(Target& target) {
   return std::make_shared<T>(target);
 }
 
+flags::option wholeOption(const char* help, bool& whole) {
+  return {.name = "whole", .shortName = 'w', .help = help, .isBool = true,
+          .value = holder<flags::flagValue>(whole)};
+}
+
+flags::option logOption(std::string& logPath) {
+  return {.name = "log", .shortName = 'l', .help = kLogHelp, .valueName = "FILE",
+          .value = holder<flags::stringValue>(logPath)};
+}
+
 flags::command calcCommand(commandLine& line) {
   return {
       .name = "calc",
@@ -66,16 +76,8 @@ flags::command calcCommand(commandLine& line) {
                    .help = "Specify prefix to replace default 'Hashes-<inputfile>' prefix.",
                    .value = holder<flags::stringValue>(line.calcOutputPrefix)},
                   jobsOption(line.calcJobs),
-                  {.name = "whole",
-                   .shortName = 'w',
-                   .help = kCalcWholeHelp,
-                   .isBool = true,
-                   .value = holder<flags::flagValue>(line.calcWhole)},
-                  {.name = "log",
-                   .shortName = 'l',
-                   .help = kLogHelp,
-                   .valueName = "FILE",
-                   .value = holder<flags::stringValue>(line.calcLogPath)}},
+                  wholeOption(kCalcWholeHelp, line.calcWhole),
+                  logOption(line.calcLogPath)},
       .args = {{.name = "inputfile",
                 .help = "Input file to calculate segment hashes over.",
                 .required = true,
@@ -98,16 +100,8 @@ flags::command verifyCommand(commandLine& line) {
                    .help = "Alternative file name for diff file.",
                    .value = holder<flags::stringValue>(line.verifyDiffOutputFname)},
                   jobsOption(line.verifyJobs),
-                  {.name = "whole",
-                   .shortName = 'w',
-                   .help = kVerifyWholeHelp,
-                   .isBool = true,
-                   .value = holder<flags::flagValue>(line.verifyWhole)},
-                  {.name = "log",
-                   .shortName = 'l',
-                   .help = kLogHelp,
-                   .valueName = "FILE",
-                   .value = holder<flags::stringValue>(line.verifyLogPath)}},
+                  wholeOption(kVerifyWholeHelp, line.verifyWhole),
+                  logOption(line.verifyLogPath)},
       .args = {{.name = "inputfile",
                 .help = "Input file to verify segment hashes over.",
                 .required = true,
