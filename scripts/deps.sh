@@ -13,8 +13,8 @@
 set -euo pipefail
 
 declare -A groups=(
-  [build]="build-essential cmake libssl-dev"
-  [test]="libgtest-dev man-db groff-base zsh bash mount util-linux"
+  [build]="build-essential cmake libssl-dev nlohmann-json3-dev"
+  [test]="libgtest-dev man-db groff-base zsh bash mount util-linux libxml2-utils python3-jsonschema chromium"
   [bench]="libbenchmark-dev"
   [windows]="g++-mingw-w64-x86-64-posix libgcrypt-mingw-w64-dev wine wine64 locales zip"
   [package]="dpkg-dev file lintian man-db"

@@ -1,0 +1,113 @@
+#include "reports/dfxml_report.h"
+
+#include <string>
+
+#include "base/strings.h"
+#include "reports/report_text.h"
+#include "reports/xml_text.h"
+
+namespace {
+
+std::string attr(const char* name, const std::string& value) {
+  return std::string(" ") + name + "=\"" + xmlText(value) + "\"";
+}
+
+std::string attr(const char* name, int64_t value) { return attr(name, std::to_string(value)); }
+
+std::string element(const char* name, const std::string& value) {
+  return std::string("<") + name + ">" + xmlText(value) + "</" + name + ">";
+}
+
+std::string hashDigest(const digestFact& d) {
+  return "<hashdigest type=\"" + upperCase(d.algorithm) + "\">" + d.hex + "</hashdigest>";
+}
+
+std::string creator(const runFacts& f) {
+  return "  <creator" + attr("q:build", f.build) + attr("q:revision", f.revision) + ">\n    " +
+         element("program", f.program) + "\n    " + element("version", f.version) +
+         "\n    <execution_environment>\n      " + element("host", f.host) + "\n      " +
+         element("command_line", commandLineText(f.words)) + "\n      " +
+         element("start_time", f.startTime) + "\n    </execution_environment>\n  </creator>\n";
+}
+
+std::string imageFacts(const runFacts& f) {
+  std::string s = "    <q:image" + attr("path", f.image.path) + attr("absolute_path", f.image.absolutePath) +
+                  attr("size", f.image.size);
+  if (!f.image.device.empty()) s += attr("device", f.image.device);
+  s += attr("command", f.command) + attr("algorithms", joinStrings(f.algorithms, " "));
+  if (f.segmentSize > 0) s += attr("segment_size", f.segmentSize);
+  if (!f.hashFile.empty()) s += attr("hash_file", f.hashFile) + attr("hash_file_sha256", f.hashFileSha256);
+  if (!f.jobs.empty()) s += attr("jobs", f.jobs);
+  return s + "/>\n";
+}
+
+std::string byteRunAttributes(const rangeFact& r) {
+  std::string s;
+  if (r.hasSectors) {
+    if (r.offset >= 0 && r.length >= 0) s += attr("img_offset", r.offset) + attr("len", r.length);
+    s += attr("q:start_lba", r.sectors.startLba) + attr("q:end_lba", r.sectors.endLba);
+  }
+  s += attr("q:outcome", outcomeName(r.outcome));
+  for (const digestFact& d : r.computed) s += attr("q:computed", d.hex);
+  if (r.line > 0) s += attr("q:line", r.line);
+  if (!r.reason.empty()) s += attr("q:reason", r.reason);
+  return s;
+}
+
+std::string wholeImage(const runFacts& f) {
+  if (f.wholes.empty()) return "";
+  std::string s = "  <fileobject>\n    " + element("filename", f.image.path) + "\n    " +
+                  element("filesize", std::to_string(f.image.size)) + "\n";
+  for (const digestFact& d : f.wholes) s += "    " + hashDigest(d) + "\n";
+  return s + "  </fileobject>\n";
+}
+
+std::string result(const runFacts& f) {
+  std::string s = "  <q:result" + attr("outcome", outcomeText(f)) + attr("exit_code", f.exitCode) +
+                  attr("end_time", f.endTime);
+  if (f.command == "verify") {
+    s += attr("listed", f.listed) + attr("different", f.different) + attr("unusable", f.unusable) +
+         attr("covered_bytes", f.coveredBytes);
+  }
+  if (!f.wholeReason.empty()) s += attr("whole_not_computed", f.wholeReason);
+  s += ">\n";
+  for (const sectorSpan& u : f.unreadable) {
+    s += "    <q:unreadable" + attr("start_lba", u.startLba) + attr("end_lba", u.endLba) + "/>\n";
+  }
+  for (const outputFact& o : f.outputs) {
+    s += "    <q:output" + attr("role", o.role) + attr("path", o.path) + attr("size", o.size) +
+         attr("sha256", o.sha256) + "/>\n";
+  }
+  return s + "  </q:result>\n";
+}
+
+}  // namespace
+
+void dfxmlReport::begin(const runFacts& f) {
+  out_ << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+       << "<dfxml xmlns=\"http://www.forensicswiki.org/wiki/Category:Digital_Forensics_XML\""
+       << " xmlns:dc=\"http://purl.org/dc/elements/1.1/\" xmlns:q=\"" << kReportNamespace << "\""
+       << " version=\"2.0.0-beta.0\">\n"
+       << "  <metadata>\n    <dc:type>" << (f.command == "calc" ? "Segment hashes" : "Segment hash verification")
+       << "</dc:type>\n  </metadata>\n"
+       << creator(f) << "  <source>\n    " << element("image_filename", f.image.path) << "\n  </source>\n"
+       << "  <diskimageobject>\n" << imageFacts(f) << "    <byte_runs>\n";
+}
+
+void dfxmlReport::range(const rangeFact& r) {
+  out_ << "      <byte_run" << byteRunAttributes(r);
+  if (r.digests.empty()) {
+    out_ << "/>\n";
+    return;
+  }
+  out_ << ">";
+  for (const digestFact& d : r.digests) out_ << hashDigest(d);
+  out_ << "</byte_run>\n";
+}
+
+void dfxmlReport::end(const runFacts& f) {
+  out_ << "    </byte_runs>\n    " << element("sector_size", std::to_string(f.image.sectorSize)) << "\n";
+  if (f.failed) out_ << "    " << element("error", f.error) << "\n";
+  out_ << "  </diskimageobject>\n" << wholeImage(f) << result(f) << "</dfxml>\n";
+  out_.flush();
+}

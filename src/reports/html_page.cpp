@@ -1,0 +1,181 @@
+#include "reports/html_page.h"
+
+#include "base/strings.h"
+#include "reports/report_text.h"
+#include "reports/xml_text.h"
+#include "results/run_record.h"
+
+namespace {
+
+struct stateStyle {
+  cellState state;
+  const char* colour;
+  const char* label;
+};
+
+constexpr stateStyle kStyles[] = {
+    {cellState::hashed, "#1f6fb2", "hashed"},
+    {cellState::matched, "#2e8b3a", "matched"},
+    {cellState::notCovered, "#c8c8c8", "not covered by the hash file"},
+    {cellState::unusable, "#e08a00", "unusable line"},
+    {cellState::different, "#d0202a", "different"},
+    {cellState::unreadable, "#5a2a82", "unreadable"},
+};
+
+// The page may load nothing: no script, no image, no font, no connection.
+constexpr const char* kPolicy = "default-src 'none'; style-src 'unsafe-inline'";
+
+constexpr const char* kStyle =
+    "body{font-family:sans-serif;margin:2em;color:#111;-webkit-print-color-adjust:exact;"
+    "print-color-adjust:exact}h1{font-size:1.5em}h2{font-size:1.15em;margin-top:1.5em}"
+    ".verdict{font-size:1.3em;font-weight:bold;padding:.5em;border-left:.4em solid}"
+    ".ok{border-color:#2e8b3a}.bad{border-color:#d0202a}table{border-collapse:collapse}"
+    "td,th{border:1px solid #999;padding:.2em .5em;text-align:left;vertical-align:top}"
+    "td.n{text-align:right}.legend span{display:inline-block;width:1em;height:1em;"
+    "vertical-align:middle;margin:0 .3em 0 1em}code{word-break:break-all}";
+
+std::string esc(const std::string& text) { return xmlText(text); }
+
+std::string cell(const std::string& text) { return "<td>" + esc(text) + "</td>"; }
+std::string number(int64_t n) { return "<td class=\"n\">" + std::to_string(n) + "</td>"; }
+
+std::string row(const std::string& key, const std::string& value) {
+  return "<tr><th>" + esc(key) + "</th><td><code>" + esc(value) + "</code></td></tr>\n";
+}
+
+std::string moreRows(size_t shown, int64_t total, const char* where) {
+  if (static_cast<int64_t>(shown) >= total) return "";
+  return formatString("<p>The first %zu of %lld are shown; %s.</p>\n", shown, static_cast<long long>(total),
+                      where);
+}
+
+std::string stretchTitle(const mapStretch& s) {
+  std::string t = formatString("%s: bytes %lld to %lld (sectors %lld to %lld)", stateLabel(s.state),
+                               static_cast<long long>(s.startByte), static_cast<long long>(s.endByte - 1),
+                               static_cast<long long>(s.startByte / kReportSectorSize),
+                               static_cast<long long>((s.endByte - 1) / kReportSectorSize));
+  for (const stateStyle& style : kStyles) {
+    int64_t n = s.ranges[static_cast<size_t>(style.state)];
+    if (n > 0) t += formatString("; %lld %s", static_cast<long long>(n), style.label);
+  }
+  return t;
+}
+
+std::string stretchRect(const mapStretch& s, int64_t cells) {
+  double x = static_cast<double>(s.firstCell) * kMapWidth / static_cast<double>(cells);
+  double w = static_cast<double>(s.cells) * kMapWidth / static_cast<double>(cells);
+  return formatString("<rect x=\"%.2f\" y=\"0\" width=\"%.2f\" height=\"%d\" fill=\"%s\"><title>", x, w,
+                      kMapHeight, stateColour(s.state)) +
+         esc(stretchTitle(s)) + "</title></rect>\n";
+}
+
+std::string legend(const runFacts& f) {
+  std::string s = "<p class=\"legend\">";
+  for (const stateStyle& style : kStyles) {
+    bool calcOnly = style.state == cellState::hashed;
+    if ((f.command == "calc") != calcOnly && style.state != cellState::unreadable) continue;
+    s += std::string("<span style=\"background:") + style.colour + "\"></span>" + style.label;
+  }
+  return s + "</p>\n";
+}
+
+}  // namespace
+
+const char* stateColour(cellState state) {
+  for (const stateStyle& s : kStyles) {
+    if (s.state == state) return s.colour;
+  }
+  return "#000000";
+}
+
+const char* stateLabel(cellState state) {
+  for (const stateStyle& s : kStyles) {
+    if (s.state == state) return s.label;
+  }
+  return "";
+}
+
+std::string pageHead(const runFacts& f) {
+  return "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">\n"
+         "<meta http-equiv=\"Content-Security-Policy\" content=\"" + std::string(kPolicy) + "\">\n"
+         "<title>" + esc(f.program + " " + f.command + ": " + f.image.path) + "</title>\n<style>" + kStyle +
+         "</style></head><body>\n<h1>" + esc(f.program + " " + f.command + " of " + f.image.path) + "</h1>\n";
+}
+
+std::string verdictSection(const runFacts& f) {
+  bool good = !f.failed && f.different == 0 && f.unusable == 0 && f.unreadable.empty();
+  std::string s = "<p class=\"verdict " + std::string(good ? "ok" : "bad") + "\">" + esc(verdictText(f)) + "</p>\n";
+  if (f.command == "verify" && !f.failed) {
+    s += "<p>The hash file lists " + std::to_string(f.listed) + " ranges; they cover " +
+         esc(percentOf(f.coveredBytes, f.image.size)) + " of the image (" + esc(sizeText(f.image.size)) +
+         ").</p>\n";
+  }
+  return s;
+}
+
+std::string mapSection(const imageMap& map, const runFacts& f) {
+  std::string s = "<h2>Map of the image</h2>\n" + legend(f) +
+                  formatString("<svg id=\"map\" xmlns=\"http://www.w3.org/2000/svg\" width=\"%d\" height=\"%d\" "
+                               "viewBox=\"0 0 %d %d\" preserveAspectRatio=\"none\" role=\"img\">\n",
+                               kMapWidth, kMapHeight, kMapWidth, kMapHeight);
+  for (const mapStretch& stretch : map.stretches()) s += stretchRect(stretch, map.cells());
+  return s + "</svg>\n<p>From sector 0 on the left to the last sector on the right; each of the " +
+         std::to_string(map.cells()) + " columns shows the worst outcome of the bytes it stands for.</p>\n";
+}
+
+std::string rangeTable(const std::string& title, const std::vector<rangeFact>& rows, int64_t total) {
+  if (total == 0) return "";
+  std::string s = "<h2>" + esc(title) + "</h2>\n<table><tr><th>first sector</th><th>last sector</th>"
+                  "<th>line</th><th>listed digest</th><th>digest of the image</th></tr>\n";
+  for (const rangeFact& r : rows) {
+    s += "<tr>" + number(r.sectors.startLba) + number(r.sectors.endLba) + number(r.line) +
+         cell(r.digests.empty() ? "" : r.digests[0].hex) + cell(r.computed.empty() ? "" : r.computed[0].hex) +
+         "</tr>\n";
+  }
+  return s + "</table>\n" + moreRows(rows.size(), total, "every one is in the diff file");
+}
+
+std::string lineTable(const std::vector<rangeFact>& rows, int64_t total) {
+  if (total == 0) return "";
+  std::string s = "<h2>Unusable lines of the hash file</h2>\n<table><tr><th>line</th><th>reason</th></tr>\n";
+  for (const rangeFact& r : rows) s += "<tr>" + number(r.line) + cell(r.reason) + "</tr>\n";
+  return s + "</table>\n" + moreRows(rows.size(), total, "every one is in the diff file");
+}
+
+std::string unreadableTable(const std::vector<sectorSpan>& spans) {
+  if (spans.empty()) return "";
+  std::string s = "<h2>Unreadable sectors (read as zeros)</h2>\n<table><tr><th>first sector</th>"
+                  "<th>last sector</th></tr>\n";
+  for (const sectorSpan& u : spans) s += "<tr>" + number(u.startLba) + number(u.endLba) + "</tr>\n";
+  return s + "</table>\n";
+}
+
+std::string explainedTable(const std::vector<explainedFact>& rows) {
+  if (rows.empty()) return "";
+  std::string s = "<h2>What the changed ranges hold</h2>\n<table><tr><th>first sector</th><th>last sector</th>"
+                  "<th>partition</th><th>file system</th><th>kind</th><th>path</th><th>inode</th></tr>\n";
+  for (const explainedFact& e : rows) {
+    s += "<tr>" + number(e.sectors.startLba) + number(e.sectors.endLba) + cell(e.partition) + cell(e.fsType) +
+         cell(e.kind) + cell(e.path) + cell(e.inode) + "</tr>\n";
+  }
+  return s + "</table>\n";
+}
+
+std::string recordSection(const runFacts& f) {
+  std::string s = "<h2>Run record</h2>\n<table>\n" + row("program", f.program + " " + f.version) +
+                  row("build", f.build + (f.revision.empty() ? "" : ", revision " + f.revision)) +
+                  row("command line", commandLineText(f.words)) + row("host", f.host) +
+                  row("start", f.startTime) + row("end", f.endTime) + row("image", f.image.absolutePath) +
+                  row("image size", std::to_string(f.image.size) + " bytes (" + sizeText(f.image.size) + ")");
+  if (!f.image.device.empty()) s += row("device", f.image.device);
+  if (f.segmentSize > 0) s += row("segment size", std::to_string(f.segmentSize) + " bytes");
+  s += row("algorithms", joinStrings(f.algorithms, ", "));
+  if (!f.jobs.empty()) s += row("jobs", f.jobs);
+  if (!f.hashFile.empty()) s += row("hash file", f.hashFile) + row("hash file sha256", f.hashFileSha256);
+  for (const outputFact& o : f.outputs) s += row(o.role, o.path) + row(o.role + " sha256", o.sha256);
+  for (const digestFact& d : f.wholes) s += row("whole image " + d.algorithm, d.hex);
+  if (!f.wholeReason.empty()) s += row("whole image", "not computed: " + f.wholeReason);
+  return s + row("outcome", outcomeText(f)) + row("exit code", std::to_string(f.exitCode)) + "</table>\n";
+}
+
+std::string pageTail() { return "</body></html>\n"; }

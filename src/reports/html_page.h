@@ -1,0 +1,29 @@
+// The pieces of the HTML report, each a finished fragment of the page.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "reports/image_map.h"
+#include "reports/report_facts.h"
+
+// The colour of each map state, "#rrggbb": the tests read them back from
+// the rendered page.
+const char* stateColour(cellState state);
+const char* stateLabel(cellState state);
+
+std::string pageHead(const runFacts& facts);
+std::string verdictSection(const runFacts& facts);
+std::string mapSection(const imageMap& map, const runFacts& facts);
+// total counts every row; only rows are shown.
+std::string rangeTable(const std::string& title, const std::vector<rangeFact>& rows, int64_t total);
+std::string lineTable(const std::vector<rangeFact>& rows, int64_t total);
+std::string unreadableTable(const std::vector<sectorSpan>& spans);
+std::string explainedTable(const std::vector<explainedFact>& rows);
+std::string recordSection(const runFacts& facts);
+std::string pageTail();
+
+// The map's drawing width in SVG units and CSS pixels.
+inline constexpr int kMapWidth = 1000;
+inline constexpr int kMapHeight = 48;

@@ -1,0 +1,38 @@
+// The report for people: one self-contained page (no script, no external
+// style, font or image; a policy that forbids any request), readable when
+// printed. The verdict in plain words, a map of the whole image, the
+// tables of what did not match, and the run's record. Ranges are gathered
+// into the map and the first rows of each table only, so the page of a
+// million segments is as small as that of a hundred.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "reports/image_map.h"
+#include "reports/report_writer.h"
+
+class htmlReport : public reportWriter {
+ public:
+  explicit htmlReport(outputFile& out) : out_(out) {}
+  void begin(const runFacts& facts) override;
+  void range(const rangeFact& range) override;
+  void end(const runFacts& facts) override;
+  Error error() const override { return out_.error(); }
+
+  // Rows each table shows at most; the rest are counted.
+  static constexpr size_t kTableRows = 1000;
+
+ private:
+  struct rowList {
+    std::vector<rangeFact> rows;
+    int64_t total = 0;
+  };
+  void keep(rowList& list, const rangeFact& range);
+
+  textSink out_;
+  std::optional<imageMap> map_;
+  rowList different_;
+  rowList unusable_;
+};

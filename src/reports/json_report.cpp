@@ -1,0 +1,117 @@
+#include "reports/json_report.h"
+
+#include <nlohmann/json.hpp>
+
+#include "reports/report_text.h"
+#include "results/run_record.h"
+
+namespace {
+
+using json = nlohmann::ordered_json;
+
+// Bytes that are no UTF-8 (a path's, say) become U+FFFD instead of failing.
+std::string dump(const json& value) { return value.dump(-1, ' ', false, json::error_handler_t::replace); }
+
+// An object's members without its braces, to continue it by hand.
+std::string members(const json& object) {
+  std::string text = dump(object);
+  return text.substr(1, text.size() - 2);
+}
+
+json digests(const std::vector<digestFact>& list) {
+  json d = json::object();
+  for (const digestFact& f : list) d[f.algorithm] = f.hex;
+  return d;
+}
+
+json opening(const runFacts& f) {
+  json j;
+  j["format"] = "quarnel report";
+  j["version"] = kJsonReportVersion;
+  j["command"] = f.command;
+  j["creator"] = {{"program", f.program}, {"version", f.version}, {"build", f.build},
+                  {"revision", f.revision}, {"commandLine", f.words}, {"host", f.host},
+                  {"startTime", f.startTime}};
+  j["image"] = {{"path", f.image.path}, {"absolutePath", f.image.absolutePath}, {"size", f.image.size},
+                {"sectorSize", f.image.sectorSize}, {"device", f.image.device}};
+  j["algorithms"] = f.algorithms;
+  if (f.segmentSize > 0) j["segmentSize"] = f.segmentSize;
+  if (!f.jobs.empty()) j["jobs"] = f.jobs;
+  if (!f.hashFile.empty()) j["hashFile"] = {{"path", f.hashFile}, {"sha256", f.hashFileSha256}};
+  return j;
+}
+
+json rangeObject(const rangeFact& r) {
+  json j;
+  j["outcome"] = outcomeName(r.outcome);
+  if (r.hasSectors) {
+    j["startLba"] = r.sectors.startLba;
+    j["endLba"] = r.sectors.endLba;
+    j["offset"] = r.offset;
+    j["length"] = r.length;
+  }
+  if (r.line > 0) j["line"] = r.line;
+  if (!r.digests.empty()) j["digests"] = digests(r.digests);
+  if (!r.computed.empty()) j["computed"] = digests(r.computed);
+  if (!r.reason.empty()) j["reason"] = r.reason;
+  return j;
+}
+
+json spans(const std::vector<sectorSpan>& list) {
+  json a = json::array();
+  for (const sectorSpan& s : list) a.push_back({{"startLba", s.startLba}, {"endLba", s.endLba}});
+  return a;
+}
+
+json explained(const std::vector<explainedFact>& list) {
+  json a = json::array();
+  for (const explainedFact& e : list) {
+    a.push_back({{"startLba", e.sectors.startLba}, {"endLba", e.sectors.endLba}, {"partition", e.partition},
+                 {"fsType", e.fsType}, {"kind", e.kind}, {"path", e.path}, {"inode", e.inode}});
+  }
+  return a;
+}
+
+json outputs(const std::vector<outputFact>& list) {
+  json a = json::array();
+  for (const outputFact& o : list) {
+    a.push_back({{"role", o.role}, {"path", o.path}, {"size", o.size}, {"sha256", o.sha256}});
+  }
+  return a;
+}
+
+json result(const runFacts& f) {
+  json j;
+  j["outcome"] = outcomeText(f);
+  j["failed"] = f.failed;
+  j["error"] = f.failed ? json(f.error) : json(nullptr);
+  j["exitCode"] = f.exitCode;
+  j["verdict"] = verdictText(f);
+  j["endTime"] = f.endTime;
+  if (f.command == "verify") {
+    j["counts"] = {{"listed", f.listed}, {"verified", f.listed - f.unusable - f.different},
+                   {"different", f.different}, {"unusable", f.unusable}};
+    j["coveredBytes"] = f.coveredBytes;
+    j["coveredShare"] = percentOf(f.coveredBytes, f.image.size);
+  }
+  j["wholeDigests"] = digests(f.wholes);
+  if (!f.wholeReason.empty()) j["wholeNotComputed"] = f.wholeReason;
+  j["unreadable"] = spans(f.unreadable);
+  j["explained"] = explained(f.explained);
+  j["outputs"] = outputs(f.outputs);
+  return j;
+}
+
+}  // namespace
+
+void jsonReport::begin(const runFacts& f) { out_ << "{" << members(opening(f)) << ",\"ranges\":[\n"; }
+
+void jsonReport::range(const rangeFact& r) {
+  out_ << (first_ ? "" : ",\n") << dump(rangeObject(r));
+  first_ = false;
+}
+
+void jsonReport::end(const runFacts& f) {
+  out_ << "\n],\"result\":" << dump(result(f)) << "}\n";
+  out_.flush();
+}

@@ -1,0 +1,67 @@
+#include "reports/report_text.h"
+
+#include "base/strings.h"
+#include "results/run_record.h"
+
+namespace {
+
+std::string plural(int64_t n, const char* one, const char* many) {
+  return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+std::string verifyVerdict(const runFacts& f) {
+  if (f.different > 0) {
+    std::string s = "Changed: " + plural(f.different, "segment differs", "segments differ");
+    if (f.unusable > 0) s += "; " + plural(f.unusable, "line", "lines") + " of the hash file unusable";
+    return s;
+  }
+  if (f.unusable > 0) {
+    return "Not verified: " + plural(f.unusable, "line", "lines") + " of the hash file unusable";
+  }
+  return "Unchanged: every listed byte was read and matched";
+}
+
+std::string calcVerdict(const runFacts& f) {
+  std::string s = "Hashed: " + sizeText(f.image.size) + " in segments of " + sizeText(f.segmentSize) +
+                  ", " + joinStrings(f.algorithms, " and ");
+  int64_t sectors = 0;
+  for (const sectorSpan& u : f.unreadable) sectors += u.endLba - u.startLba + 1;
+  if (sectors > 0) s += "; " + plural(sectors, "unreadable sector", "unreadable sectors") + " read as zeros";
+  return s;
+}
+
+}  // namespace
+
+const char* outcomeName(rangeOutcome outcome) {
+  switch (outcome) {
+    case rangeOutcome::hashed: return "hashed";
+    case rangeOutcome::matched: return "matched";
+    case rangeOutcome::different: return "different";
+    case rangeOutcome::unusable: return "unusable";
+    case rangeOutcome::unreadable: return "unreadable";
+  }
+  return "unknown";
+}
+
+std::string outcomeText(const runFacts& f) { return f.failed ? "error: " + f.error : "completed"; }
+
+std::string commandLineText(const std::vector<std::string>& words) { return quoteCommandLine(words); }
+
+std::string verdictText(const runFacts& f) {
+  if (f.failed) return "Failed: " + f.error;
+  return f.command == "verify" ? verifyVerdict(f) : calcVerdict(f);
+}
+
+std::string sizeText(int64_t bytes) {
+  static const char* const kUnits[] = {"bytes", "KiB", "MiB", "GiB", "TiB", "PiB", "EiB"};
+  double value = static_cast<double>(bytes);
+  size_t unit = 0;
+  while (value >= 1024 && unit + 1 < std::size(kUnits)) {
+    value /= 1024;
+    unit++;
+  }
+  if (unit == 0) return std::to_string(bytes) + " bytes";
+  std::string text = formatString("%.1f", value);
+  if (text.size() > 2 && text.compare(text.size() - 2, 2, ".0") == 0) text.resize(text.size() - 2);
+  return text + " " + kUnits[unit];
+}

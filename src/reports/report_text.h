@@ -1,0 +1,23 @@
+// Words that every report format uses alike.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "reports/report_facts.h"
+
+// "hashed", "matched", "different", "unusable", "unreadable".
+const char* outcomeName(rangeOutcome outcome);
+
+// "completed", or "error: " and the error that ended the run.
+std::string outcomeText(const runFacts& facts);
+
+// The command line as typed, quoted as the case log quotes it.
+std::string commandLineText(const std::vector<std::string>& words);
+
+// The verdict in plain words, for people: "Unchanged: every listed byte was
+// read and matched", "Changed: 2 segments differ", ...
+std::string verdictText(const runFacts& facts);
+
+// A byte count in the largest binary unit that keeps it above 1: "1.5 GiB".
+std::string sizeText(int64_t bytes);

@@ -1,0 +1,68 @@
+// The reports against the published schemas, with the field's own tools:
+// xmllint for DFXML, Python's jsonschema for doc/report.schema.json.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "reports/dfxml_report.h"
+#include "reports/json_report.h"
+#include "reports/sample_run.h"
+#include "testing/fake_output.h"
+#include "testing/scratch_dir.h"
+
+namespace {
+
+constexpr int64_t kMiB = 1024 * 1024;
+const std::string kSource = QUARNEL_SOURCE_DIR;
+
+template <typename writerType>
+std::string writeFile(const scratchDir& dir, const std::string& name, const sampleRun& run) {
+  fakeOutput out(name);
+  writerType writer(out);
+  writeReport(writer, run);
+  return dir.write(name, out.data());
+}
+
+// The exit code of a shell command, its output kept in log for the failure message.
+int shell(const std::string& command, const scratchDir& dir, std::string* log) {
+  int status = std::system((command + " >" + dir.absolute("tool.log") + " 2>&1").c_str());
+  *log = dir.read("tool.log");
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::vector<sampleRun> runs() {
+  sampleRun failed = calcRun(3 * kMiB, 2 * kMiB);
+  failed.facts.failed = true;
+  failed.facts.error = "interrupted (incomplete hash files kept: Hashes-x-md5.csv.partial)";
+  failed.facts.exitCode = 255;
+  failed.facts.unreadable = {{7, 9}};
+  failed.facts.words.push_back(std::string("\x01\x7f\xfe"));
+  sampleRun whole = calcRun(5 * kMiB + 100, 2 * kMiB, true);
+  whole.facts.wholes = {{"md5", std::string(32, '1')}, {"sha1", std::string(40, '2')}};
+  return {whole, verifyRun(), failed};
+}
+
+TEST(ReportValidation, DfxmlIsValidAgainstTheSchema) {
+  scratchDir dir;
+  std::string schema = kSource + "/tests/reports/dfxml-schema/dfxml.xsd";
+  int i = 0;
+  for (const sampleRun& run : runs()) {
+    std::string path = writeFile<dfxmlReport>(dir, "r" + std::to_string(i++) + ".xml", run);
+    std::string log;
+    EXPECT_EQ(shell("xmllint --noout --nonet --schema '" + schema + "' '" + path + "'", dir, &log), 0) << log;
+  }
+}
+
+TEST(ReportValidation, JsonIsValidAgainstDocSchema) {
+  scratchDir dir;
+  std::string check = kSource + "/tests/reports/check_json_schema.py";
+  std::string schema = kSource + "/doc/report.schema.json";
+  int i = 0;
+  for (const sampleRun& run : runs()) {
+    std::string path = writeFile<jsonReport>(dir, "r" + std::to_string(i++) + ".json", run);
+    std::string log;
+    EXPECT_EQ(shell("/usr/bin/python3 '" + check + "' '" + schema + "' '" + path + "'", dir, &log), 0) << log;
+  }
+}
+
+}  // namespace

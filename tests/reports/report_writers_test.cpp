@@ -1,0 +1,164 @@
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+#include <regex>
+
+#include "reports/dfxml_report.h"
+#include "reports/html_page.h"
+#include "reports/html_report.h"
+#include "reports/json_report.h"
+#include "reports/report_format.h"
+#include "reports/sample_run.h"
+#include "testing/fake_output.h"
+
+namespace {
+
+using json = nlohmann::json;
+constexpr int64_t kMiB = 1024 * 1024;
+
+template <typename writerType>
+std::string reportText(const sampleRun& run) {
+  fakeOutput out("report");
+  writerType writer(out);
+  writeReport(writer, run);
+  EXPECT_EQ(writer.error(), std::nullopt);
+  return out.data();
+}
+
+size_t count(const std::string& text, const std::string& what) {
+  size_t n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) n++;
+  return n;
+}
+
+TEST(ReportFormat, ExtensionPicksTheWriter) {
+  struct row {
+    const char* path;
+    std::optional<reportFormat> want;
+  } rows[] = {{"r.xml", reportFormat::dfxml}, {"dir.json/r.DFXML", reportFormat::dfxml},
+              {"r.json", reportFormat::json}, {"R.HTML", reportFormat::html},
+              {"r.htm", std::nullopt},        {"r.json.txt", std::nullopt},
+              {"xml", std::nullopt}};
+  for (const row& r : rows) EXPECT_EQ(reportFormatOf(r.path), r.want) << r.path;
+  EXPECT_EQ(knownReportExtensions(), ".xml, .dfxml, .json or .html");
+}
+
+TEST(JsonReport, CalcParsesBackToTheRunsFacts) {
+  sampleRun run = calcRun(5 * kMiB + 100, 2 * kMiB, true);
+  json j = json::parse(reportText<jsonReport>(run));
+  EXPECT_EQ(j["command"], "calc");
+  EXPECT_EQ(j["image"]["path"], run.facts.image.path);
+  EXPECT_EQ(j["creator"]["commandLine"], run.facts.words);
+  ASSERT_EQ(j["ranges"].size(), run.ranges.size());
+  for (size_t i = 0; i < run.ranges.size(); i++) {
+    const json& r = j["ranges"][i];
+    EXPECT_EQ(r["startLba"], run.ranges[i].sectors.startLba);
+    EXPECT_EQ(r["endLba"], run.ranges[i].sectors.endLba);
+    EXPECT_EQ(r["digests"]["md5"], run.ranges[i].digests[0].hex);
+    EXPECT_EQ(r["digests"]["sha1"], run.ranges[i].digests[1].hex);
+  }
+  EXPECT_EQ(j["ranges"].back()["length"], 1 * kMiB + 100);
+  EXPECT_EQ(j["result"]["outcome"], "completed");
+  EXPECT_EQ(j["result"]["outputs"][0]["sha256"], std::string(64, 'b'));
+}
+
+TEST(JsonReport, VerifyListsEveryOutcomeAndTheCounts) {
+  sampleRun run = verifyRun();
+  json j = json::parse(reportText<jsonReport>(run));
+  std::vector<std::string> outcomes;
+  for (const json& r : j["ranges"]) outcomes.push_back(r["outcome"]);
+  std::vector<std::string> want = {"matched", "matched", "matched",   "different", "matched",
+                                   "unusable", "matched", "matched",  "matched"};
+  EXPECT_EQ(outcomes, want);
+  EXPECT_EQ(j["ranges"][3]["startLba"], 3 * 4096);
+  EXPECT_EQ(j["ranges"][3]["computed"]["md5"], run.ranges[3].computed[0].hex);
+  EXPECT_EQ(j["ranges"][5]["line"], 6);
+  EXPECT_EQ(j["ranges"][5]["reason"], run.ranges[5].reason);
+  EXPECT_FALSE(j["ranges"][5].contains("startLba"));
+  EXPECT_EQ(j["result"]["counts"], json({{"listed", 9}, {"verified", 7}, {"different", 1}, {"unusable", 1}}));
+  EXPECT_EQ(j["result"]["coveredShare"], "80.00%");
+  EXPECT_EQ(j["result"]["exitCode"], 2);
+  EXPECT_EQ(j["result"]["verdict"], "Changed: 1 segment differs; 1 line of the hash file unusable");
+  EXPECT_EQ(j["hashFile"]["sha256"], std::string(64, 'c'));
+}
+
+TEST(JsonReport, FailedRunSaysSoAndBytesThatAreNoUtf8SurviveAsReplacement) {
+  sampleRun run = calcRun(4096, 2048);
+  run.facts.failed = true;
+  run.facts.error = "read disk.img at sector 3 (byte 1536): Input/output error";
+  run.facts.exitCode = 255;
+  run.facts.image.path = "disk\xff.img";
+  json j = json::parse(reportText<jsonReport>(run));
+  EXPECT_EQ(j["result"]["failed"], true);
+  EXPECT_EQ(j["result"]["error"], run.facts.error);
+  EXPECT_EQ(j["result"]["outcome"], "error: " + run.facts.error);
+  EXPECT_EQ(j["image"]["path"], "disk\xef\xbf\xbd.img");
+}
+
+TEST(DfxmlReport, OneByteRunPerRangeWithUpperCaseDigestTypes) {
+  sampleRun run = calcRun(5 * kMiB + 100, 2 * kMiB, true);
+  std::string xml = reportText<dfxmlReport>(run);
+  EXPECT_EQ(count(xml, "<byte_run "), 3u);
+  EXPECT_NE(xml.find("<byte_run img_offset=\"4194304\" len=\"1048676\" q:start_lba=\"8192\" q:end_lba=\"10240\""),
+            std::string::npos);
+  EXPECT_EQ(count(xml, "<hashdigest type=\"MD5\">"), 3u);
+  EXPECT_EQ(count(xml, "<hashdigest type=\"SHA1\">"), 3u);
+  // Markup characters of the path never reach the document raw.
+  EXPECT_NE(xml.find("<image_filename>disk &lt;1&gt; &amp; &quot;2&quot;.img</image_filename>"), std::string::npos);
+}
+
+TEST(HtmlReport, PageLoadsNothingFromOutsideAndEscapesNames) {
+  std::string html = reportText<htmlReport>(verifyRun());
+  EXPECT_NE(html.find("Content-Security-Policy\" content=\"default-src 'none'"), std::string::npos);
+  std::regex external(R"((src|href)\s*=|url\(|@import|<script|<link)", std::regex::icase);
+  EXPECT_FALSE(std::regex_search(html, external));
+  EXPECT_EQ(html.find("disk <1>"), std::string::npos);
+  EXPECT_NE(html.find("Changed: 1 segment differs"), std::string::npos);
+  EXPECT_NE(html.find(std::string("fill=\"") + stateColour(cellState::different) + "\""), std::string::npos);
+  EXPECT_NE(html.find("wrong number of fields in line"), std::string::npos);
+}
+
+TEST(HtmlReport, UnchangedVerdictInPlainWords) {
+  sampleRun run = verifyRun();
+  for (rangeFact& r : run.ranges) {
+    if (r.outcome == rangeOutcome::different) r.outcome = rangeOutcome::matched;
+  }
+  run.facts.different = 0;
+  run.facts.unusable = 0;
+  run.facts.exitCode = 0;
+  EXPECT_NE(reportText<htmlReport>(run).find("Unchanged: every listed byte was read and matched"),
+            std::string::npos);
+}
+
+TEST(HtmlReport, TerabyteOfSegmentsStaysSmallAndTablesAreCapped) {
+  const int64_t tib = 1024 * 1024 * kMiB;
+  fakeOutput out("report.html");
+  htmlReport writer(out);
+  sampleRun run = verifyRun();
+  run.facts.image.size = tib;
+  writer.begin(run.facts);
+  int64_t segments = tib / (2 * kMiB);
+  for (int64_t i = 0; i < segments; i++) {
+    rangeFact r = byteRange(i % 100 == 0 ? rangeOutcome::different : rangeOutcome::matched, i * 2 * kMiB, 2 * kMiB);
+    r.digests = {{"md5", std::string(32, 'e')}};
+    r.line = i + 1;
+    writer.range(r);
+  }
+  writer.end(run.facts);
+  EXPECT_LE(out.data().size(), 2u * 1000 * 1000);
+  EXPECT_EQ(count(out.data(), "<tr><td class=\"n\">"), htmlReport::kTableRows);
+  EXPECT_NE(out.data().find("The first 1000 of 5243 are shown"), std::string::npos);
+}
+
+TEST(ReportWriters, AFailedWriteIsReportedAtTheEnd) {
+  sampleRun run = calcRun(8 * kMiB, 512);
+  for (reportFormat format : {reportFormat::dfxml, reportFormat::json, reportFormat::html}) {
+    fakeOutput out("report");
+    out.failAt(1000, "write report: No space left on device");
+    std::unique_ptr<reportWriter> writer = makeReportWriter(format, out);
+    writeReport(*writer, run);
+    EXPECT_EQ(writer->error(), "write report: No space left on device");
+  }
+}
+
+}  // namespace

@@ -1,0 +1,26 @@
+// Facts and ranges of small calc and verify runs, for the report tests.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "reports/report_facts.h"
+#include "reports/report_writer.h"
+
+struct sampleRun {
+  runFacts facts;
+  std::vector<rangeFact> ranges;
+};
+
+// A range of length bytes at offset with the sectors they cover.
+rangeFact byteRange(rangeOutcome outcome, int64_t offset, int64_t length);
+
+// calc over size bytes in segments of segmentSize, md5 (and sha1 if two).
+sampleRun calcRun(int64_t size, int64_t segmentSize, bool twoAlgorithms = false);
+
+// verify of a 10-segment image of 2 MiB segments: segment 3 differs, line 6
+// is unusable, and the last segment is not listed.
+sampleRun verifyRun();
+
+// The report of run, written by writer in full.
+void writeReport(reportWriter& writer, const sampleRun& run);
