@@ -8,6 +8,7 @@
 #include "reports/html_report.h"
 #include "reports/json_report.h"
 #include "reports/report_format.h"
+#include "reports/xml_text.h"
 #include "reports/sample_run.h"
 #include "testing/fake_output.h"
 
@@ -159,6 +160,22 @@ TEST(ReportWriters, AFailedWriteIsReportedAtTheEnd) {
     writeReport(*writer, run);
     EXPECT_EQ(writer->error(), "write report: No space left on device");
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(XmlText, KeepsWhatXmlHoldsAndEscapesTheRest) {
+  struct row {
+    std::string in, want;
+  } rows[] = {{"C:\\cases\\disk.img", "C:\\cases\\disk.img"},
+              {"a<b>&\"c\"'", "a&lt;b&gt;&amp;&quot;c&quot;&apos;"},
+              {"\xc5\x81\xc3\xb3""d\xc5\xba", "\xc5\x81\xc3\xb3""d\xc5\xba"},
+              {std::string("x\x01y\x7f", 4), "x\\x01y\\x7F"},
+              {"bad\xff", "bad\\xFF"},
+              {"tab\tline\n", "tab\tline\n"}};
+  for (const row& r : rows) EXPECT_EQ(xmlText(r.in), r.want) << r.in;
 }
 
 }  // namespace

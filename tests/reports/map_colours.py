@@ -1,0 +1,88 @@
+#!/usr/bin/python3
+"""Reads the image map back from a screenshot of an HTML report.
+
+map_colours.py SCREENSHOT.png COLOUR...: finds the strip (the first row in
+which at least 900 pixels have one of the given #rrggbb colours), and prints
+the colour runs along its middle row, one "COLOUR FIRST_X LAST_X" per line,
+x counted from the strip's left edge. Only the standard library: PNG is
+inflated with zlib and unfiltered here.
+"""
+import struct
+import sys
+import zlib
+
+
+def read_png(path):
+    with open(path, "rb") as f:
+        data = f.read()
+    if data[:8] != b"\x89PNG\r\n\x1a\n":
+        raise SystemExit("not a PNG: " + path)
+    pos, chunks, header = 8, [], None
+    while pos < len(data):
+        length, kind = struct.unpack(">I4s", data[pos:pos + 8])
+        body = data[pos + 8:pos + 8 + length]
+        if kind == b"IHDR":
+            header = struct.unpack(">IIBBBBB", body)
+        elif kind == b"IDAT":
+            chunks.append(body)
+        pos += 12 + length
+    width, height, depth, colour_type = header[:4]
+    if depth != 8 or colour_type not in (2, 6):
+        raise SystemExit("unexpected PNG kind: depth %d, colour type %d" % (depth, colour_type))
+    step = 3 if colour_type == 2 else 4
+    return width, height, step, unfilter(zlib.decompress(b"".join(chunks)), width, height, step)
+
+
+def paeth(a, b, c):
+    p = a + b - c
+    pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+    if pa <= pb and pa <= pc:
+        return a
+    return b if pb <= pc else c
+
+
+def unfilter(raw, width, height, step):
+    stride = width * step
+    rows, prev, pos = [], bytearray(stride), 0
+    for _ in range(height):
+        kind, line = raw[pos], bytearray(raw[pos + 1:pos + 1 + stride])
+        pos += 1 + stride
+        for i in range(stride):
+            left = line[i - step] if i >= step else 0
+            up, corner = prev[i], prev[i - step] if i >= step else 0
+            add = (0, left, up, (left + up) // 2, paeth(left, up, corner))[kind]
+            line[i] = (line[i] + add) & 0xFF
+        rows.append(line)
+        prev = line
+    return rows
+
+
+def main():
+    width, height, step, rows = read_png(sys.argv[1])
+    wanted = {bytes.fromhex(c.lstrip("#")): c for c in sys.argv[2:]}
+
+    def colour(row, x):
+        return wanted.get(bytes(row[x * step:x * step + 3]))
+
+    for y in range(height):
+        if sum(1 for x in range(width) if colour(rows[y], x)) >= 900:
+            break
+    else:
+        raise SystemExit("no map strip found")
+    top = y
+    while y < height and sum(1 for x in range(width) if colour(rows[y], x)) >= 900:
+        y += 1
+    row = rows[(top + y) // 2]
+    xs = [x for x in range(width) if colour(row, x)]
+    left, runs = xs[0], []
+    for x in xs:
+        c = colour(row, x)
+        if runs and runs[-1][0] == c and runs[-1][2] == x - left - 1:
+            runs[-1][2] = x - left
+        else:
+            runs.append([c, x - left, x - left])
+    for c, first, last in runs:
+        print(c, first, last)
+
+
+main()
