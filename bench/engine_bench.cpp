@@ -14,7 +14,7 @@
 
 #include "base/channel.h"
 #include "base/fatal.h"
-#include "base/platform.h"
+#include "base/file_system.h"
 #include "engine/hash_registry.h"
 #include "engine/hasher.h"
 #include "engine/reader.h"

@@ -1,6 +1,7 @@
 // Entry point: parse the command line, run one command, exit with its code.
 #include "base/fatal.h"
-#include "base/platform.h"
+#include "base/console.h"
+#include "base/process.h"
 #include "cli/args.h"
 #include "commands/calc.h"
 #include "commands/run_log.h"

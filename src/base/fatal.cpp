@@ -5,7 +5,8 @@
 #include <mutex>
 #include <utility>
 
-#include "base/platform.h"
+#include "base/console.h"
+#include "base/process.h"
 #include "base/strings.h"
 
 namespace {

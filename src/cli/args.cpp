@@ -4,7 +4,9 @@
 #include "cli/args.h"
 
 #include "base/fatal.h"
-#include "base/platform.h"
+#include "base/file_system.h"
+#include "base/console.h"
+#include "base/process.h"
 #include "base/strings.h"
 #include "cli/checks.h"
 #include "cli/container_ext.h"

@@ -6,7 +6,8 @@
 #include <unordered_set>
 
 #include "base/fatal.h"
-#include "base/platform.h"
+#include "base/file_system.h"
+#include "base/path_names.h"
 #include "base/strings.h"
 #include "cli/paths.h"
 #include "commands/command_args.h"

@@ -6,7 +6,8 @@
 #include <algorithm>
 #include <array>
 
-#include "base/platform.h"
+#include "base/console.h"
+#include "base/process.h"
 #include "base/strings.h"
 #include "cli/paths.h"
 

@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "base/platform.h"
+#include "base/path_names.h"
 
 namespace {
 

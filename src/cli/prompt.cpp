@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "base/fatal.h"
-#include "base/platform.h"
+#include "base/console.h"
 #include "base/strings.h"
 
 namespace {

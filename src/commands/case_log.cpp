@@ -4,7 +4,9 @@
 #include <span>
 
 #include "base/fatal.h"
-#include "base/platform.h"
+#include "base/file_system.h"
+#include "base/path_names.h"
+#include "base/host.h"
 #include "engine/hash_registry.h"
 #include "results/hex.h"
 #include "engine/segment.h"

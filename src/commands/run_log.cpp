@@ -1,7 +1,7 @@
 #include "commands/run_log.h"
 
 #include "base/fatal.h"
-#include "base/platform.h"
+#include "base/path_names.h"
 #include "base/strings.h"
 #include "cli/definition.h"
 #include "results/hex.h"

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "base/platform.h"
+#include "base/file_system.h"
 
 namespace flags {
 namespace {

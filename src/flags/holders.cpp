@@ -1,6 +1,6 @@
 #include "flags/holders.h"
 
-#include "base/platform.h"
+#include "base/file_system.h"
 #include "base/strings.h"
 
 namespace flags {

@@ -7,7 +7,7 @@
 #include <thread>
 
 #include "base/fatal.h"
-#include "base/platform.h"
+#include "base/console.h"
 #include "progress/progress_line.h"
 
 namespace {

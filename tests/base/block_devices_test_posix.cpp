@@ -3,7 +3,7 @@
 // device, not from the file status, and nothing for an ordinary file.
 #include <gtest/gtest.h>
 
-#include "base/platform.h"
+#include "base/file_system.h"
 #include "testing/loop_device.h"
 #include "testing/scratch_dir.h"
 

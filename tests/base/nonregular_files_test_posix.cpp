@@ -12,7 +12,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "base/platform.h"
+#include "base/file_system.h"
 
 namespace {
 

@@ -1,7 +1,9 @@
 // The platform layer on real files: bytes pass unchanged, other programs
 // may read and write an image while it is open, directories open and say
 // so, offsets are 64-bit, and failures carry the system's own text.
-#include "base/platform.h"
+#include "base/file_system.h"
+#include "base/path_names.h"
+#include "base/host.h"
 
 #include <gtest/gtest.h>
 

@@ -9,7 +9,8 @@
 #include <fstream>
 
 #include "base/fatal.h"
-#include "base/platform.h"
+#include "base/file_system.h"
+#include "base/process.h"
 #include "cli/bytesize.h"
 #include "cli/container_ext.h"
 #include "cli/output_names.h"

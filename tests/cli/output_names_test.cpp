@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "base/platform.h"
+#include "base/path_names.h"
 #include "testing/fake_input.h"
 
 namespace {

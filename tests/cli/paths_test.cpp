@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "base/platform.h"
+#include "base/path_names.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <deque>
 
 #include "base/fatal.h"
-#include "base/platform.h"
+#include "base/process.h"
 #include "testing/fatal_catcher.h"
 
 namespace {

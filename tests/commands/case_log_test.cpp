@@ -5,7 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include "base/platform.h"
+#include "base/path_names.h"
+#include "base/host.h"
 #include "results/hex.h"
 #include "results/run_record.h"
 #include "testing/fatal_catcher.h"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "base/fatal.h"
-#include "base/platform.h"
+#include "base/file_system.h"
 #include "testing/fake_input.h"
 #include "testing/fatal_catcher.h"
 #include "testing/scratch_dir.h"

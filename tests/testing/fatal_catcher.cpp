@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "base/platform.h"
+#include "base/process.h"
 
 fatalCatcher::fatalCatcher(const std::string& programPath) {
   setProgramPath(programPath);

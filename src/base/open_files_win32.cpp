@@ -1,0 +1,156 @@
+// Files open on a Windows handle: read, read at an offset, seek, status;
+// write, sync, truncate.
+#include "base/system_win32.h"
+
+namespace platform {
+namespace {
+
+class win32InputFile : public inputFile {
+ public:
+  win32InputFile(HANDLE h, std::string name) : h_(h), name_(std::move(name)) {}
+  ~win32InputFile() override {
+    if (isValid(h_)) CloseHandle(h_);
+  }
+
+  Error Close() override { return closeOnce(h_, name_); }
+
+  const std::string& Name() const override { return name_; }
+
+  // A read may come up short (a pipe, a network share): reading goes on
+  // until the buffer is full, the end, or an error. The end is reported by
+  // a read that delivers nothing.
+  readResult Read(std::span<uint8_t> buffer) override {
+    readResult r;
+    bool end = false;
+    while (static_cast<size_t>(r.n) < buffer.size() && !end && !r.err) {
+      size_t left = buffer.size() - static_cast<size_t>(r.n);
+      DWORD want = left > 0x40000000u ? 0x40000000u : static_cast<DWORD>(left);
+      DWORD got = 0;
+      if (!ReadFile(h_, buffer.data() + r.n, want, &got, nullptr)) {
+        DWORD code = GetLastError();
+        end = code == ERROR_HANDLE_EOF || code == ERROR_BROKEN_PIPE;
+        if (!end) r.err = osError("read", name_, code);
+      } else {
+        end = got == 0;
+        r.n += got;
+      }
+    }
+    r.eof = end && r.n == 0;  // bytes first: the next read reports the end
+    return r;
+  }
+
+  // ReadFile with an offset in OVERLAPPED on a handle opened for
+  // synchronous reads: each call reads at its own offset.
+  readResult ReadAt(int64_t offset, std::span<uint8_t> buffer) override {
+    readResult r;
+    while (static_cast<size_t>(r.n) < buffer.size()) {
+      size_t left = buffer.size() - static_cast<size_t>(r.n);
+      DWORD want = left > 0x40000000u ? 0x40000000u : static_cast<DWORD>(left);
+      OVERLAPPED at = {};
+      uint64_t pos = static_cast<uint64_t>(offset + r.n);
+      at.Offset = static_cast<DWORD>(pos);
+      at.OffsetHigh = static_cast<DWORD>(pos >> 32);
+      DWORD got = 0;
+      if (!ReadFile(h_, buffer.data() + r.n, want, &got, &at)) {
+        DWORD code = GetLastError();
+        if (code == ERROR_HANDLE_EOF) {
+          r.eof = true;
+        } else {
+          r.err = osError("read", name_, code);
+        }
+        break;
+      }
+      if (got == 0) {
+        r.eof = true;
+        break;
+      }
+      r.n += got;
+    }
+    return r;
+  }
+
+  seekResult Seek(int64_t offset, seekFrom whence) override {
+    seekResult r;
+    DWORD method = whence == seekFrom::start ? FILE_BEGIN : whence == seekFrom::current ? FILE_CURRENT : FILE_END;
+    LARGE_INTEGER distance, pos;
+    distance.QuadPart = offset;
+    if (!SetFilePointerEx(h_, distance, &pos, method)) {
+      r.err = osError("seek", name_, GetLastError());
+    } else {
+      r.offset = pos.QuadPart;
+    }
+    return r;
+  }
+
+  statResult Stat() override {
+    statResult r;
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!GetFileInformationByHandle(h_, &info)) {
+      r.err = osError("stat", name_, GetLastError());
+    } else {
+      r.status = statusOf(info);
+    }
+    return r;
+  }
+
+ private:
+  HANDLE h_;
+  std::string name_;
+};
+
+class win32OutputFile : public outputFile {
+ public:
+  win32OutputFile(HANDLE h, std::string name) : h_(h), name_(std::move(name)) {}
+  ~win32OutputFile() override {
+    if (isValid(h_)) CloseHandle(h_);
+  }
+
+  Error Close() override { return closeOnce(h_, name_); }
+
+  const std::string& Name() const override { return name_; }
+
+  writeResult Write(std::span<const uint8_t> bytes) override {
+    writeResult r;
+    while (static_cast<size_t>(r.n) < bytes.size()) {
+      size_t left = bytes.size() - static_cast<size_t>(r.n);
+      DWORD part = left > 0x40000000u ? 0x40000000u : static_cast<DWORD>(left);
+      DWORD done = 0;
+      if (!WriteFile(h_, bytes.data() + r.n, part, &done, nullptr)) {
+        r.err = osError("write", name_, GetLastError());
+        return r;
+      }
+      r.n += done;
+    }
+    return r;
+  }
+
+  Error Sync() override {
+    if (!FlushFileBuffers(h_)) return osError("sync", name_, GetLastError());
+    return std::nullopt;
+  }
+
+  Error Truncate(int64_t size) override {
+    LARGE_INTEGER pos;
+    pos.QuadPart = size;
+    if (!SetFilePointerEx(h_, pos, nullptr, FILE_BEGIN) || !SetEndOfFile(h_)) {
+      return osError("truncate", name_, GetLastError());
+    }
+    return std::nullopt;
+  }
+
+ private:
+  HANDLE h_;
+  std::string name_;
+};
+
+}  // namespace
+
+std::unique_ptr<inputFile> fileInput(HANDLE h, const std::string& path) {
+  return std::make_unique<win32InputFile>(h, path);
+}
+
+std::unique_ptr<outputFile> fileOutput(HANDLE h, const std::string& path) {
+  return std::make_unique<win32OutputFile>(h, path);
+}
+
+}  // namespace platform

@@ -1,0 +1,19 @@
+// The process's start, its interruption from outside and its end: signals
+// on POSIX, console control events on Windows. One implementation per
+// platform (process_posix.cpp, process_win32.cpp).
+#pragma once
+
+namespace platform {
+
+// Called once at start: a write to a closed pipe must not end the process.
+void initProcess();
+
+// From now on Ctrl-C, SIGINT and SIGTERM (console control events on
+// Windows) only request an interruption (base/interruption.h); a second
+// one ends the process at once with kFatalExitCode.
+void catchInterruption();
+
+// Ends the process at once with code, without running destructors.
+[[noreturn]] void exitNow(int code);
+
+}  // namespace platform

@@ -1,0 +1,37 @@
+// POSIX signals: SIGPIPE ignored, SIGINT and SIGTERM counted as requests
+// to stop.
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "base/fatal.h"
+#include "base/interruption.h"
+#include "base/process.h"
+
+namespace platform {
+namespace {
+
+// A second request ends the process: the first one may be stuck in a read.
+void onInterruption(int) {
+  if (requestInterruption() > 1) ::_exit(kFatalExitCode);
+}
+
+}  // namespace
+
+void initProcess() { ::signal(SIGPIPE, SIG_IGN); }
+
+void catchInterruption() {
+  struct sigaction sa;
+  std::memset(&sa, 0, sizeof sa);
+  sa.sa_handler = onInterruption;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = SA_RESTART;
+  ::sigaction(SIGINT, &sa, nullptr);
+  ::sigaction(SIGTERM, &sa, nullptr);
+}
+
+void exitNow(int code) { std::_Exit(code); }
+
+}  // namespace platform

@@ -1,0 +1,29 @@
+// Windows: no signals; console control events are counted as requests to
+// stop, and a drive without a medium reports an error instead of a dialog.
+#include "base/fatal.h"
+#include "base/interruption.h"
+#include "base/process.h"
+#include "base/system_win32.h"
+
+namespace platform {
+namespace {
+
+// Runs on a thread of its own; a second event ends the process, the first
+// one may be stuck in a read.
+BOOL WINAPI onConsoleEvent(DWORD event) {
+  if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT && event != CTRL_CLOSE_EVENT) return FALSE;
+  if (requestInterruption() > 1) ExitProcess(kFatalExitCode);
+  return TRUE;
+}
+
+}  // namespace
+
+// No SIGPIPE here: a write to a closed pipe fails and is ignored. A drive
+// without a medium reports an error instead of a blocking dialog box.
+void initProcess() { SetErrorMode(SEM_FAILCRITICALERRORS); }
+
+void catchInterruption() { SetConsoleCtrlHandler(onConsoleEvent, TRUE); }
+
+void exitNow(int code) { ExitProcess(static_cast<UINT>(code)); }
+
+}  // namespace platform
