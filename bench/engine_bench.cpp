@@ -7,6 +7,7 @@
 #include <openssl/evp.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <thread>
@@ -90,7 +91,8 @@ std::vector<segment> drain(chanPtr<segment> ch) {
 // calc runs them, with a progress callback that counts like the display's.
 void runPipeline(const std::vector<std::string>& names) {
   std::unique_ptr<inputFile> file = openInput();
-  std::vector<hashContainer> containers = getHashContainersByNames(names);
+  std::vector<hashContainer> containers;
+  if (getHashContainersByNames(names, &containers)) std::abort();  // the names are the bench's own
   std::atomic<int64_t> done{0};
   chanPtr<readRange> ranges = makeChannel<readRange>();
   firstError errs;

@@ -18,9 +18,18 @@ void endLog(caseLog* log, int exitCode) {
   if (log) checkErr(log->end("completed", exitCode));
 }
 
+// The one place a command's failure becomes the fatal report; the case log
+// of the run, still open, records it through the fatal observer.
+void reportIfFailed(const commandStatus& status) {
+  if (!status) return;
+  if (status->newlineFirst) lnfatal(status->message);
+  fatal(status->message);
+}
+
 int runCalc(calcArgs& args, caseLog* log) {
-  if (log) logCalcStart(*log, args);
-  calcResult result = calc(args, true);
+  if (log) checkErr(logCalcStart(*log, args));
+  calcResult result;
+  reportIfFailed(calc(args, true, &result));
   finalizeArgs(&args, nullptr);
   if (log) logCalcEnd(*log, result);
   endLog(log, 0);
@@ -28,8 +37,9 @@ int runCalc(calcArgs& args, caseLog* log) {
 }
 
 int runVerify(verifyArgs& args, caseLog* log) {
-  if (log) logVerifyStart(*log, args);
-  verifyResult result = verify(args, true);
+  if (log) checkErr(logVerifyStart(*log, args));
+  verifyResult result;
+  reportIfFailed(verify(args, true, &result));
   int64_t failed = notVerified(result);
   int code = static_cast<int>(failed < kMaxDiffExitCode ? failed : kMaxDiffExitCode);
   if (log) logVerifyEnd(*log, result);

@@ -1,9 +1,8 @@
 #include "base/files.h"
 
-#include "base/fatal.h"
-
-int64_t fileSize(inputFile& input) {
+Error fileSize(inputFile& input, int64_t* size) {
   statResult st = input.Stat();
-  checkErr(st.err);
-  return st.status.size;
+  if (st.err) return st.err;
+  *size = st.status.size;
+  return std::nullopt;
 }

@@ -106,5 +106,5 @@ class outputFile {
   virtual Error Truncate(int64_t size) = 0;
 };
 
-// Size of an input file from Stat(); a failure is fatal (plain form).
-int64_t fileSize(inputFile& input);
+// Size of an input file from Stat(); *size is left as it is on a failure.
+Error fileSize(inputFile& input, int64_t* size);

@@ -3,8 +3,8 @@
 // (they are mostly echoes of the first: a stopped reader, a closed channel).
 // Each task polls failed() at its next unit of work (a block, a line) and
 // stops there, still passing on what it has finished; the starter joins the
-// tasks and only then reports error() through the fatal family, so nothing
-// finished before the error is lost. Safe to use from any thread.
+// tasks and only then hands error() up to be reported, so nothing finished
+// before the error is lost. Safe to use from any thread.
 #pragma once
 
 #include <atomic>

@@ -1,11 +1,10 @@
 // A task group: tasks that run beside their starter on threads of their own
 // and are joined. wait() and the destructor return only after every task
 // started in the group has ended, so nothing a task uses may go before it.
-// A fatal report from any thread still ends the process at once, through
-// the fatal family's exit path, without joining: nothing runs after it.
+// Tasks never end the process: they record their failures (firstError) for
+// the starter to report once they have been joined.
 #pragma once
 
-#include <exception>
 #include <mutex>
 #include <thread>
 #include <utility>
@@ -16,15 +15,7 @@ class taskGroup {
   taskGroup() = default;
   taskGroup(const taskGroup&) = delete;
   taskGroup& operator=(const taskGroup&) = delete;
-  // Only a test's fatal hook throws; its tasks may then wait on channels
-  // that nobody serves any more, and are left to end with the test process.
-  ~taskGroup() {
-    if (std::uncaught_exceptions() > 0) {
-      for (std::thread& t : take()) t.detach();
-      return;
-    }
-    wait();
-  }
+  ~taskGroup() { wait(); }
 
   template <typename F>
   void start(F&& fn) {

@@ -12,7 +12,7 @@
 #include "cli/container_ext.h"
 #include "cli/definition.h"
 #include "cli/output_names.h"
-#include "commands/whole_image.h"
+#include "engine/hash_ranges.h"
 
 namespace {
 
@@ -21,15 +21,6 @@ const char* const kCalcEmptyError = "cannot calculate segment hashes over empty 
 const char* const kVerifyDirError = "cannot verify segment hashes against directories.";
 const char* const kVerifyEmptyError = "cannot verify segment hashes against empty files.";
 
-// With a check, the file is refused if it is special or fails the check.
-std::unique_ptr<outputFile> createOrTruncate(const std::string& path,
-                                             const platform::fileCheck& check = nullptr) {
-  Error err;
-  std::unique_ptr<outputFile> f =
-      check ? platform::createChecked(path, check, &err) : platform::create(path, &err);
-  lnCheckErr(err);
-  return f;
-}
 
 std::string calcOutputPrefix(commandLine& line) {
   if (line.calcOutputPrefix.empty()) return defaultCalcStem(*line.calcInput);
@@ -90,8 +81,8 @@ std::unique_ptr<calcArgs> finishCalc(commandLine& line) {
   args->input = std::move(line.calcInput);
   args->hashNames = std::move(hashNames);
   args->jobs = line.calcJobs->jobs();
-  args->createOutputFile = [prefix](const std::string& hashName) {
-    return createOrTruncate(outputFileName(prefix, hashName, outputStage::partial));
+  args->createOutputFile = [prefix](const std::string& hashName, Error* err) {
+    return platform::create(outputFileName(prefix, hashName, outputStage::partial), err);
   };
   args->finishedFileName = [prefix](const std::string& hashName) { return outputFileName(prefix, hashName); };
   args->publishOutputFile = [prefix](const std::string& hashName) {
@@ -158,7 +149,8 @@ std::unique_ptr<verifyArgs> finishVerify(commandLine& line) {
   args->logPath = line.verifyLogPath;
   args->input = std::move(line.verifyInput);
   args->jobs = line.verifyJobs->jobs();
-  args->createOutputFile = [diffName, check]() { return createOrTruncate(diffName, check); };
+  // With the check, the file is refused if it is special or fails it.
+  args->createOutputFile = [diffName, check](Error* err) { return platform::createChecked(diffName, check, err); };
   args->segmentHashesInput = std::move(line.verifyHashesFile);
   return args;
 }

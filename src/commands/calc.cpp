@@ -1,14 +1,13 @@
 #include "commands/calc.h"
 
 #include "base/channel.h"
-#include "base/fatal.h"
 #include "base/first_error.h"
 #include "base/strings.h"
 #include "base/tasks.h"
 #include "commands/calc_tasks.h"
 #include "commands/whole_image.h"
-#include "engine/hash_registry.h"
 #include "engine/hash_ranges.h"
+#include "engine/hash_registry.h"
 #include "progress/progress.h"
 
 namespace {
@@ -17,19 +16,21 @@ using outputList = std::vector<std::unique_ptr<outputFile>>;
 
 // Every file is created before any task starts: a refusal then leaves no
 // task behind.
-outputList createOutputs(calcArgs& args) {
-  outputList outputs;
-  for (const std::string& name : args.hashNames) outputs.push_back(args.createOutputFile(name));
-  return outputs;
+Error createOutputs(calcArgs& args, outputList* outputs) {
+  for (const std::string& name : args.hashNames) {
+    Error err;
+    outputs->push_back(args.createOutputFile(name, &err));
+    if (err) return err;
+  }
+  return std::nullopt;
 }
 
 // One writer per digest, fed by the hashing of --jobs (with --whole the
 // one sequential read also feeds a whole-image digest per algorithm); the
 // reading holds the input to the size it had at the start.
-std::vector<wholeDigest> runPipelines(firstError& errs, calcArgs& args,
+std::vector<wholeDigest> runPipelines(firstError& errs, calcArgs& args, int64_t size,
                                       std::vector<hashContainer>& containers,
                                       const progressCallbacks& display, outputList& outputs) {
-  int64_t size = fileSize(*args.input);
   taskGroup tasks;
   chanPtr<readRange> readRanges = produceReadRanges(tasks, errs, args.segmentSize, size);
   std::vector<chanPtr<wholeDigest>> wholes;
@@ -56,35 +57,36 @@ std::string keptNote(const outputList& outputs) {
   return " (incomplete hash files kept: " + joinStrings(names, ", ") + ")";
 }
 
-std::vector<std::string> publish(calcArgs& args) {
-  std::vector<std::string> names;
+Error publish(calcArgs& args, std::vector<std::string>* names) {
   for (const std::string& hashName : args.hashNames) {
-    lnCheckErr(args.publishOutputFile(hashName));
-    names.push_back(args.finishedFileName(hashName));
+    if (Error err = args.publishOutputFile(hashName)) return err;
+    names->push_back(args.finishedFileName(hashName));
   }
-  return names;
+  return std::nullopt;
 }
 
 }  // namespace
 
-calcResult calc(calcArgs& args, bool showProgress) {
-  if (args.hashNames.size() > kMostHashNames) fatal("cannot calculate more than two hashes simultaneously");
-  std::vector<hashContainer> containers = getHashContainersByNames(args.hashNames);
-  progressCallbacks display = getProgress(showProgress, *args.input);
-  outputList outputs = createOutputs(args);
+commandStatus calc(calcArgs& args, bool showProgress, calcResult* result) {
+  std::vector<hashContainer> containers;
+  if (Error err = getHashContainersByNames(args.hashNames, &containers)) return reportAsIs(*err);
+  int64_t size = 0;
+  if (Error err = fileSize(*args.input, &size)) return reportAsIs(*err);
+  progressCallbacks display = getProgress(showProgress, size);
+  outputList outputs;
+  if (Error err = createOutputs(args, &outputs)) return reportOnNewLine(*err);
 
   // The tasks have all ended before the first error is reported: every
   // segment finished before it has been written.
   firstError errs;
-  calcResult result;
-  result.wholes = runPipelines(errs, args, containers, display, outputs);
+  result->wholes = runPipelines(errs, args, size, containers, display, outputs);
   syncAndClose(errs, outputs);
-  if (Error err = errs.error()) lnfatal(*err + keptNote(outputs));
-  result.outputs = publish(args);
+  if (Error err = errs.error()) return reportOnNewLine(*err + keptNote(outputs));
+  if (Error err = publish(args, &result->outputs)) return reportOnNewLine(*err);
 
   std::string summary = formatString("Segment hashes calculated. \nInput file: %s. Output file(s): %s",
-                                     args.input->Name().c_str(), joinStrings(result.outputs, ", ").c_str());
-  for (const wholeDigest& d : result.wholes) summary.append("\n").append(wholeDigestLine(d));
+                                     args.input->Name().c_str(), joinStrings(result->outputs, ", ").c_str());
+  for (const wholeDigest& d : result->wholes) summary.append("\n").append(wholeDigestLine(d));
   display.finishProgress(summary);
-  return result;
+  return std::nullopt;
 }

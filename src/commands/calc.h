@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "commands/command_args.h"
+#include "commands/command_error.h"
 #include "engine/whole_digest.h"
 
 struct calcResult {
@@ -17,5 +18,6 @@ struct calcResult {
   std::vector<wholeDigest> wholes;   // one per algorithm with --whole
 };
 
-// Returns the finished names of the segment hash files written.
-calcResult calc(calcArgs& args, bool showProgress);
+// Fills *result with the finished names of the segment hash files written;
+// a failure comes back for the report, once every task has ended.
+commandStatus calc(calcArgs& args, bool showProgress, calcResult* result);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "base/error.h"
 #include "base/files.h"
 
 // calc computes at most this many digests in one pass.
@@ -19,8 +20,8 @@ struct calcArgs {
   std::vector<std::string> hashNames;  // distinct, lower case
   int jobs = 1;  // segments hashed at once; 0: one worker per core
   // Creates (or truncates) the segment hash file of one hash name under its
-  // partial name; ends the process on failure.
-  std::function<std::unique_ptr<outputFile>(const std::string& hashName)> createOutputFile;
+  // partial name; on a failure, says why in *err.
+  std::function<std::unique_ptr<outputFile>(const std::string& hashName, Error* err)> createOutputFile;
   // The name the hash file of one hash name has once the run has succeeded.
   std::function<std::string(const std::string& hashName)> finishedFileName;
   // Renames the closed partial file of one hash name to its finished name in
@@ -33,9 +34,9 @@ struct calcArgs {
 struct verifyArgs {
   std::unique_ptr<inputFile> input;
   int jobs = 1;  // segments hashed at once; 0: one worker per core
-  // Creates (or truncates) the diff file; ends the process on failure, and
-  // when the name leads to the image or the hash file at that moment.
-  std::function<std::unique_ptr<outputFile>()> createOutputFile;
+  // Creates (or truncates) the diff file; on a failure, and when the name
+  // leads to the image or the hash file at that moment, says why in *err.
+  std::function<std::unique_ptr<outputFile>(Error* err)> createOutputFile;
   std::unique_ptr<inputFile> segmentHashesInput;
   bool whole = false;   // also the whole image's digest when the ranges cover it
   std::string logPath;  // the case log to append to; empty: none

@@ -1,69 +1,100 @@
 #include "commands/compare.h"
 
 #include <optional>
+#include <thread>
 
-#include "base/fatal.h"
+#include "base/strings.h"
 #include "results/csv_writer.h"
 #include "results/diff_line.h"
 #include "results/segment_line.h"
 
 namespace {
 
+using createFunc = std::function<std::unique_ptr<outputFile>(Error* err)>;
+
 // The diff file, created at its first line and closed when comparing ends.
 class diffFile {
  public:
-  explicit diffFile(const std::function<std::unique_ptr<outputFile>()>& create)
-      : create_(create) {}
+  explicit diffFile(const createFunc& create) : create_(create) {}
   ~diffFile() {
     if (file_) file_->Close();  // every line is flushed already
   }
 
-  csvWriter& writer() {
-    if (!file_) {
-      file_ = create_();
-      writer_.emplace(*file_);
-    }
-    return *writer_;
+  Error diffLine(int64_t startLba, int64_t endLba) {
+    if (Error err = open()) return err;
+    return writeDiffLine(*writer_, startLba, endLba);
+  }
+
+  Error errorLine(const std::string& text) {
+    if (Error err = open()) return err;
+    return writeErrorLine(*writer_, text);
   }
 
   std::string name() const { return file_ ? file_->Name() : std::string(); }
 
  private:
-  const std::function<std::unique_ptr<outputFile>()>& create_;
+  Error open() {
+    if (file_) return std::nullopt;
+    Error err;
+    file_ = create_(&err);
+    if (err) return err;
+    writer_.emplace(*file_);
+    return std::nullopt;
+  }
+
+  const createFunc& create_;
   std::unique_ptr<outputFile> file_;
   std::optional<csvWriter> writer_;
 };
 
+std::string startMismatch(const segment& expected, const segment& computed) {
+  return formatString("Internal error: fileSegment start(%lld) is different from calculatedSegment start(%lld)",
+                      static_cast<long long>(expected.start), static_cast<long long>(computed.start));
+}
+
+// Pairs one expected segment with the next computed one. False once the
+// comparison is to stop: the computed segments ended on a failure, or a
+// failure here, recorded in errs.
+bool compareNext(const segment& expected, channel<segment>& computedChan, diffFile& diff, firstError& errs,
+                 compareResult& r) {
+  if (expected.err) {
+    r.errors++;
+    return !errs.check(diff.errorLine(*expected.err));
+  }
+  std::optional<segment> next = computedChan.receive();
+  if (!next && errs.failed()) return false;
+  segment computed = next.value_or(segment{});
+  if (computed.start != expected.start) {
+    errs.set(startMismatch(expected, computed));
+    return false;
+  }
+  if (computed.hash == expected.hash) return true;
+  r.diffs++;
+  sectorRange sectors = bytesToSectors(expected.start, expected.length);
+  return !errs.check(diff.diffLine(sectors.startLba, sectors.endLba));
+}
+
+// Takes what is left on both channels, so that no sender waits for ever.
+void drain(channel<segment>& a, channel<segment>& b) {
+  std::thread other([&b] {
+    while (b.receive()) {
+    }
+  });
+  while (a.receive()) {
+  }
+  other.join();
+}
+
 }  // namespace
 
-compareResult verifySegments(const std::function<std::unique_ptr<outputFile>()>& createOutput,
-                             chanPtr<segment> calculatorChan, chanPtr<segment> fileChan,
-                             const firstError& errs) {
+compareResult verifySegments(const createFunc& createOutput, chanPtr<segment> calculatorChan,
+                             chanPtr<segment> fileChan, firstError& errs) {
   compareResult r;
   diffFile diff(createOutput);
-  bool stopped = false;
   while (std::optional<segment> expected = fileChan->receive()) {
-    if (stopped) continue;  // the hash file reader must not wait for ever
-    if (expected->err) {
-      r.errors++;
-      writeErrorLine(diff.writer(), *expected->err);
-      continue;
-    }
-    std::optional<segment> next = calculatorChan->receive();
-    if (!next && errs.failed()) {
-      stopped = true;
-      continue;
-    }
-    segment computed = next.value_or(segment{});
-    if (computed.start != expected->start) {
-      lnfatalf("Internal error: fileSegment start(%lld) is different from calculatedSegment start(%lld)",
-               static_cast<long long>(expected->start), static_cast<long long>(computed.start));
-    }
-    if (computed.hash == expected->hash) continue;
-    r.diffs++;
-    sectorRange sectors = bytesToSectors(expected->start, expected->length);
-    writeDiffLine(diff.writer(), sectors.startLba, sectors.endLba);
+    if (!compareNext(*expected, *calculatorChan, diff, errs, r)) break;
   }
+  drain(*fileChan, *calculatorChan);
   r.diffsFname = diff.name();
   return r;
 }

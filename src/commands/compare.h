@@ -18,8 +18,9 @@ struct compareResult {
   int64_t errors = 0;
 };
 
-// Once the computed segments end early because errs holds a failure, the
-// expected ones left are taken unread, and the result counts so far.
-compareResult verifySegments(const std::function<std::unique_ptr<outputFile>()>& createOutput,
-                             chanPtr<segment> calculatorChan, chanPtr<segment> fileChan,
-                             const firstError& errs);
+// Once the computed segments end early because errs holds a failure, or a
+// failure here (the diff file, a segment out of step) is recorded in errs,
+// the segments left on both channels are taken unread, and the result
+// counts so far.
+compareResult verifySegments(const std::function<std::unique_ptr<outputFile>(Error* err)>& createOutput,
+                             chanPtr<segment> calculatorChan, chanPtr<segment> fileChan, firstError& errs);

@@ -2,7 +2,6 @@
 
 #include <memory>
 
-#include "base/fatal.h"
 #include "base/strings.h"
 #include "results/csv_reader.h"
 #include "results/segment_line.h"
@@ -15,6 +14,7 @@ namespace {
 constexpr int kMaxReadFailuresInARow = csvReader::kMaxFailedReadsInARow;
 
 struct hashFileTask {
+  firstError* errs;
   chanPtr<readRange> ranges;
   chanPtr<segment> segments;
   std::shared_ptr<csvReader> reader;
@@ -49,8 +49,8 @@ void sendLine(hashFileTask& t, segmentLine& l, int64_t line) {
   seg.hash = std::move(l.hash);
   if (err) {
     seg.err = formatString("Error in line %lld: %s", static_cast<long long>(line), err->c_str());
-  } else {
-    t.ranges->send(*bytes);
+  } else if (!t.errs->failed()) {
+    t.ranges->send(*bytes);  // once the run has failed, no range is read
   }
   t.segments->send(std::move(seg));
 }
@@ -65,8 +65,9 @@ void run(hashFileTask t) {
     bool unreadable = l.unreadable;
     sendLine(t, l, line);
     if (unreadable || failuresInARow >= kMaxReadFailuresInARow) {
-      lnfatalf("hash file cannot be read (%d failed reads in a row): %s", kMaxReadFailuresInARow,
-               failure.c_str());
+      t.errs->set(formatString("hash file cannot be read (%d failed reads in a row): %s", kMaxReadFailuresInARow,
+                               failure.c_str()));
+      break;
     }
   }
   t.segments->close();
@@ -75,9 +76,9 @@ void run(hashFileTask t) {
 
 }  // namespace
 
-std::pair<chanPtr<readRange>, chanPtr<segment>> readHashesFromFile(taskGroup& tasks, inputFile& hashes,
-                                                                   int64_t dataSize) {
-  hashFileTask t{makeChannel<readRange>(), makeChannel<segment>(),
+std::pair<chanPtr<readRange>, chanPtr<segment>> readHashesFromFile(taskGroup& tasks, firstError& errs,
+                                                                   inputFile& hashes, int64_t dataSize) {
+  hashFileTask t{&errs, makeChannel<readRange>(), makeChannel<segment>(),
                  std::make_shared<csvReader>(hashes), bytesToSectors(0, dataSize).endLba};
   auto result = std::make_pair(t.ranges, t.segments);
   tasks.start([t] { run(t); });

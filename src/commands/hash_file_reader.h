@@ -7,9 +7,13 @@
 
 #include "base/channel.h"
 #include "base/files.h"
+#include "base/first_error.h"
 #include "base/tasks.h"
 #include "engine/segment.h"
 
 // Starts the reading task in tasks; returns (ranges, expected segments).
-std::pair<chanPtr<readRange>, chanPtr<segment>> readHashesFromFile(taskGroup& tasks, inputFile& hashes,
-                                                                   int64_t dataSize);
+// A hash file that keeps failing to read ends the task with its failure
+// recorded in errs; once errs holds any failure, lines still give expected
+// segments but no range. errs must outlive the task.
+std::pair<chanPtr<readRange>, chanPtr<segment>> readHashesFromFile(taskGroup& tasks, firstError& errs,
+                                                                   inputFile& hashes, int64_t dataSize);

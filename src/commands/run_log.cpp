@@ -1,6 +1,5 @@
 #include "commands/run_log.h"
 
-#include "base/fatal.h"
 #include "base/path_names.h"
 #include "base/strings.h"
 #include "cli/definition.h"
@@ -11,8 +10,11 @@ namespace {
 
 // Until block devices are read, an image is a file: the platform has
 // nothing to say about a device.
-void logImage(caseLog& log, inputFile& input) {
-  log.image(input.Name(), fileSize(input), std::string());
+Error logImage(caseLog& log, inputFile& input) {
+  int64_t size = 0;
+  if (Error err = fileSize(input, &size)) return err;
+  log.image(input.Name(), size, std::string());
+  return std::nullopt;
 }
 
 void logWhole(caseLog& log, const wholeDigest& d) {
@@ -30,11 +32,12 @@ std::unique_ptr<caseLog> beginLog(const std::string& path, const std::vector<std
   return std::make_unique<caseLog>(logStart{path, kProgramName, kProgramVersion, words});
 }
 
-void logCalcStart(caseLog& log, calcArgs& args) {
+Error logCalcStart(caseLog& log, calcArgs& args) {
   log.field("command", "calc");
-  logImage(log, *args.input);
+  if (Error err = logImage(log, *args.input)) return err;
   log.field("segment size", std::to_string(args.segmentSize));
   log.field("algorithms", joinStrings(args.hashNames, ", "));
+  return std::nullopt;
 }
 
 void logCalcEnd(caseLog& log, const calcResult& result) {
@@ -44,10 +47,11 @@ void logCalcEnd(caseLog& log, const calcResult& result) {
   for (const wholeDigest& d : result.wholes) logWhole(log, d);
 }
 
-void logVerifyStart(caseLog& log, verifyArgs& args) {
+Error logVerifyStart(caseLog& log, verifyArgs& args) {
   log.field("command", "verify");
-  logImage(log, *args.input);
+  if (Error err = logImage(log, *args.input)) return err;
   log.field("hash file", platform::absolutePath(args.segmentHashesInput->Name()));
+  return std::nullopt;
 }
 
 void logVerifyEnd(caseLog& log, const verifyResult& result) {

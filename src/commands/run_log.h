@@ -7,15 +7,17 @@
 #include <string>
 #include <vector>
 
-#include "cli/args.h"
+#include "base/error.h"
 #include "commands/calc.h"
 #include "commands/case_log.h"
+#include "commands/command_args.h"
 #include "commands/verify.h"
 
 // Begins the record of this run; none when path is empty.
 std::unique_ptr<caseLog> beginLog(const std::string& path, const std::vector<std::string>& words);
 
-void logCalcStart(caseLog& log, calcArgs& args);
+// The start facts fail only where the image's size cannot be read.
+Error logCalcStart(caseLog& log, calcArgs& args);
 void logCalcEnd(caseLog& log, const calcResult& result);
-void logVerifyStart(caseLog& log, verifyArgs& args);
+Error logVerifyStart(caseLog& log, verifyArgs& args);
 void logVerifyEnd(caseLog& log, const verifyResult& result);

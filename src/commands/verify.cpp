@@ -1,16 +1,15 @@
 #include "commands/verify.h"
 
-#include "base/fatal.h"
-#include "base/relay.h"
 #include "base/first_error.h"
+#include "base/relay.h"
 #include "base/strings.h"
 #include "base/tasks.h"
 #include "commands/compare.h"
 #include "commands/coverage.h"
 #include "commands/hash_file_reader.h"
 #include "commands/whole_image.h"
-#include "engine/hash_registry.h"
 #include "engine/hash_ranges.h"
+#include "engine/hash_registry.h"
 #include "progress/progress.h"
 #include "results/csv_reader.h"
 #include "results/segment_line.h"
@@ -18,12 +17,14 @@
 namespace {
 
 // The first line must be usable: its digest length picks the algorithm.
-std::vector<uint8_t> firstDigest(inputFile& hashes) {
+// The hash file reader then starts again from the top.
+Error algorithmOf(inputFile& hashes, hashContainer* hc) {
   csvReader reader(hashes);
   segmentLine first = readSegmentLine(reader);
-  if (first.eof) fatal("file with segment hashes is invalid");
-  checkErr(first.err);
-  return first.hash;
+  if (first.eof) return "file with segment hashes is invalid";
+  if (first.err) return first.err;
+  if (Error err = getHashContainerByHash(first.hash, hc)) return err;
+  return hashes.Seek(0, seekFrom::start).err;
 }
 
 std::string summaryOf(const verifyArgs& args, const compareResult& r) {
@@ -39,19 +40,18 @@ std::string summaryOf(const verifyArgs& args, const compareResult& r) {
 
 }  // namespace
 
-verifyResult verify(verifyArgs& args, bool showProgress) {
+commandStatus verify(verifyArgs& args, bool showProgress, verifyResult* result) {
   inputFile& hashes = *args.segmentHashesInput;
-  std::vector<uint8_t> digest = firstDigest(hashes);
-  progressCallbacks display = getProgress(showProgress, *args.input);
-  hashContainer hc = getHashContainerByHash(digest);
-  // The first look read ahead; the hash file reader starts from the top.
-  checkErr(hashes.Seek(0, seekFrom::start).err);
-  int64_t dataSize = fileSize(*args.input);
+  hashContainer hc;
+  if (Error err = algorithmOf(hashes, &hc)) return reportAsIs(*err);
+  int64_t dataSize = 0;
+  if (Error err = fileSize(*args.input, &dataSize)) return reportAsIs(*err);
+  progressCallbacks display = getProgress(showProgress, dataSize);
 
   // A read failure or an interruption is reported once every task has ended.
   firstError errs;
   taskGroup tasks;
-  auto [readRanges, fileSegments] = readHashesFromFile(tasks, hashes, dataSize);
+  auto [readRanges, fileSegments] = readHashesFromFile(tasks, errs, hashes, dataSize);
   // Parallel workers need the expected segments read ahead of the
   // comparer, or the hash file reader would hand out one range at a time.
   if (args.jobs != 1) {
@@ -65,21 +65,21 @@ verifyResult verify(verifyArgs& args, bool showProgress) {
   compareResult r = verifySegments(args.createOutputFile, calculated, fileSegments, errs);
   std::vector<wholeDigest> whole = collectWholeDigests(wholes);
   tasks.wait();
-  lnCheckErr(errs.error());
+  if (Error err = errs.error()) return reportOnNewLine(*err);
 
-  verifyResult result{.computed = seen->segments(),
-                      .diffs = r.diffs,
-                      .errors = r.errors,
-                      .coveredBytes = seen->bytes(),
-                      .imageSize = dataSize,
-                      .algorithm = hc.name,
-                      .diffsFname = r.diffsFname,
-                      .whole = std::nullopt};
+  *result = verifyResult{.computed = seen->segments(),
+                         .diffs = r.diffs,
+                         .errors = r.errors,
+                         .coveredBytes = seen->bytes(),
+                         .imageSize = dataSize,
+                         .algorithm = hc.name,
+                         .diffsFname = r.diffsFname,
+                         .whole = std::nullopt};
   std::string summary = summaryOf(args, r);
   for (const wholeDigest& d : whole) {
-    result.whole = d;
+    result->whole = d;
     summary.append("\n").append(wholeDigestLine(d));
   }
   display.finishProgress(summary);
-  return result;
+  return std::nullopt;
 }

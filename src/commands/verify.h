@@ -8,6 +8,7 @@
 #include <string>
 
 #include "commands/command_args.h"
+#include "commands/command_error.h"
 #include "engine/whole_digest.h"
 
 struct verifyResult {
@@ -26,4 +27,6 @@ struct verifyResult {
 // could not be checked must never pass for verified.
 inline int64_t notVerified(const verifyResult& r) { return r.diffs + r.errors; }
 
-verifyResult verify(verifyArgs& args, bool showProgress);
+// Fills *result; a failure comes back for the report, once every task has
+// ended.
+commandStatus verify(verifyArgs& args, bool showProgress, verifyResult* result);

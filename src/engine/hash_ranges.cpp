@@ -11,6 +11,20 @@ std::vector<digestAlgorithm> algorithmsOf(const std::vector<hashContainer>& cont
   return algorithms;
 }
 
+// One whole-image consumer per algorithm, each on its own chunk channel,
+// with an engine of its own: the segment hashers reset theirs.
+std::vector<chanPtr<wholeDigest>> startWholeDigests(taskGroup& tasks, firstError& errs,
+                                                    const std::vector<hashContainer>& containers,
+                                                    const std::vector<chanPtr<segmentChunk>>& chunks,
+                                                    int64_t imageSize) {
+  std::vector<chanPtr<wholeDigest>> started;
+  for (size_t i = 0; i < containers.size(); i++) {
+    hashContainer fresh{newDigestEngine(containers[i].algorithm), containers[i].name, containers[i].algorithm};
+    started.push_back(digestWhole(tasks, errs, std::move(fresh), chunks[i], imageSize));
+  }
+  return started;
+}
+
 }  // namespace
 
 int64_t rangesAhead(int jobs, const std::vector<hashContainer>& containers) {
@@ -38,4 +52,34 @@ std::vector<chanPtr<segment>> hashRanges(taskGroup& tasks, firstError& errs, inp
     out.push_back(calculateHash(tasks, errs, containers[i], chunks[i]));
   }
   return out;
+}
+
+std::vector<chanPtr<segment>> hashRangesAndWhole(taskGroup& tasks, firstError& errs, inputFile& input, int jobs,
+                                                 bool whole, const std::vector<hashContainer>& containers,
+                                                 chanPtr<readRange> ranges, progressFunc progress,
+                                                 int64_t imageSize, int64_t inputSize,
+                                                 std::vector<chanPtr<wholeDigest>>* wholes) {
+  if (!whole) return hashRanges(tasks, errs, input, jobs, containers, ranges, std::move(progress), inputSize);
+  // One reader, two consumers per algorithm: the segment hasher first, then
+  // the whole-image digest of the same blocks.
+  size_t hashers = containers.size();
+  std::vector<chanPtr<segmentChunk>> chunks =
+      readFile(tasks, errs, input, kReadBlockSize, static_cast<int>(2 * hashers), ranges, std::move(progress),
+               inputSize);
+  std::vector<chanPtr<segment>> segments;
+  for (size_t i = 0; i < hashers; i++) segments.push_back(calculateHash(tasks, errs, containers[i], chunks[i]));
+  *wholes = startWholeDigests(tasks, errs, containers,
+                              {chunks.begin() + static_cast<std::ptrdiff_t>(hashers), chunks.end()}, imageSize);
+  return segments;
+}
+
+std::vector<wholeDigest> collectWholeDigests(const std::vector<chanPtr<wholeDigest>>& started) {
+  std::vector<wholeDigest> digests;
+  for (const chanPtr<wholeDigest>& ch : started) digests.push_back(ch->receive().value_or(wholeDigest{}));
+  return digests;
+}
+
+Error wholeDigestRefusal(bool whole, int jobs) {
+  if (!whole || jobs == 1) return std::nullopt;
+  return "cannot calculate whole image digests with more than one job";
 }

@@ -1,19 +1,22 @@
 // The one way the commands hash ranges: --jobs 1 is the sequential segment
 // reader with one hasher per algorithm; any other value hands the ranges to
 // the segment workers. Either way the segments come in range order, one
-// channel per algorithm, the same bytes whatever the value.
+// channel per algorithm, the same bytes whatever the value. With --whole,
+// the one sequential read also feeds a whole-image digest per algorithm.
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
 #include "base/channel.h"
+#include "base/error.h"
 #include "base/files.h"
 #include "base/first_error.h"
 #include "base/tasks.h"
 #include "engine/hash_registry.h"
 #include "engine/reader.h"
 #include "engine/segment.h"
+#include "engine/whole_digest.h"
 
 // How far ahead of the delivered segments the hashing takes ranges: a
 // producer that pairs every range with a record of its own (verify's
@@ -27,3 +30,19 @@ std::vector<chanPtr<segment>> hashRanges(taskGroup& tasks, firstError& errs, inp
                                          const std::vector<hashContainer>& containers,
                                          chanPtr<readRange> ranges, progressFunc progress,
                                          int64_t inputSize = kAnySize);
+
+// Hashes the ranges as --jobs says. With whole (one job only: see
+// wholeDigestRefusal) the same single read also feeds one whole-image digest
+// per container, started into *wholes. inputSize: as for readFile.
+std::vector<chanPtr<segment>> hashRangesAndWhole(taskGroup& tasks, firstError& errs, inputFile& input, int jobs,
+                                                 bool whole, const std::vector<hashContainer>& containers,
+                                                 chanPtr<readRange> ranges, progressFunc progress,
+                                                 int64_t imageSize, int64_t inputSize,
+                                                 std::vector<chanPtr<wholeDigest>>* wholes);
+
+// Waits for each whole-image digest's result, in the order started.
+std::vector<wholeDigest> collectWholeDigests(const std::vector<chanPtr<wholeDigest>>& started);
+
+// A whole-image digest needs the image read once, in order: parallel
+// readers (--jobs above 1) cannot feed it, so the two are refused together.
+Error wholeDigestRefusal(bool whole, int jobs);

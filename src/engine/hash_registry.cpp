@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "base/fatal.h"
+#include "base/strings.h"
 
 namespace {
 
@@ -26,11 +26,11 @@ hashContainer containerFor(const hashType& type) {
   return hashContainer{newDigestEngine(type.algorithm), type.name, type.algorithm};
 }
 
-hashContainer containerByName(const std::string& name) {
+const hashType* typeByName(const std::string& name) {
   for (const hashType& type : kHashTypes) {
-    if (name == type.name) return containerFor(type);
+    if (name == type.name) return &type;
   }
-  fatalf("unknown hash type %s", name.c_str());
+  return nullptr;
 }
 
 std::vector<std::string> namesOf(const std::array<hashType, 6>& types) {
@@ -46,15 +46,23 @@ const std::vector<std::string>& knownHashNames() {
   return names;
 }
 
-std::vector<hashContainer> getHashContainersByNames(const std::vector<std::string>& hashNames) {
-  std::vector<hashContainer> containers;
-  for (const std::string& name : hashNames) containers.push_back(containerByName(name));
-  return containers;
+Error getHashContainersByNames(const std::vector<std::string>& hashNames,
+                               std::vector<hashContainer>* containers) {
+  std::vector<hashContainer> made;
+  for (const std::string& name : hashNames) {
+    const hashType* type = typeByName(name);
+    if (type == nullptr) return "unknown hash type " + name;
+    made.push_back(containerFor(*type));
+  }
+  *containers = std::move(made);
+  return std::nullopt;
 }
 
-hashContainer getHashContainerByHash(std::span<const uint8_t> hashBytes) {
+Error getHashContainerByHash(std::span<const uint8_t> hashBytes, hashContainer* container) {
   for (const hashType& type : kHashTypes) {
-    if (hashBytes.size() == type.digestLength) return containerFor(type);
+    if (hashBytes.size() != type.digestLength) continue;
+    *container = containerFor(type);
+    return std::nullopt;
   }
-  fatalf("unknown hash type with digest length %zu.", hashBytes.size());
+  return formatString("unknown hash type with digest length %zu.", hashBytes.size());
 }

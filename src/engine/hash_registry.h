@@ -39,9 +39,11 @@ struct hashContainer {
 // The names of the supported algorithms, in the order users see them.
 const std::vector<std::string>& knownHashNames();
 
-// Fatal "unknown hash type %s" for a name that is not one of the six.
-std::vector<hashContainer> getHashContainersByNames(const std::vector<std::string>& hashNames);
+// One container per name, in order; the error "unknown hash type NAME" for
+// a name that is not one of the six, and then *containers is unchanged.
+Error getHashContainersByNames(const std::vector<std::string>& hashNames,
+                               std::vector<hashContainer>* containers);
 
-// Chooses by the digest's length alone; fatal "unknown hash type with digest
-// length %d." for any other length.
-hashContainer getHashContainerByHash(std::span<const uint8_t> hashBytes);
+// Chooses by the digest's length alone; the error "unknown hash type with
+// digest length N." for any other length, and then *container is unchanged.
+Error getHashContainerByHash(std::span<const uint8_t> hashBytes, hashContainer* container);

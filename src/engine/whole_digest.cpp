@@ -3,7 +3,6 @@
 #include <optional>
 #include <utility>
 
-#include "base/fatal.h"
 #include "base/strings.h"
 
 namespace {
@@ -12,10 +11,11 @@ std::string reasonAt(const char* form, int64_t a, int64_t b = 0) {
   return formatString(form, static_cast<long long>(a), static_cast<long long>(b));
 }
 
-// Once the ranges are known not to cover the image in order, the remaining
-// chunks are taken without being digested.
-wholeDigest digestChunks(hashContainer hc, channel<segmentChunk>& in, int64_t imageSize) {
+// Once the ranges are known not to cover the image in order, or a write
+// failed, the remaining chunks are taken without being digested.
+wholeDigest digestChunks(firstError& errs, hashContainer hc, channel<segmentChunk>& in, int64_t imageSize) {
   contiguityCheck order;
+  Error failure;
   bool segmentStarts = true;
   int64_t offset = 0;  // within the current segment
   while (std::optional<segmentChunk> chunk = in.receive()) {
@@ -23,8 +23,11 @@ wholeDigest digestChunks(hashContainer hc, channel<segmentChunk>& in, int64_t im
     order.range(chunk->baseSegmentStart + (segmentStarts ? 0 : offset), n);
     offset = segmentStarts ? n : offset + n;
     segmentStarts = chunk->isLast;
-    if (!order.broken()) lnCheckErr(hc.h->write(chunk->data));
+    if (order.broken() || failure) continue;
+    failure = hc.h->write(chunk->data);
+    errs.check(failure);
   }
+  if (failure) return wholeDigest{hc.name, {}, *failure};
   wholeDigest d{hc.name, {}, order.gapReason(imageSize)};
   if (d.reason.empty()) d.hash = hc.h->sum();
   return d;
@@ -51,10 +54,11 @@ std::string contiguityCheck::gapReason(int64_t size) const {
   return std::string();
 }
 
-chanPtr<wholeDigest> digestWhole(taskGroup& tasks, hashContainer hc, chanPtr<segmentChunk> in, int64_t imageSize) {
+chanPtr<wholeDigest> digestWhole(taskGroup& tasks, firstError& errs, hashContainer hc, chanPtr<segmentChunk> in,
+                                 int64_t imageSize) {
   chanPtr<wholeDigest> out = makeChannel<wholeDigest>();
-  tasks.start([hc = std::move(hc), in, out, imageSize] {
-    out->send(digestChunks(hc, *in, imageSize));
+  tasks.start([&errs, hc = std::move(hc), in, out, imageSize] {
+    out->send(digestChunks(errs, hc, *in, imageSize));
     out->close();
   });
   return out;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/channel.h"
+#include "base/first_error.h"
 #include "base/tasks.h"
 #include "engine/hash_registry.h"
 #include "engine/segment.h"
@@ -35,5 +36,8 @@ struct wholeDigest {
 };
 
 // Starts the consumer task in tasks; it sends one wholeDigest once in is
-// closed, and ends when that has been received.
-chanPtr<wholeDigest> digestWhole(taskGroup& tasks, hashContainer hc, chanPtr<segmentChunk> in, int64_t imageSize);
+// closed, and ends when that has been received. A digest failure is
+// recorded in errs and the chunks left are taken undigested; errs must
+// outlive the task.
+chanPtr<wholeDigest> digestWhole(taskGroup& tasks, firstError& errs, hashContainer hc, chanPtr<segmentChunk> in,
+                                 int64_t imageSize);

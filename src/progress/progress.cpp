@@ -6,7 +6,6 @@
 #include <mutex>
 #include <thread>
 
-#include "base/fatal.h"
 #include "base/console.h"
 #include "progress/progress_line.h"
 
@@ -128,7 +127,7 @@ progressCallbacks createProgress(int64_t total) {
   return createProgressWith(total, {platform::consoleWidth, steadyNowNs, platform::writeStdout});
 }
 
-progressCallbacks getProgress(bool showProgress, inputFile& fileForProgress) {
+progressCallbacks getProgress(bool showProgress, int64_t total) {
   if (!showProgress) return {[](int64_t) {}, [](const std::string&) {}};
-  return createProgress(fileSize(fileForProgress));
+  return createProgress(total);
 }

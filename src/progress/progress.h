@@ -6,15 +6,15 @@
 #include <functional>
 #include <string>
 
-#include "base/files.h"
 
 struct progressCallbacks {
   std::function<void(int64_t n)> progress;
   std::function<void(const std::string& finishStr)> finishProgress;
 };
 
-// With showProgress false both callbacks do nothing.
-progressCallbacks getProgress(bool showProgress, inputFile& fileForProgress);
+// Over total bytes (the input's size); with showProgress false both
+// callbacks do nothing.
+progressCallbacks getProgress(bool showProgress, int64_t total);
 progressCallbacks createProgress(int64_t total);
 
 // What a display draws with. createProgress uses the console, the steady

@@ -2,24 +2,22 @@
 
 #include <vector>
 
-#include "base/fatal.h"
-
 namespace {
 
 // Every diff line reaches the file before the comparer goes on, so a run
 // that ends on an error leaves whole lines behind.
-void writeLine(csvWriter& w, const std::vector<std::string>& fields) {
-  lnCheckErr(w.write(fields));
+Error writeLine(csvWriter& w, const std::vector<std::string>& fields) {
+  if (Error err = w.write(fields)) return err;
   w.flush();
-  lnCheckErr(w.error());
+  return w.error();
 }
 
 }  // namespace
 
-void writeDiffLine(csvWriter& w, int64_t startLba, int64_t endLba) {
-  writeLine(w, {std::to_string(startLba), std::to_string(endLba)});
+Error writeDiffLine(csvWriter& w, int64_t startLba, int64_t endLba) {
+  return writeLine(w, {std::to_string(startLba), std::to_string(endLba)});
 }
 
-void writeErrorLine(csvWriter& w, const std::string& errorString) {
-  writeLine(w, {errorString});
+Error writeErrorLine(csvWriter& w, const std::string& errorString) {
+  return writeLine(w, {errorString});
 }

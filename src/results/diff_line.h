@@ -7,6 +7,6 @@
 
 #include "results/csv_writer.h"
 
-// Both write, flush and end the process on a failure (newline form).
-void writeDiffLine(csvWriter& w, int64_t startLba, int64_t endLba);
-void writeErrorLine(csvWriter& w, const std::string& errorString);
+// Both write and flush one line; they return the failure of either.
+Error writeDiffLine(csvWriter& w, int64_t startLba, int64_t endLba);
+Error writeErrorLine(csvWriter& w, const std::string& errorString);

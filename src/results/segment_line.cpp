@@ -4,7 +4,6 @@
 #include <optional>
 #include <string_view>
 
-#include "base/fatal.h"
 #include "base/strings.h"
 #include "results/hex.h"
 
@@ -17,10 +16,12 @@ int64_t divideRoundingUp(int64_t n, int64_t d) {
 
 }  // namespace
 
+Error checkSectorAligned(int64_t start) {
+  if (start % kSectorSize == 0) return std::nullopt;
+  return formatString("segment start is not sector aligned. start=%lld", static_cast<long long>(start));
+}
+
 sectorRange bytesToSectors(int64_t start, int64_t length) {
-  if (start % kSectorSize != 0) {
-    lnfatalf("segment start is not sector aligned. start=%lld", static_cast<long long>(start));
-  }
   sectorRange r;
   r.startLba = divideRoundingUp(start, kSectorSize);
   r.endLba = r.startLba + divideRoundingUp(length, kSectorSize) - 1;
@@ -33,6 +34,7 @@ std::vector<std::string> ToStringSlice(const segment& seg) {
 }
 
 Error writeSegmentLine(csvWriter& w, const segment& seg) {
+  if (Error err = checkSectorAligned(seg.start)) return err;
   if (Error err = w.write(ToStringSlice(seg))) return err;
   w.flush();
   return w.error();

@@ -15,13 +15,18 @@ struct sectorRange {
   int64_t endLba = 0;
 };
 
-// A partial last sector counts as whole; a start that is not sector aligned
-// is fatal (newline form).
+// Empty for a start on a sector boundary; else the error "segment start is
+// not sector aligned. start=N".
+Error checkSectorAligned(int64_t start);
+
+// A partial last sector counts as whole. start must be sector aligned
+// (checkSectorAligned).
 sectorRange bytesToSectors(int64_t start, int64_t length);
 
 std::vector<std::string> ToStringSlice(const segment& seg);
 
-// Writes and flushes one line; returns the failure of either.
+// Writes and flushes one line; returns the failure of either, or of
+// checkSectorAligned (nothing is written then).
 Error writeSegmentLine(csvWriter& w, const segment& seg);
 
 struct segmentLine {

@@ -78,8 +78,9 @@ TEST_F(ParseArgs, CalcWritesUnderThePartialNameAndPublishesByRename) {
   write("pre-sha1.csv.partial", "stale lines");
   parsedArgs args = parse({"calc", "-s", "2M", "--opref=" + prefix, image, "sha1"});
   ASSERT_TRUE(args.calc);
-  std::unique_ptr<outputFile> f = args.calc->createOutputFile("sha1");
-  ASSERT_TRUE(f);
+  Error err;
+  std::unique_ptr<outputFile> f = args.calc->createOutputFile("sha1", &err);
+  ASSERT_TRUE(f) << *err;
   EXPECT_EQ(f->Name(), prefix + "-sha1.csv.partial");
   EXPECT_EQ(read(prefix + "-sha1.csv.partial"), "") << "a stale partial file is truncated";
   EXPECT_EQ(read(prefix + "-sha1.csv"), "old content");
@@ -102,8 +103,9 @@ TEST_F(ParseArgs, VerifyRecordAndCreator) {
   EXPECT_EQ(args.verify->segmentHashesInput->Name(), hashes);
   EXPECT_FALSE(fs::exists(diff));  // the probe leaves nothing behind
   EXPECT_FALSE(fs::exists(diff + ".csv"));
-  std::unique_ptr<outputFile> f = args.verify->createOutputFile();
-  ASSERT_TRUE(f);
+  Error err;
+  std::unique_ptr<outputFile> f = args.verify->createOutputFile(&err);
+  ASSERT_TRUE(f) << *err;
   EXPECT_EQ(f->Name(), diff + ".csv");
   EXPECT_TRUE(fs::exists(diff + ".csv"));
 }
@@ -121,23 +123,21 @@ TEST_F(ParseArgs, AnExistingDiffFileIsUntouchedUntilCreated) {
   parsedArgs args = parse({"verify", "--diffname", diff, image, hashes});
   ASSERT_TRUE(args.verify);
   EXPECT_EQ(read(diff), "keep");
-  args.verify->createOutputFile();
+  Error err;
+  EXPECT_TRUE(args.verify->createOutputFile(&err));
   EXPECT_EQ(read(diff), "");
 }
 
-TEST_F(ParseArgs, ACreationFailureIsReportedOnALineOfItsOwn) {
+TEST_F(ParseArgs, ACreationFailureComesBackAsTheError) {
   fs::path sub = dir / "gone";
   fs::create_directories(sub);
   parsedArgs args = parse({"calc", "-o", (sub / "pre").string(), image, "md5"});
   ASSERT_TRUE(args.calc);
   fs::remove(sub);
   std::string path = (sub / "pre-md5.csv.partial").string();
-  try {
-    args.calc->createOutputFile("md5");
-    FAIL() << "no report";
-  } catch (const fatalReport& r) {
-    EXPECT_EQ(r.line, "\n./quarnel: error: open " + path + ": " + pathNotFoundText() + "\n");
-  }
+  Error err;
+  EXPECT_EQ(args.calc->createOutputFile("md5", &err), nullptr);
+  EXPECT_EQ(err, "open " + path + ": " + pathNotFoundText());
 }
 
 TEST_F(ParseArgs, FailuresAreFatalReports) {
@@ -183,9 +183,9 @@ TEST_F(ParseArgs, DiffFileThatBecameAnInputIsRefusedWhenCreated) {
     ASSERT_TRUE(args.verify);
     std::string before = read(c.target);
     fs::create_hard_link(c.target, diff);
-    EXPECT_EQ(catcher_.reportOf([&] { args.verify->createOutputFile(); }),
-              "\n./quarnel: error: diff file " + diff + " is the " + c.which +
-                  " file itself, refusing to overwrite it.\n");
+    Error err;
+    EXPECT_EQ(args.verify->createOutputFile(&err), nullptr);
+    EXPECT_EQ(err, "diff file " + diff + " is the " + c.which + " file itself, refusing to overwrite it.");
     EXPECT_EQ(read(c.target), before);
   }
 }
@@ -194,8 +194,9 @@ TEST_F(ParseArgs, DiffFileOfAnotherFileIsTruncatedWhenCreated) {
   std::string diff = write("d.csv", "old lines\r\n");
   parsedArgs args = parse({"verify", image, hashes, "-d", diff});
   ASSERT_TRUE(args.verify);
-  std::unique_ptr<outputFile> out = args.verify->createOutputFile();
-  ASSERT_NE(out, nullptr);
+  Error err;
+  std::unique_ptr<outputFile> out = args.verify->createOutputFile(&err);
+  ASSERT_NE(out, nullptr) << *err;
   out->Close();
   EXPECT_EQ(read(diff), "");
 }

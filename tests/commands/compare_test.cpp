@@ -5,10 +5,8 @@
 #include <thread>
 #include <vector>
 
-#include "base/fatal.h"
 #include "base/tasks.h"
 #include "testing/fake_output.h"
-#include "testing/fatal_catcher.h"
 
 namespace {
 
@@ -22,9 +20,9 @@ segment errorSeg(const std::string& text) {
   return s;
 }
 
-class Compare : public ::testing::Test {
- protected:
-  // Feeds both channels from their own tasks, as the pipeline does.
+// One comparison; run feeds both channels from their own tasks, as the
+// pipeline does.
+struct comparison {
   compareResult run(std::vector<segment> expected, std::vector<segment> computed) {
     auto fileChan = makeChannel<segment>();
     auto calcChan = makeChannel<segment>();
@@ -37,8 +35,12 @@ class Compare : public ::testing::Test {
       calcChan->close();
     });
     compareResult r = verifySegments(
-        [&]() -> std::unique_ptr<outputFile> {
+        [&](Error* err) -> std::unique_ptr<outputFile> {
           creations_++;
+          if (createFailure_) {
+            *err = createFailure_;
+            return nullptr;
+          }
           return handOver(diffFile_);
         },
         calcChan, fileChan, errs_);
@@ -49,8 +51,11 @@ class Compare : public ::testing::Test {
   std::string content() const { return diffFile_.data(); }
   fakeOutput diffFile_{"Diffs-h.csv"};
   int creations_ = 0;
+  Error createFailure_;
   firstError errs_;
 };
+
+class Compare : public ::testing::Test, protected comparison {};
 
 TEST_F(Compare, EqualSegmentsCreateNoDiffFile) {
   compareResult r = run({seg(0, 4096, {1, 2}), seg(4096, 512, {3})}, {seg(0, 4096, {1, 2}), seg(4096, 512, {3})});
@@ -92,21 +97,39 @@ TEST_F(Compare, MissingComputedSegmentComparesAgainstTheEmptyDigest) {
   EXPECT_EQ(content(), "0,0\r\n");
 }
 
-TEST(CompareDeathTest, StartMismatchIsAnInternalError) {
-  EXPECT_EXIT(
-      {
-        reportFatalOnStderr();
-        auto fileChan = makeChannel<segment>();
-        auto calcChan = makeChannel<segment>();
-        taskGroup tasks;
-        tasks.start([=] { fileChan->send(seg(512, 512, {1})); });
-        tasks.start([=] { calcChan->send(seg(0, 512, {1})); });
-        firstError errs;
-        verifySegments([] { return std::unique_ptr<outputFile>(); }, calcChan, fileChan, errs);
-      },
-      ::testing::ExitedWithCode(255),
-      "\n.*: error: Internal error: fileSegment start\\(512\\) is different from calculatedSegment "
-      "start\\(0\\)\n");
+// A failure of the comparison itself is recorded for the run; the
+// comparison stops there and both channels are taken to their end, so that
+// their senders finish (the fixture joins them).
+TEST_F(Compare, StartMismatchIsAnInternalErrorThatStopsTheComparison) {
+  compareResult r = run({seg(512, 512, {1}), seg(1024, 512, {2})}, {seg(0, 512, {1}), seg(512, 512, {3})});
+  EXPECT_EQ(errs_.error(), "Internal error: fileSegment start(512) is different from calculatedSegment start(0)");
+  EXPECT_EQ(r.diffs, 0);
+  EXPECT_EQ(creations_, 0);
+}
+
+TEST(CompareFailures, DiffFileFailuresStopTheComparison) {
+  const struct {
+    const char* name;
+    std::function<void(comparison&)> fault;
+    std::string err;
+  } cases[] = {
+      {"refused at creation",
+       [](comparison& t) { t.createFailure_ = "diff file Diffs-h.csv is the input file itself, refusing to overwrite it."; },
+       "diff file Diffs-h.csv is the input file itself, refusing to overwrite it."},
+      {"disk full", [](comparison& t) { t.diffFile_.failAt(0, "write Diffs-h.csv: No space left on device"); },
+       "write Diffs-h.csv: No space left on device"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    comparison t;
+    c.fault(t);
+    compareResult r = t.run({seg(0, 512, {1}), errorSeg("Error in line 2: x"), seg(512, 512, {2})},
+                            {seg(0, 512, {9}), seg(512, 512, {8})});
+    EXPECT_EQ(t.errs_.error(), c.err);
+    EXPECT_EQ(r.diffs, 1) << "counted, then not written";
+    EXPECT_EQ(r.errors, 0) << "nothing compared after the failure";
+    EXPECT_EQ(t.content(), "");
+  }
 }
 
 }  // namespace

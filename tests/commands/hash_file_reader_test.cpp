@@ -5,10 +5,8 @@
 #include <thread>
 #include <vector>
 
-#include "base/fatal.h"
 #include "base/file_system.h"
 #include "testing/fake_input.h"
-#include "testing/fatal_catcher.h"
 #include "testing/scratch_dir.h"
 
 namespace {
@@ -16,18 +14,23 @@ namespace {
 struct readerOutput {
   std::vector<readRange> ranges;
   std::vector<segment> segments;
+  Error err;  // of the run
 };
 
 // Drains both channels the way the segment reader and the comparer do.
-readerOutput drain(inputFile& hashes, int64_t dataSize) {
+readerOutput drain(inputFile& hashes, int64_t dataSize, const Error& failedBefore = std::nullopt) {
+  firstError errs;
+  errs.check(failedBefore);
   taskGroup tasks;
-  auto [ranges, segments] = readHashesFromFile(tasks, hashes, dataSize);
+  auto [ranges, segments] = readHashesFromFile(tasks, errs, hashes, dataSize);
   readerOutput out;
   std::thread rangeReader([&, ranges = ranges] {
     while (auto r = ranges->receive()) out.ranges.push_back(*r);
   });
   while (auto s = segments->receive()) out.segments.push_back(std::move(*s));
   rangeReader.join();
+  tasks.wait();
+  out.err = errs.error();
   return out;
 }
 
@@ -134,25 +137,25 @@ TEST(HashFileReaderFaults, ReadFailureInALineGivesOneErrorSegmentAndNoRange) {
   EXPECT_EQ(out.ranges[1].start, 512);
 }
 
-// Drains the reader's channels over a file whose every read fails.
-void readFailingFile() {
-  reportFatalOnStderr();
+// A file whose every read fails ends the reading with the failure recorded
+// for the run, instead of error lines without end.
+TEST(HashFileReaderFaults, PersistentReadFailureStopsInsteadOfLoopingForever) {
   fakeInput f("hashes.csv", "a,b,c\r\n");
   f.errorAt(0, "read hashes.csv: input/output error", 1000);
-  taskGroup tasks;
-  std::pair<chanPtr<readRange>, chanPtr<segment>> channels = readHashesFromFile(tasks, f, 1024);
-  chanPtr<readRange> ranges = channels.first;
-  std::thread([ranges] { while (ranges->receive()) {} }).detach();
-  while (channels.second->receive()) {
-  }
+  readerOutput out = drain(f, 1024);
+  EXPECT_EQ(out.err, "hash file cannot be read (16 failed reads in a row): read hashes.csv: input/output error");
+  EXPECT_EQ(errorsOf(out), std::vector<std::string>{"Error in line 1: read hashes.csv: input/output error"});
+  EXPECT_TRUE(out.ranges.empty());
 }
 
-TEST(HashFileReaderDeathTest, PersistentReadFailureStopsInsteadOfLoopingForever) {
-  EXPECT_EXIT(
-      readFailingFile(),
-      ::testing::ExitedWithCode(255),
-      "\n.*: error: hash file cannot be read \\(16 failed reads in a row\\): read hashes.csv: "
-      "input/output error\n");
+// Once the run has failed, nothing more is read from the image: the lines
+// still give their expected segments, for the comparer to take.
+TEST(HashFileReaderFaults, AfterAFailureLinesGiveNoRange) {
+  fakeInput f("hashes.csv", "ab,0,0\r\ncd,1,1\r\n");
+  readerOutput out = drain(f, 1024, "read img.dd: Input/output error");
+  EXPECT_TRUE(out.ranges.empty());
+  EXPECT_EQ(errorsOf(out), (std::vector<std::string>{"-", "-"}));
+  EXPECT_EQ(out.err, "read img.dd: Input/output error");
 }
 
 }  // namespace

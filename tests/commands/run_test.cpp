@@ -1,8 +1,7 @@
 // calc and verify run in-process on fake files, through their seams: the
-// input files of the records and the output file functions. A failure in a
-// pipeline task is reported by the command itself once its tasks have
-// ended, so the fatal catcher sees it; only a report from the middle of a
-// running pipeline (verify's diff file) is a death test.
+// input files of the records and the output file functions. A failure comes
+// back from the command once its tasks have ended, as the report that the
+// program's top level writes for it.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -12,7 +11,6 @@
 #include "commands/verify.h"
 #include "testing/fake_input.h"
 #include "testing/fake_output.h"
-#include "testing/fatal_catcher.h"
 #include "testing/sample_digests.h"
 
 namespace {
@@ -30,7 +28,7 @@ struct calcRun {
     args.segmentSize = MiB;
     args.input = handOver(input);
     args.hashNames = std::move(hashes);
-    args.createOutputFile = [this](const std::string& name) { return handOver(partial(name)); };
+    args.createOutputFile = [this](const std::string& name, Error*) { return handOver(partial(name)); };
     args.finishedFileName = [](const std::string& name) { return finishedName(name); };
     args.publishOutputFile = [this](const std::string& name) -> Error {
       finished[finishedName(name)] = partial(name).data();
@@ -58,10 +56,39 @@ std::string firstLines(const std::string& file, size_t count) {
 const std::string kKept =
     " (incomplete hash files kept: Hashes-img.dd-md5.csv.partial, Hashes-img.dd-sha256.csv.partial)\n";
 
+// The report line the program writes for a command's failure, or kNoReport.
+const std::string kNoReport = "<no report>";
+std::string reportOf(const commandStatus& status) {
+  if (!status) return kNoReport;
+  return (status->newlineFirst ? "\n" : "") + std::string("quarnel: error: ") + status->message + "\n";
+}
+
+std::vector<std::string> calcOutputs(calcArgs& args) {
+  calcResult result;
+  EXPECT_EQ(reportOf(calc(args, false, &result)), kNoReport);
+  return result.outputs;
+}
+
+std::string calcReport(calcArgs& args) {
+  calcResult result;
+  return reportOf(calc(args, false, &result));
+}
+
+verifyResult verifyWhole(verifyArgs& args) {
+  verifyResult result;
+  EXPECT_EQ(reportOf(verify(args, false, &result)), kNoReport);
+  return result;
+}
+
+std::string verifyReport(verifyArgs& args) {
+  verifyResult result;
+  return reportOf(verify(args, false, &result));
+}
+
 TEST(CalcRun, ProgressOffWritesOneHashFilePerAlgorithmAndNothingElse) {
   calcRun run(fakeInput("img.dd", kImage));
   testing::internal::CaptureStdout();
-  std::vector<std::string> names = calc(run.args, false).outputs;
+  std::vector<std::string> names = calcOutputs(run.args);
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
   EXPECT_EQ(names, (std::vector<std::string>{"Hashes-img.dd-md5.csv", "Hashes-img.dd-sha256.csv"}));
   EXPECT_EQ(run.finished, (std::map<std::string, std::string>{
@@ -80,7 +107,7 @@ TEST(CalcRun, ShortReadsLeaveNoGap) {
   for (int64_t at : {int64_t{0}, MiB / 2, MiB + 7, 3 * MiB + 500}) {
     SCOPED_TRACE(at);
     calcRun run(fakeInput("img.dd", kImage).shortReadAt(at), {"md5"});
-    calc(run.args, false);
+    calcOutputs(run.args);
     EXPECT_EQ(run.finished.at("Hashes-img.dd-md5.csv"), expectedHashFile("md5", kImage, MiB));
   }
 }
@@ -134,8 +161,7 @@ TEST(CalcRun, AFailedRunKeepsTheFinishedLinesUnderPartialNamesOnly) {
     fakeInput image("img.dd", kImage);
     c.fault(image);
     calcRun run(std::move(image));
-    fatalCatcher fatal;
-    EXPECT_EQ(fatal.reportOf([&] { calc(run.args, false); }), c.report);
+    EXPECT_EQ(calcReport(run.args), c.report);
     EXPECT_TRUE(run.finished.empty()) << "nothing under a finished name";
     for (const std::string hash : {"md5", "sha256"}) {
       EXPECT_EQ(run.partial(hash).data(), firstLines(expectedHashFile(hash, kImage, MiB), c.wholeSegments)) << hash;
@@ -147,8 +173,7 @@ TEST(CalcRun, InterruptionEndsTheRunAtTheNextBlockLikeAFailure) {
   interruptedInput image(fakeInput("img.dd", kImage), MiB + MiB / 2);
   calcRun run(fakeInput("img.dd", ""));
   run.args.input = handOver(image);
-  fatalCatcher fatal;
-  EXPECT_EQ(fatal.reportOf([&] { calc(run.args, false); }), "\nquarnel: error: interrupted" + kKept);
+  EXPECT_EQ(calcReport(run.args), "\nquarnel: error: interrupted" + kKept);
   EXPECT_TRUE(run.finished.empty());
   EXPECT_EQ(run.partial("md5").data(), firstLines(expectedHashFile("md5", kImage, MiB), 2))
       << "the block read when the request came is finished";
@@ -162,8 +187,7 @@ TEST(CalcRun, AFailedWriteLeavesWholeLinesOnly) {
     SCOPED_TRACE(at);
     calcRun run(fakeInput("img.dd", kImage));
     run.partial("md5").failAt(at, "write Hashes-img.dd-md5.csv.partial: No space left on device");
-    fatalCatcher fatal;
-    EXPECT_EQ(fatal.reportOf([&] { calc(run.args, false); }),
+    EXPECT_EQ(calcReport(run.args),
               "\nquarnel: error: write Hashes-img.dd-md5.csv.partial: No space left on device" + kKept);
     EXPECT_TRUE(run.finished.empty());
     EXPECT_EQ(run.partial("md5").data(), firstLines(md5File, at == 0 ? 0 : at == 10 ? 0 : 2));
@@ -178,13 +202,12 @@ TEST(CalcRun, AFailedWriteLeavesWholeLinesOnly) {
 // behind and nothing under a finished name.
 TEST(CalcRun, SecondOutputFileRefusedBeforeAnyReading) {
   calcRun run(fakeInput("img.dd", kImage));
-  run.args.createOutputFile = [&, first = run.args.createOutputFile](const std::string& name) {
-    if (name == "md5") return first(name);
-    fatal("open Hashes-img.dd-" + name + ".csv.partial: Permission denied");
+  run.args.createOutputFile = [&, first = run.args.createOutputFile](const std::string& name, Error* err) {
+    if (name == "md5") return first(name, err);
+    *err = "open Hashes-img.dd-" + name + ".csv.partial: Permission denied";
+    return std::unique_ptr<outputFile>();
   };
-  fatalCatcher fatal;
-  EXPECT_EQ(fatal.reportOf([&] { calc(run.args, false); }),
-            "quarnel: error: open Hashes-img.dd-sha256.csv.partial: Permission denied\n");
+  EXPECT_EQ(calcReport(run.args), "\nquarnel: error: open Hashes-img.dd-sha256.csv.partial: Permission denied\n");
   EXPECT_TRUE(run.input.reads().empty());
   EXPECT_TRUE(run.finished.empty());
 }
@@ -196,7 +219,7 @@ struct verifyRun {
       : input(std::move(image)), hashes("hashes.csv", hashFile) {
     args.input = handOver(input);
     args.segmentHashesInput = handOver(hashes);
-    args.createOutputFile = [this] { return handOver(diffs); };
+    args.createOutputFile = [this](Error*) { return handOver(diffs); };
   }
   fakeInput input;
   fakeInput hashes;
@@ -210,21 +233,15 @@ TEST(VerifyRun, ProgressOffCountsDifferencesAndWritesThemInHashFileOrder) {
   changed[10] ^= 1;
   verifyRun run(fakeInput("img.dd", changed), expectedHashFile("sha1", kImage, MiB));
   testing::internal::CaptureStdout();
-  EXPECT_EQ(verify(run.args, false).diffs, 2);
+  EXPECT_EQ(verifyWhole(run.args).diffs, 2);
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
   EXPECT_EQ(run.diffs.data(), "0,2047\r\n4096,6143\r\n");
-}
-
-void verifyToTheEnd(verifyRun& run) {
-  reportFatalOnStderr();
-  verify(run.args, false);
 }
 
 TEST(VerifyRun, ReadErrorMidImageIsReportedAfterTheTasksHaveEnded) {
   verifyRun run(fakeInput("img.dd", kImage).errorAt(2 * MiB + 4096, kIoError),
                 expectedHashFile("md5", kImage, MiB));
-  fatalCatcher fatal;
-  EXPECT_EQ(fatal.reportOf([&] { verify(run.args, false); }),
+  EXPECT_EQ(verifyReport(run.args),
             "\nquarnel: error: read img.dd at sector 4104 (byte 2101248): Input/output error\n");
 }
 
@@ -232,18 +249,49 @@ TEST(VerifyRun, ReadErrorMidImageIsReportedAfterTheTasksHaveEnded) {
 TEST(VerifyRun, ShortReadGivesNoFalseDifference) {
   verifyRun run(fakeInput("img.dd", kImage).shortReadAt(MiB + 5).shortReadAt(3 * MiB + 500),
                 expectedHashFile("md5", kImage, MiB));
-  EXPECT_EQ(verify(run.args, false).diffs, 0);
+  EXPECT_EQ(verifyWhole(run.args).diffs, 0);
   EXPECT_EQ(run.diffs.data(), "");
 }
 
-TEST(VerifyRunDeathTest, DiffFileWriteFailureIsFatal) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
+// The failure stops the comparison; every task ends before it comes back.
+TEST(VerifyRun, DiffFileWriteFailureIsReportedAfterTheTasksHaveEnded) {
   std::string changed = kImage;
   changed[0] ^= 1;
   verifyRun run(fakeInput("img.dd", changed), expectedHashFile("md5", kImage, MiB));
   run.diffs.failAt(0, "write Diffs-hashes.csv: No space left on device");
-  EXPECT_EXIT(verifyToTheEnd(run), ::testing::ExitedWithCode(kFatalExitCode),
-              "^\nquarnel: error: write Diffs-hashes.csv: No space left on device\n$");
+  EXPECT_EQ(verifyReport(run.args), "\nquarnel: error: write Diffs-hashes.csv: No space left on device\n");
+  EXPECT_EQ(run.diffs.data(), "");
+}
+
+TEST(VerifyRun, DiffFileThatCannotBeCreatedIsReportedAfterTheTasksHaveEnded) {
+  std::string changed = kImage;
+  changed[MiB] ^= 1;
+  verifyRun run(fakeInput("img.dd", changed), expectedHashFile("md5", kImage, MiB));
+  run.args.createOutputFile = [](Error* err) {
+    *err = "diff file Diffs-hashes.csv is the input file itself, refusing to overwrite it.";
+    return std::unique_ptr<outputFile>();
+  };
+  EXPECT_EQ(verifyReport(run.args),
+            "\nquarnel: error: diff file Diffs-hashes.csv is the input file itself, refusing to overwrite it.\n");
+}
+
+// Failures before any task starts come as they are: nothing of the run has
+// reached the console.
+TEST(VerifyRun, AnUnusableFirstLineIsReportedBeforeAnyReading) {
+  const struct {
+    const char* hashFile;
+    std::string report;
+  } cases[] = {
+      {"", "quarnel: error: file with segment hashes is invalid\n"},
+      {"abcd,0,0\r\n", "quarnel: error: unknown hash type with digest length 2.\n"},
+      {"xyz,0,0\r\n", "quarnel: error: xyz,0,0\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.hashFile);
+    verifyRun run(fakeInput("img.dd", kImage), c.hashFile);
+    EXPECT_EQ(verifyReport(run.args), c.report);
+    EXPECT_TRUE(run.input.reads().empty());
+  }
 }
 
 }  // namespace

@@ -5,12 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "base/fatal.h"
-#include "testing/fatal_catcher.h"
-
 namespace {
-
-class HashRegistry : public ::testing::Test, protected fatalCatcher {};
 
 struct registryRow {
   std::string name;
@@ -30,10 +25,24 @@ std::vector<uint8_t> emptyDigest(digestAlgorithm algorithm) {
   return newDigestEngine(algorithm)->sum();
 }
 
-TEST_F(HashRegistry, EveryNameGivesAFreshEngineOfItsAlgorithm) {
+std::vector<hashContainer> byNames(const std::vector<std::string>& names) {
+  std::vector<hashContainer> got;
+  Error err = getHashContainersByNames(names, &got);
+  EXPECT_FALSE(err) << *err;
+  return got;
+}
+
+hashContainer byHash(const std::vector<uint8_t>& digest) {
+  hashContainer got;
+  Error err = getHashContainerByHash(digest, &got);
+  EXPECT_FALSE(err) << *err;
+  return got;
+}
+
+TEST(HashRegistry, EveryNameGivesAFreshEngineOfItsAlgorithm) {
   for (const registryRow& row : kRows) {
     SCOPED_TRACE(row.name);
-    std::vector<hashContainer> got = getHashContainersByNames({row.name});
+    std::vector<hashContainer> got = byNames({row.name});
     ASSERT_EQ(got.size(), 1u);
     EXPECT_EQ(got[0].name, row.name);
     ASSERT_NE(got[0].h, nullptr);
@@ -41,11 +50,11 @@ TEST_F(HashRegistry, EveryNameGivesAFreshEngineOfItsAlgorithm) {
   }
 }
 
-TEST_F(HashRegistry, EveryDigestLengthGivesItsAlgorithmWhateverTheContent) {
+TEST(HashRegistry, EveryDigestLengthGivesItsAlgorithmWhateverTheContent) {
   for (const registryRow& row : kRows) {
     SCOPED_TRACE(row.name);
     for (uint8_t fill : {0x00, 0xff}) {
-      hashContainer got = getHashContainerByHash(std::vector<uint8_t>(row.digestLength, fill));
+      hashContainer got = byHash(std::vector<uint8_t>(row.digestLength, fill));
       EXPECT_EQ(got.name, row.name);
       ASSERT_NE(got.h, nullptr);
       EXPECT_EQ(got.h->sum(), emptyDigest(row.algorithm));
@@ -53,8 +62,8 @@ TEST_F(HashRegistry, EveryDigestLengthGivesItsAlgorithmWhateverTheContent) {
   }
 }
 
-TEST_F(HashRegistry, NamesKeepTheirOrder) {
-  std::vector<hashContainer> got = getHashContainersByNames({"sha256", "md5"});
+TEST(HashRegistry, NamesKeepTheirOrder) {
+  std::vector<hashContainer> got = byNames({"sha256", "md5"});
   ASSERT_EQ(got.size(), 2u);
   EXPECT_EQ(got[0].name, "sha256");
   EXPECT_EQ(got[0].h->sum().size(), 32u);
@@ -63,37 +72,40 @@ TEST_F(HashRegistry, NamesKeepTheirOrder) {
   EXPECT_NE(got[0].h, got[1].h);
 }
 
-TEST_F(HashRegistry, EmptyListGivesNoContainer) {
-  EXPECT_TRUE(getHashContainersByNames({}).empty());
+TEST(HashRegistry, EmptyListGivesNoContainer) {
+  EXPECT_TRUE(byNames({}).empty());
 }
 
 // Each container's engine goes to its own hasher task: none may share one.
-TEST_F(HashRegistry, EnginesAreNeverShared) {
-  std::vector<hashContainer> twice = getHashContainersByNames({"sha1", "sha1"});
-  std::vector<hashContainer> again = getHashContainersByNames({"sha1"});
-  hashContainer byHash = getHashContainerByHash(std::vector<uint8_t>(20));
+TEST(HashRegistry, EnginesAreNeverShared) {
+  std::vector<hashContainer> twice = byNames({"sha1", "sha1"});
+  std::vector<hashContainer> again = byNames({"sha1"});
+  hashContainer chosen = byHash(std::vector<uint8_t>(20));
   ASSERT_EQ(twice.size(), 2u);
   const uint8_t byte = 'x';
   ASSERT_FALSE(twice[0].h->write({&byte, 1}));
   std::vector<uint8_t> initial = emptyDigest(digestAlgorithm::sha1);
   EXPECT_EQ(twice[1].h->sum(), initial);
   EXPECT_EQ(again[0].h->sum(), initial);
-  EXPECT_EQ(byHash.h->sum(), initial);
+  EXPECT_EQ(chosen.h->sum(), initial);
 }
 
-TEST_F(HashRegistry, UnknownNameIsFatal) {
+// The list is left as it was: no container of a list with an unknown name.
+TEST(HashRegistry, UnknownNameIsAnError) {
   // Names are matched exactly: no lower-casing and no trimming here.
   for (std::string name : {"MD5", "Sha1", " md5", "md5 ", "sha", "sha-256", ""}) {
-    EXPECT_EQ(reportOf([&] { getHashContainersByNames({"sha1", name}); }),
-              "quarnel: error: unknown hash type " + name + "\n");
+    std::vector<hashContainer> got;
+    EXPECT_EQ(getHashContainersByNames({"sha1", name}, &got), "unknown hash type " + name);
+    EXPECT_TRUE(got.empty()) << name;
   }
 }
 
-TEST_F(HashRegistry, UnknownDigestLengthIsFatal) {
+TEST(HashRegistry, UnknownDigestLengthIsAnError) {
   for (size_t length : {0, 1, 15, 17, 24, 63, 65, 128}) {
-    EXPECT_EQ(reportOf([&] { getHashContainerByHash(std::vector<uint8_t>(length)); }),
-              "quarnel: error: unknown hash type with digest length " + std::to_string(length) +
-                  ".\n");
+    hashContainer got;
+    EXPECT_EQ(getHashContainerByHash(std::vector<uint8_t>(length), &got),
+              "unknown hash type with digest length " + std::to_string(length) + ".");
+    EXPECT_EQ(got.h, nullptr) << length;
   }
 }
 

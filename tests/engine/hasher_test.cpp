@@ -8,9 +8,7 @@
 #include <random>
 #include <thread>
 
-#include "base/fatal.h"
 #include "testing/fake_input.h"
-#include "testing/fatal_catcher.h"
 #include "engine/reader.h"
 #include "testing/reference_digest.h"
 

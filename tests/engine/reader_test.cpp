@@ -8,10 +8,8 @@
 #include <mutex>
 #include <thread>
 
-#include "base/fatal.h"
 #include "base/interruption.h"
 #include "testing/ranges.h"
-#include "testing/fatal_catcher.h"
 #include "testing/fake_input.h"
 
 namespace {

@@ -22,7 +22,9 @@ std::vector<segment> collect(channel<segment>& ch) {
 }
 
 hashContainer fresh(const std::string& name) {
-  return getHashContainersByNames({name}).front();
+  std::vector<hashContainer> got;
+  EXPECT_FALSE(getHashContainersByNames({name}, &got));
+  return got.front();
 }
 
 TEST(ContiguityCheck, SaysWhyRangesDoNotCoverTheImage) {
@@ -61,8 +63,8 @@ TEST(WholeDigest, EqualsTheDigestOfTheWholeInputBesideTheSegmentHashes) {
   std::vector<chanPtr<segmentChunk>> chunks = readFile(tasks, errs, input, 7, 4, rangesOf(tasks, ranges), nullptr);
   chanPtr<segment> md5Segments = calculateHash(tasks, errs, fresh("md5"), chunks[0]);
   chanPtr<segment> sha1Segments = calculateHash(tasks, errs, fresh("sha1"), chunks[1]);
-  chanPtr<wholeDigest> md5Whole = digestWhole(tasks, fresh("md5"), chunks[2], size);
-  chanPtr<wholeDigest> sha1Whole = digestWhole(tasks, fresh("sha1"), chunks[3], size);
+  chanPtr<wholeDigest> md5Whole = digestWhole(tasks, errs, fresh("md5"), chunks[2], size);
+  chanPtr<wholeDigest> sha1Whole = digestWhole(tasks, errs, fresh("sha1"), chunks[3], size);
   // Each stream is drained on its own, as calc's writers do.
   std::future<std::vector<segment>> md5Later =
       std::async(std::launch::async, [md5Segments] { return collect(*md5Segments); });
@@ -89,7 +91,7 @@ TEST(WholeDigest, RangesThatDoNotCoverTheImageGiveAReasonAndNoDigest) {
   taskGroup tasks;
   firstError errs;
   auto chunks = readFile(tasks, errs, input, 64, 1, rangesOf(tasks, {{0, 100}, {100, 100}, {250, 50}}), nullptr);
-  std::optional<wholeDigest> d = digestWhole(tasks, fresh("sha256"), chunks[0], 300)->receive();
+  std::optional<wholeDigest> d = digestWhole(tasks, errs, fresh("sha256"), chunks[0], 300)->receive();
   ASSERT_TRUE(d);
   EXPECT_TRUE(d->hash.empty());
   EXPECT_EQ(d->reason, "no listed range covers bytes 200 to 249.");

@@ -7,9 +7,6 @@
 #include <thread>
 #include <vector>
 
-#include "base/fatal.h"
-#include "testing/fake_input.h"
-#include "testing/fatal_catcher.h"
 
 namespace {
 
@@ -178,32 +175,20 @@ TEST(ProgressDisplay, CountingBesideRedrawsEndsWithTheFinalLine) {
   EXPECT_EQ(console.output(), out);
 }
 
-fakeInput imageOf(int64_t size) { return fakeInput("image.dd", "").statusIs({size, false}); }
-
 TEST(GetProgress, ShowProgressFalseWritesNothingAtAll) {
-  fakeInput file = imageOf(4 * kGiB);
   testing::internal::CaptureStdout();
-  progressCallbacks cb = getProgress(false, file);
+  progressCallbacks cb = getProgress(false, 4 * kGiB);
   cb.progress(4 * kGiB);
   cb.finishProgress("summary");
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
-  EXPECT_EQ(file.statCalls(), 0);
 }
 
-TEST(GetProgress, TotalIsTheFileSizeAndOutputGoesToStdout) {
-  fakeInput file = imageOf(4 * kGiB);
+TEST(GetProgress, OutputGoesToStdout) {
   testing::internal::CaptureStdout();  // a file, not a console: W = 0
-  progressCallbacks cb = getProgress(true, file);
+  progressCallbacks cb = getProgress(true, 4 * kGiB);
   cb.finishProgress("summary");
   EXPECT_EQ(testing::internal::GetCapturedStdout(),
             "\r 0 B / 4.00 GB    0.00% 0s\n" + kPercentageMessage + "summary\n");
-}
-
-TEST(GetProgress, UnreadableSizeIsFatal) {
-  fatalCatcher catcher;
-  fakeInput file = imageOf(0).statFails("stat image.dd: input/output error");
-  EXPECT_EQ(catcher.reportOf([&] { getProgress(true, file); }),
-            "quarnel: error: stat image.dd: input/output error\n");
 }
 
 }  // namespace

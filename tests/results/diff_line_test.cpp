@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include "testing/fake_output.h"
-#include "testing/fatal_catcher.h"
 
 namespace {
 
@@ -11,13 +10,12 @@ class DiffLine : public ::testing::Test {
  protected:
   fakeOutput out;
   csvWriter w{out};
-  fatalCatcher fatal;
 };
 
 TEST_F(DiffLine, DifferenceLinesAreTwoPlainNumbers) {
-  writeDiffLine(w, 4096, 8191);
-  writeDiffLine(w, 7, 9);
-  writeDiffLine(w, -2, -1);
+  EXPECT_FALSE(writeDiffLine(w, 4096, 8191));
+  EXPECT_FALSE(writeDiffLine(w, 7, 9));
+  EXPECT_FALSE(writeDiffLine(w, -2, -1));
   EXPECT_EQ(out.data(), "4096,8191\r\n7,9\r\n-2,-1\r\n");
 }
 
@@ -32,7 +30,7 @@ class ErrorLine : public ::testing::TestWithParam<errorCase> {};
 TEST_P(ErrorLine, IsOneFieldQuotedByTheWriterRules) {
   fakeOutput out;
   csvWriter w(out);
-  writeErrorLine(w, GetParam().text);
+  EXPECT_FALSE(writeErrorLine(w, GetParam().text));
   EXPECT_EQ(out.data(), GetParam().line);
 }
 
@@ -55,30 +53,28 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(DiffLine, LinesInterleaveInCallOrderAndEachIsFlushed) {
-  writeDiffLine(w, 0, 4095);
-  writeErrorLine(w, "Error in line 2: ab,5,4");
-  writeDiffLine(w, 8192, 12287);
+  EXPECT_FALSE(writeDiffLine(w, 0, 4095));
+  EXPECT_FALSE(writeErrorLine(w, "Error in line 2: ab,5,4"));
+  EXPECT_FALSE(writeDiffLine(w, 8192, 12287));
   EXPECT_EQ(out.data(), "0,4095\r\n\"Error in line 2: ab,5,4\"\r\n8192,12287\r\n");
   EXPECT_EQ(out.writeSizes().size(), 3u);
 }
 
 // A short line fails in the flush, a line longer than the buffer already in
-// the write of the full buffer; both are fatal with the newline form.
-TEST_F(DiffLine, WriteFailureIsFatalAndEarlierLinesStayWhole) {
+// the write of the full buffer; both return the failure.
+TEST_F(DiffLine, WriteFailureComesBackAndEarlierLinesStayWhole) {
   out.failAt(35, "write Diffs-x.csv: No space left on device");
-  writeDiffLine(w, 0, 4095);
-  writeErrorLine(w, "Error in line 2: ab,5,4");
-  EXPECT_EQ(fatal.reportOf([&] { writeDiffLine(w, 8192, 12287); }),
-            "\nquarnel: error: write Diffs-x.csv: No space left on device\n");
+  EXPECT_FALSE(writeDiffLine(w, 0, 4095));
+  EXPECT_FALSE(writeErrorLine(w, "Error in line 2: ab,5,4"));
+  EXPECT_EQ(writeDiffLine(w, 8192, 12287), "write Diffs-x.csv: No space left on device");
   EXPECT_EQ(out.data(), "0,4095\r\n\"Error in line 2: ab,5,4\"\r\n");
 }
 
-TEST_F(DiffLine, FailureOfALongLineIsFatal) {
+TEST_F(DiffLine, FailureOfALongLineComesBack) {
   out.failAt(8, "write Diffs-x.csv: Input/output error");
-  writeDiffLine(w, 0, 4095);
+  EXPECT_FALSE(writeDiffLine(w, 0, 4095));
   std::string reason(5000, 'x');
-  EXPECT_EQ(fatal.reportOf([&] { writeErrorLine(w, "Error in line 2: " + reason); }),
-            "\nquarnel: error: write Diffs-x.csv: Input/output error\n");
+  EXPECT_EQ(writeErrorLine(w, "Error in line 2: " + reason), "write Diffs-x.csv: Input/output error");
   EXPECT_EQ(out.data(), "0,4095\r\n");
 }
 

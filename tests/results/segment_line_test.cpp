@@ -7,7 +7,6 @@
 #include "results/hex.h"
 #include "testing/fake_input.h"
 #include "testing/fake_output.h"
-#include "testing/fatal_catcher.h"
 
 namespace {
 
@@ -38,18 +37,18 @@ INSTANTIATE_TEST_SUITE_P(
                                  (int64_t{1} << 53) + 1},
                       sectorCase{0, kMax, 0, kMax / 512}));
 
-class SegmentLine : public ::testing::Test {
- protected:
-  fatalCatcher fatal;
-};
+TEST(SegmentLine, UnalignedStartIsAnError) {
+  EXPECT_EQ(checkSectorAligned(1000), "segment start is not sector aligned. start=1000");
+  EXPECT_EQ(checkSectorAligned(-5), "segment start is not sector aligned. start=-5");
+  EXPECT_EQ(checkSectorAligned(-1024), std::nullopt);
+  EXPECT_EQ(checkSectorAligned(2097152), std::nullopt);
+}
 
-TEST_F(SegmentLine, UnalignedStartIsFatalWithNewline) {
-  EXPECT_EQ(fatal.reportOf([] { bytesToSectors(1000, 512); }),
-            "\nquarnel: error: segment start is not sector aligned. start=1000\n");
-  EXPECT_EQ(fatal.reportOf([] { bytesToSectors(-5, 512); }),
-            "\nquarnel: error: segment start is not sector aligned. start=-5\n");
-  EXPECT_EQ(fatal.reportOf([] { ToStringSlice(segment{513, 512, {}, {}}); }),
-            "\nquarnel: error: segment start is not sector aligned. start=513\n");
+TEST(SegmentLine, UnalignedSegmentIsNotWritten) {
+  fakeOutput out;
+  csvWriter w(out);
+  EXPECT_EQ(writeSegmentLine(w, segment{513, 512, {0xab}, {}}), "segment start is not sector aligned. start=513");
+  EXPECT_EQ(out.data(), "");
 }
 
 std::vector<uint8_t> countingBytes(size_t n) {
@@ -58,7 +57,7 @@ std::vector<uint8_t> countingBytes(size_t n) {
   return bytes;
 }
 
-TEST_F(SegmentLine, FieldsAreLowercaseHexAndSectors) {
+TEST(SegmentLine, FieldsAreLowercaseHexAndSectors) {
   std::vector<uint8_t> md5 = countingBytes(16);
   auto fields = ToStringSlice(segment{0, 2097152, md5, {}});
   ASSERT_EQ(fields.size(), 3u);
@@ -75,7 +74,7 @@ TEST_F(SegmentLine, FieldsAreLowercaseHexAndSectors) {
             (std::vector<std::string>{"", "0", "-1"}));
 }
 
-TEST_F(SegmentLine, EveryLineReachesTheFileWhenWritten) {
+TEST(SegmentLine, EveryLineReachesTheFileWhenWritten) {
   fakeOutput out;
   csvWriter w(out);
   std::vector<uint8_t> md5 = countingBytes(16);
@@ -88,7 +87,7 @@ TEST_F(SegmentLine, EveryLineReachesTheFileWhenWritten) {
   EXPECT_EQ(out.writeSizes().size(), 2u);
 }
 
-TEST_F(SegmentLine, WriteFailureComesBackAsAValue) {
+TEST(SegmentLine, WriteFailureComesBackAsAValue) {
   fakeOutput out;
   out.failAt(12, "write Hashes-x-md5.csv: No space left on device");
   csvWriter w(out);

@@ -1,8 +1,7 @@
 // Fatal reports in tests. While a fatalCatcher lives, a report on the thread
 // that made it is thrown instead of ending the process, so a test can check
-// the report line. A report from a pipeline thread cannot unwind the test;
-// such cases run in a death test (EXPECT_EXIT) after reportFatalOnStderr(),
-// where the process ends as it would in use and the line can be matched.
+// the report line. Only the command line and the program's top level
+// report: no task thread does.
 #pragma once
 
 #include <string>
@@ -33,7 +32,3 @@ class fatalCatcher {
     return kNoReport;
   }
 };
-
-// Death tests only: a report from any thread goes to standard error (which
-// EXPECT_EXIT matches) and ends the process with kFatalExitCode.
-void reportFatalOnStderr(const std::string& programPath = "quarnel");
