@@ -36,7 +36,9 @@ void BM_LibraryMd5(benchmark::State& state) {
       md5->reset();
       for (size_t at = 0; at < kStreamSize; at += kChunkSize)
         (void)md5->write(streamOf(lane).subspan(at, kChunkSize));
-      benchmark::DoNotOptimize(md5->sum());
+      std::vector<uint8_t> digest;
+      benchmark::DoNotOptimize(md5->sum(&digest));
+      benchmark::DoNotOptimize(digest);
     }
   }
   state.SetBytesProcessed(state.iterations() * md5Lanes::kMaxLanes * kStreamSize);
@@ -51,7 +53,8 @@ void BM_Md5Lanes(benchmark::State& state, md5Kernel kernel) {
       for (int lane = 0; lane < md5.lanes(); lane++) chunks[lane] = streamOf(lane).subspan(at, kChunkSize);
       (void)md5.update(chunks);
     }
-    for (int lane = 0; lane < md5.lanes(); lane++) benchmark::DoNotOptimize(md5.finish(lane));
+    md5Digest digest;
+    for (int lane = 0; lane < md5.lanes(); lane++) benchmark::DoNotOptimize(md5.finish(lane, &digest));
   }
   state.SetBytesProcessed(state.iterations() * md5.lanes() * kStreamSize);
 }

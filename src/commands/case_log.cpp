@@ -35,7 +35,9 @@ fileFacts readBack(const std::string& path) {
     if (facts.err || r.eof || r.n <= 0) break;
     facts.size += r.n;
   }
-  if (!facts.err) facts.sha256 = hexEncode(sha256->sum());
+  std::vector<uint8_t> digest;
+  if (!facts.err) facts.err = sha256->sum(&digest);
+  if (!facts.err) facts.sha256 = hexEncode(digest);
   return facts;
 }
 

@@ -8,8 +8,8 @@
 
 namespace {
 
-// Until block devices are read, an image is a file: the platform has
-// nothing to say about a device.
+// The input record does not carry what the platform knows of a drive, so
+// no device is named, for a drive as for a file.
 Error logImage(caseLog& log, inputFile& input) {
   int64_t size = 0;
   if (Error err = fileSize(input, &size)) return err;

@@ -6,7 +6,6 @@
 #include <cstring>
 #include <string>
 
-#include "base/fatal.h"
 
 namespace {
 
@@ -64,21 +63,20 @@ Error gcryptDigest::write(std::span<const uint8_t> data) {
   return std::nullopt;
 }
 
-// The interface has no error path for sum: a digest that cannot be finished
-// must not pass for a result, so the failure is fatal here.
-std::vector<uint8_t> gcryptDigest::sum() {
-  if (failed_) lnfatal(*failed_);
+// Reads a copy, so that the engine's own state goes on unchanged.
+Error gcryptDigest::sum(std::vector<uint8_t>* digest) {
+  if (failed_) return failed_;
   gcry_md_hd_t copy = nullptr;
   gcry_error_t err = gcry_md_copy(&copy, hd_);
-  if (err != 0) lnfatal(gcryptError("copy", err));
-  const unsigned char* digest = gcry_md_read(copy, algo_);
-  if (digest == nullptr) {
+  if (err != 0) return gcryptError("copy", err);
+  const unsigned char* bytes = gcry_md_read(copy, algo_);
+  if (bytes == nullptr) {
     gcry_md_close(copy);
-    lnfatal("digest final: no digest");
+    return "digest final: no digest";
   }
-  std::vector<uint8_t> result(digest, digest + gcry_md_get_algo_dlen(algo_));
+  digest->assign(bytes, bytes + gcry_md_get_algo_dlen(algo_));
   gcry_md_close(copy);
-  return result;
+  return std::nullopt;
 }
 
 void gcryptDigest::reset() {

@@ -21,7 +21,7 @@ class gcryptDigest final : public digestEngine {
 
   Error write(std::span<const uint8_t> data) override;
   // Finalises a copy of the handle, so the running digest goes on.
-  std::vector<uint8_t> sum() override;
+  Error sum(std::vector<uint8_t>* digest) override;
   void reset() override;
 
  private:

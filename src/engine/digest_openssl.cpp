@@ -7,8 +7,6 @@
 #include <memory>
 #include <string>
 
-#include "base/fatal.h"
-
 namespace {
 
 // OpenSSL's own text for the most recent failure on this thread.
@@ -57,17 +55,17 @@ Error evpDigest::write(std::span<const uint8_t> data) {
   return std::nullopt;
 }
 
-// The interface has no error path for sum: a digest that cannot be finished
-// must not pass for a result, so the failure is fatal here.
-std::vector<uint8_t> evpDigest::sum() {
-  if (failed_) lnfatal(*failed_);
+// Finishes a copy, so that the engine's own state goes on unchanged.
+Error evpDigest::sum(std::vector<uint8_t>* digest) {
+  if (failed_) return failed_;
   contextPtr copy(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
-  if (copy == nullptr || EVP_MD_CTX_copy_ex(copy.get(), ctx_) != 1) lnfatal(opensslError("copy"));
-  std::vector<uint8_t> digest(EVP_MAX_MD_SIZE);
+  if (copy == nullptr || EVP_MD_CTX_copy_ex(copy.get(), ctx_) != 1) return opensslError("copy");
+  std::vector<uint8_t> result(EVP_MAX_MD_SIZE);
   unsigned int length = 0;
-  if (EVP_DigestFinal_ex(copy.get(), digest.data(), &length) != 1) lnfatal(opensslError("final"));
-  digest.resize(length);
-  return digest;
+  if (EVP_DigestFinal_ex(copy.get(), result.data(), &length) != 1) return opensslError("final");
+  result.resize(length);
+  *digest = std::move(result);
+  return std::nullopt;
 }
 
 void evpDigest::reset() {

@@ -20,7 +20,7 @@ class evpDigest final : public digestEngine {
 
   Error write(std::span<const uint8_t> data) override;
   // Finalises a copy of the context, so the running digest goes on.
-  std::vector<uint8_t> sum() override;
+  Error sum(std::vector<uint8_t>* digest) override;
   void reset() override;
 
  private:

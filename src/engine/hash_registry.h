@@ -15,9 +15,10 @@ class digestEngine {
  public:
   virtual ~digestEngine() = default;
   virtual Error write(std::span<const uint8_t> data) = 0;
-  // Digest of everything written since creation or the last reset; the
-  // engine's state is unchanged.
-  virtual std::vector<uint8_t> sum() = 0;
+  // Puts the digest of everything written since creation or the last reset
+  // in *digest; the engine's state is unchanged. On a failure *digest is
+  // left as it was: a digest that could not be finished is no result.
+  virtual Error sum(std::vector<uint8_t>* digest) = 0;
   virtual void reset() = 0;
 };
 

@@ -17,11 +17,12 @@ void hashSegments(digestEngine& h, firstError& errs, channel<segmentChunk>& in, 
     if (broken) continue;
     if (currentSegment.length == 0) currentSegment.start = chunk->baseSegmentStart;
     currentSegment.length += static_cast<int64_t>(chunk->data.size());
-    if (chunk->isLast) currentSegment = finalizeSegment(h, std::move(currentSegment), out);
+    if (!chunk->isLast) continue;
+    broken = errs.check(finalizeSegment(h, std::exchange(currentSegment, segment{}), out));
   }
   // A stream that ended without a last mark still yields what it delivered,
   // unless the run failed: then the reader stopped inside the segment.
-  if (currentSegment.length > 0 && !errs.failed()) finalizeSegment(h, std::move(currentSegment), out);
+  if (currentSegment.length > 0 && !errs.failed()) errs.check(finalizeSegment(h, std::move(currentSegment), out));
   out.close();
 }
 
@@ -36,9 +37,9 @@ chanPtr<segment> calculateHash(taskGroup& tasks, firstError& errs, hashContainer
 // Reset only after the receiver has taken the segment: no byte of the next
 // segment reaches the engine before that, so a slow receiver holds back the
 // hasher and, through it, the reader.
-segment finalizeSegment(digestEngine& h, segment seg, channel<segment>& out) {
-  seg.hash = h.sum();
+Error finalizeSegment(digestEngine& h, segment seg, channel<segment>& out) {
+  if (Error err = h.sum(&seg.hash)) return err;
   out.send(std::move(seg));
   h.reset();
-  return segment{};
+  return std::nullopt;
 }

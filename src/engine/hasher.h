@@ -14,5 +14,6 @@
 // whole segments are sent. errs must outlive the task.
 chanPtr<segment> calculateHash(taskGroup& tasks, firstError& errs, hashContainer hc, chanPtr<segmentChunk> in);
 
-// Digest into seg, send it, reset the engine; returns the empty segment.
-segment finalizeSegment(digestEngine& h, segment seg, channel<segment>& out);
+// Digest into seg, send it, reset the engine; a digest that cannot be
+// finished is returned, and nothing is sent.
+Error finalizeSegment(digestEngine& h, segment seg, channel<segment>& out);

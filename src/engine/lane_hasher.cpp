@@ -25,11 +25,11 @@ class libraryLanes : public laneHasher {
     return std::nullopt;
   }
 
-  std::vector<uint8_t> finish(int lane) override {
+  Error finish(int lane, std::vector<uint8_t>* digest) override {
     digestEngine& h = *engines_[static_cast<size_t>(lane)];
-    std::vector<uint8_t> digest = h.sum();
+    if (Error err = h.sum(digest)) return err;
     h.reset();
-    return digest;
+    return std::nullopt;
   }
 
  private:
@@ -44,9 +44,11 @@ class md5KernelLanes : public laneHasher {
   Error update(std::span<const std::span<const uint8_t>> data) override {
     return lanes_.update(data);
   }
-  std::vector<uint8_t> finish(int lane) override {
-    md5Digest digest = lanes_.finish(lane);
-    return std::vector<uint8_t>(digest.begin(), digest.end());
+  Error finish(int lane, std::vector<uint8_t>* digest) override {
+    md5Digest d;
+    if (Error err = lanes_.finish(lane, &d)) return err;
+    digest->assign(d.begin(), d.end());
+    return std::nullopt;
   }
 
  private:

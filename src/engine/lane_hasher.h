@@ -18,8 +18,9 @@ class laneHasher {
   // Appends data[i] to the segment in lane i, for i < data.size() <= lanes();
   // an empty span leaves its lane as it is.
   virtual Error update(std::span<const std::span<const uint8_t>> data) = 0;
-  // Digest of the lane's segment; the lane then holds a new, empty segment.
-  virtual std::vector<uint8_t> finish(int lane) = 0;
+  // Puts the digest of the lane's segment in *digest; the lane then holds a
+  // new, empty segment. A failure leaves *digest as it was.
+  virtual Error finish(int lane, std::vector<uint8_t>* digest) = 0;
 };
 
 // How many lanes the fastest hasher of algorithm has on this machine: 1

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <limits>
 
-#include "base/fatal.h"
+#include "base/strings.h"
 #include "engine/cpu_features.h"
 #include "engine/md5_lanes_kernels.h"
 
@@ -57,14 +57,17 @@ const char* md5KernelName(md5Kernel kernel) {
 }
 
 md5Lanes::md5Lanes(md5Kernel kernel) : kernel_(kernel), lanes_(lanesOf(kernel)) {
-  if (!md5KernelAvailable(kernel))
-    fatalf("the %s MD5 kernel needs what this CPU lacks", md5KernelName(kernel));
+  if (!md5KernelAvailable(kernel)) {
+    unusable_ = formatString("the %s MD5 kernel needs what this CPU lacks", md5KernelName(kernel));
+  }
   if (kernel == md5Kernel::library) single_ = newDigestEngine(digestAlgorithm::md5);
   for (int lane = 0; lane < lanes_; lane++) resetLane(lane);
 }
 
-void md5Lanes::checkLane(int lane) const {
-  if (lane < 0 || lane >= lanes_) fatalf("md5Lanes: lane %d of %d", lane, lanes_);
+Error md5Lanes::checkLane(int lane) const {
+  if (unusable_) return unusable_;
+  if (lane < 0 || lane >= lanes_) return formatString("md5Lanes: lane %d of %d", lane, lanes_);
+  return std::nullopt;
 }
 
 void md5Lanes::resetLane(int lane) {
@@ -74,15 +77,17 @@ void md5Lanes::resetLane(int lane) {
 }
 
 Error md5Lanes::update(int lane, std::span<const uint8_t> data) {
-  checkLane(lane);
+  if (Error err = checkLane(lane)) return err;
   std::array<std::span<const uint8_t>, kMaxLanes> one{};
   one[lane] = data;
   return update(std::span(one).first(lane + 1));
 }
 
 Error md5Lanes::update(std::span<const std::span<const uint8_t>> data) {
-  if (data.size() > static_cast<size_t>(lanes_))
-    fatalf("md5Lanes: %zu streams for %d lanes", data.size(), lanes_);
+  if (unusable_) return unusable_;
+  if (data.size() > static_cast<size_t>(lanes_)) {
+    return formatString("md5Lanes: %zu streams for %d lanes", data.size(), lanes_);
+  }
   if (single_) return data.empty() ? std::nullopt : single_->write(data[0]);
   std::array<std::span<const uint8_t>, kMaxLanes> rest{};
   std::copy(data.begin(), data.end(), rest.begin());
@@ -164,14 +169,14 @@ void md5Lanes::compress(const uint8_t** blocks, size_t count, uint32_t active) {
 
 // Padding (RFC 1321, 3.1-3.2): 0x80, zeros up to 8 bytes short of a block,
 // then the length in bits, little-endian; one block or two.
-md5Digest md5Lanes::finish(int lane) {
-  checkLane(lane);
-  md5Digest digest;
+Error md5Lanes::finish(int lane, md5Digest* digest) {
+  if (Error err = checkLane(lane)) return err;
   if (single_) {
-    const std::vector<uint8_t> sum = single_->sum();
+    std::vector<uint8_t> sum;
+    if (Error err = single_->sum(&sum)) return err;
     single_->reset();
-    std::copy_n(sum.begin(), digest.size(), digest.begin());
-    return digest;
+    std::copy_n(sum.begin(), digest->size(), digest->begin());
+    return std::nullopt;
   }
   const laneTail& t = tails_[lane];
   uint8_t last[128] = {};
@@ -185,8 +190,8 @@ md5Digest md5Lanes::finish(int lane) {
   compress(blocks, size / 64, 1u << lane);
   for (int w = 0; w < 4; w++) {
     for (int i = 0; i < 4; i++)
-      digest[4 * w + i] = static_cast<uint8_t>(state_[w * lanes_ + lane] >> (8 * i));
+      (*digest)[4 * w + i] = static_cast<uint8_t>(state_[w * lanes_ + lane] >> (8 * i));
   }
   resetLane(lane);
-  return digest;
+  return std::nullopt;
 }

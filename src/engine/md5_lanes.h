@@ -37,14 +37,15 @@ class md5Lanes {
  public:
   static constexpr int kMaxLanes = 16;
 
-  // The kernel must be available (md5KernelAvailable); fatal otherwise.
+  // The kernel must be available (md5KernelAvailable); otherwise every
+  // update and finish fails with "the K MD5 kernel needs what this CPU lacks".
   explicit md5Lanes(md5Kernel kernel = bestMd5Kernel());
 
   md5Kernel kernel() const { return kernel_; }
   // 16, 8, or 1 for the library kernel.
   int lanes() const { return lanes_; }
 
-  // A lane number outside 0..lanes()-1 is fatal. An object is used by one
+  // A lane number outside 0..lanes()-1 is an error. An object is used by one
   // thread at a time; the data need only live until the call returns.
 
   // Appends data to the stream in one lane; the other lanes wait.
@@ -53,8 +54,9 @@ class md5Lanes {
   // an empty span leaves its lane as it is. Equal lengths keep every lane
   // busy to the end.
   Error update(std::span<const std::span<const uint8_t>> data);
-  // Digest of the lane's stream; the lane then holds a new, empty stream.
-  md5Digest finish(int lane);
+  // Puts the digest of the lane's stream in *digest; the lane then holds a
+  // new, empty stream. A failure leaves *digest as it was.
+  Error finish(int lane, md5Digest* digest);
 
  private:
   // A lane's bytes since the last whole block, and its stream length.
@@ -64,7 +66,7 @@ class md5Lanes {
     uint64_t length = 0;
   };
 
-  void checkLane(int lane) const;
+  Error checkLane(int lane) const;
   void resetLane(int lane);
   void topUpTails(std::span<std::span<const uint8_t>> data);
   void compressWhole(std::span<std::span<const uint8_t>> data);
@@ -75,6 +77,8 @@ class md5Lanes {
   int lanes_;
   // The library digest of the single-lane kernel.
   std::unique_ptr<digestEngine> single_;
+  // Why the kernel cannot run on this CPU; the object then does nothing.
+  Error unusable_;
   // a, b, c, d of every lane, word-major: state_[w * lanes_ + lane], the
   // layout the vector kernels load with one move per word.
   std::array<uint32_t, 4 * kMaxLanes> state_;

@@ -60,7 +60,7 @@ class workerPool {
   bool fillLanes(worker& w);
   bool step(worker& w);
   bool readBlock(lane& l);
-  void finishLane(worker& w, size_t i);
+  bool finishLane(worker& w, size_t i);
   void fail(int64_t seq, const Error& err);
   void report(int64_t n);
   std::optional<std::vector<segment>> nextInOrder();
@@ -174,7 +174,7 @@ bool workerPool::step(worker& w) {
     lane& l = w.lanes[i];
     if (!l.job) continue;
     l.done += l.got;
-    if (l.ended()) finishLane(w, i);
+    if (l.ended() && !finishLane(w, i)) return false;
   }
   return true;
 }
@@ -206,18 +206,23 @@ bool workerPool::readBlock(lane& l) {
 }
 
 // A range that delivered no byte gives no segment, as in the sequential
-// pipeline.
-void workerPool::finishLane(worker& w, size_t i) {
+// pipeline. False when a digest could not be finished: the run fails there.
+bool workerPool::finishLane(worker& w, size_t i) {
   lane& l = w.lanes[i];
   std::vector<segment> segments;
   for (std::unique_ptr<laneHasher>& h : w.hashers) {
-    std::vector<uint8_t> digest = h->finish(static_cast<int>(i));
+    std::vector<uint8_t> digest;
+    if (Error err = h->finish(static_cast<int>(i), &digest)) {
+      fail(l.job->seq, err);
+      return false;
+    }
     if (l.done > 0) segments.push_back(segment{l.job->range.start, l.done, std::move(digest), {}});
   }
   std::lock_guard<std::mutex> lock(mu_);
   order_.finish(l.job->seq, std::move(segments));
   changed_.notify_all();
   l = lane{std::nullopt, 0, 0, 0, std::move(l.buffer)};
+  return true;
 }
 
 // The failure of the earliest range is the one reported.

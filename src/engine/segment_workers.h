@@ -27,7 +27,7 @@ struct workersPlan {
 };
 
 // The plan for --jobs: jobs 0 means one worker per core. Lanes follow the
-// algorithms' fastest hashers; read buffers stay within 32 MiB in all.
+// algorithms' fastest hashers; read buffers stay within 16 MiB in all.
 workersPlan planForJobs(int jobs, const std::vector<digestAlgorithm>& algorithms);
 
 using failFunc = std::function<void(const Error& err)>;

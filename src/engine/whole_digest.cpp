@@ -29,7 +29,11 @@ wholeDigest digestChunks(firstError& errs, hashContainer hc, channel<segmentChun
   }
   if (failure) return wholeDigest{hc.name, {}, *failure};
   wholeDigest d{hc.name, {}, order.gapReason(imageSize)};
-  if (d.reason.empty()) d.hash = hc.h->sum();
+  if (!d.reason.empty()) return d;
+  if (Error err = hc.h->sum(&d.hash)) {
+    errs.set(*err);
+    d.reason = *err;
+  }
   return d;
 }
 

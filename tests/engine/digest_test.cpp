@@ -11,6 +11,14 @@
 
 namespace {
 
+// The engine's digest; a failure fails the test.
+std::vector<uint8_t> sumOf(digestEngine& h) {
+  std::vector<uint8_t> digest;
+  Error err = h.sum(&digest);
+  EXPECT_FALSE(err) << *err;
+  return digest;
+}
+
 std::span<const uint8_t> bytesOf(const std::string& s) {
   return {reinterpret_cast<const uint8_t*>(s.data()), s.size()};
 }
@@ -29,7 +37,7 @@ void writeInPieces(digestEngine& h, const std::string& s) {
 std::string digestOf(digestAlgorithm algorithm, const std::string& message) {
   auto h = newDigestEngine(algorithm);
   EXPECT_FALSE(h->write(bytesOf(message)));
-  return toHex(h->sum());
+  return toHex(sumOf(*h));
 }
 
 struct knownAnswer {
@@ -111,11 +119,11 @@ TEST_P(ShaKnownAnswer, Fips180ExampleMessages) {
 TEST_P(ShaKnownAnswer, MillionAWrittenInPieces) {
   auto h = newDigestEngine(GetParam().algorithm);
   writeInPieces(*h, std::string(1000000, 'a'));
-  EXPECT_EQ(toHex(h->sum()), GetParam().millionA);
+  EXPECT_EQ(toHex(sumOf(*h)), GetParam().millionA);
 }
 
 TEST_P(ShaKnownAnswer, FreshEngineGivesTheDigestOfEmptyInput) {
-  EXPECT_EQ(toHex(newDigestEngine(GetParam().algorithm)->sum()), GetParam().empty);
+  EXPECT_EQ(toHex(sumOf(*newDigestEngine(GetParam().algorithm))), GetParam().empty);
 }
 
 INSTANTIATE_TEST_SUITE_P(Sha, ShaKnownAnswer, ::testing::ValuesIn(kShaAnswers),
@@ -143,37 +151,37 @@ class EngineContract : public ::testing::TestWithParam<algorithmCase> {
 
 TEST_P(EngineContract, SumHasTheAlgorithmsLengthAndLeavesTheStateAlone) {
   ASSERT_FALSE(h->write(bytesOf("ab")));
-  std::vector<uint8_t> early = h->sum();
+  std::vector<uint8_t> early = sumOf(*h);
   EXPECT_EQ(early.size(), GetParam().digestLength);
-  EXPECT_EQ(h->sum(), early) << "a second sum with no write in between differs";
+  EXPECT_EQ(sumOf(*h), early) << "a second sum with no write in between differs";
   ASSERT_FALSE(h->write(bytesOf("c")));
-  EXPECT_EQ(toHex(h->sum()), digestOf(GetParam().algorithm, "abc"));
+  EXPECT_EQ(toHex(sumOf(*h)), digestOf(GetParam().algorithm, "abc"));
 }
 
 TEST_P(EngineContract, WriteSumResetRehashGivesTheSameDigest) {
   writeInPieces(*h, kTwoBlockMessage);
-  std::vector<uint8_t> first = h->sum();
+  std::vector<uint8_t> first = sumOf(*h);
   h->reset();
   writeInPieces(*h, kTwoBlockMessage);
-  EXPECT_EQ(h->sum(), first);
+  EXPECT_EQ(sumOf(*h), first);
   EXPECT_EQ(toHex(first), digestOf(GetParam().algorithm, kTwoBlockMessage));
 }
 
 TEST_P(EngineContract, ResetForgetsEverythingWritten) {
   ASSERT_FALSE(h->write(bytesOf("segment one")));
   h->reset();
-  EXPECT_EQ(h->sum(), newDigestEngine(GetParam().algorithm)->sum());
+  EXPECT_EQ(sumOf(*h), sumOf(*newDigestEngine(GetParam().algorithm)));
 }
 
 TEST_P(EngineContract, EmptyWriteChangesNothing) {
   ASSERT_FALSE(h->write({}));
-  EXPECT_EQ(h->sum(), newDigestEngine(GetParam().algorithm)->sum());
+  EXPECT_EQ(sumOf(*h), sumOf(*newDigestEngine(GetParam().algorithm)));
 }
 
 TEST_P(EngineContract, EnginesDoNotShareState) {
   auto other = newDigestEngine(GetParam().algorithm);
   ASSERT_FALSE(h->write(bytesOf("abc")));
-  EXPECT_EQ(other->sum(), newDigestEngine(GetParam().algorithm)->sum());
+  EXPECT_EQ(sumOf(*other), sumOf(*newDigestEngine(GetParam().algorithm)));
 }
 
 INSTANTIATE_TEST_SUITE_P(All, EngineContract, ::testing::ValuesIn(kAlgorithms),

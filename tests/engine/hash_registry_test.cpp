@@ -7,6 +7,14 @@
 
 namespace {
 
+// The engine's digest; a failure fails the test.
+std::vector<uint8_t> sumOf(digestEngine& h) {
+  std::vector<uint8_t> digest;
+  Error err = h.sum(&digest);
+  EXPECT_FALSE(err) << *err;
+  return digest;
+}
+
 struct registryRow {
   std::string name;
   digestAlgorithm algorithm;
@@ -22,7 +30,7 @@ const registryRow kRows[] = {
 // A fresh engine of the expected algorithm gives that algorithm's digest of
 // empty input.
 std::vector<uint8_t> emptyDigest(digestAlgorithm algorithm) {
-  return newDigestEngine(algorithm)->sum();
+  return sumOf(*newDigestEngine(algorithm));
 }
 
 std::vector<hashContainer> byNames(const std::vector<std::string>& names) {
@@ -46,7 +54,7 @@ TEST(HashRegistry, EveryNameGivesAFreshEngineOfItsAlgorithm) {
     ASSERT_EQ(got.size(), 1u);
     EXPECT_EQ(got[0].name, row.name);
     ASSERT_NE(got[0].h, nullptr);
-    EXPECT_EQ(got[0].h->sum(), emptyDigest(row.algorithm));
+    EXPECT_EQ(sumOf(*got[0].h), emptyDigest(row.algorithm));
   }
 }
 
@@ -57,7 +65,7 @@ TEST(HashRegistry, EveryDigestLengthGivesItsAlgorithmWhateverTheContent) {
       hashContainer got = byHash(std::vector<uint8_t>(row.digestLength, fill));
       EXPECT_EQ(got.name, row.name);
       ASSERT_NE(got.h, nullptr);
-      EXPECT_EQ(got.h->sum(), emptyDigest(row.algorithm));
+      EXPECT_EQ(sumOf(*got.h), emptyDigest(row.algorithm));
     }
   }
 }
@@ -66,9 +74,9 @@ TEST(HashRegistry, NamesKeepTheirOrder) {
   std::vector<hashContainer> got = byNames({"sha256", "md5"});
   ASSERT_EQ(got.size(), 2u);
   EXPECT_EQ(got[0].name, "sha256");
-  EXPECT_EQ(got[0].h->sum().size(), 32u);
+  EXPECT_EQ(sumOf(*got[0].h).size(), 32u);
   EXPECT_EQ(got[1].name, "md5");
-  EXPECT_EQ(got[1].h->sum().size(), 16u);
+  EXPECT_EQ(sumOf(*got[1].h).size(), 16u);
   EXPECT_NE(got[0].h, got[1].h);
 }
 
@@ -85,9 +93,9 @@ TEST(HashRegistry, EnginesAreNeverShared) {
   const uint8_t byte = 'x';
   ASSERT_FALSE(twice[0].h->write({&byte, 1}));
   std::vector<uint8_t> initial = emptyDigest(digestAlgorithm::sha1);
-  EXPECT_EQ(twice[1].h->sum(), initial);
-  EXPECT_EQ(again[0].h->sum(), initial);
-  EXPECT_EQ(chosen.h->sum(), initial);
+  EXPECT_EQ(sumOf(*twice[1].h), initial);
+  EXPECT_EQ(sumOf(*again[0].h), initial);
+  EXPECT_EQ(sumOf(*chosen.h), initial);
 }
 
 // The list is left as it was: no container of a list with an unknown name.

@@ -14,19 +14,21 @@
 
 namespace {
 
-struct chunkSpec {
+// One chunk as a test lays it out: its bytes, whether it ends its segment,
+// and where that segment starts.
+struct chunkPlan {
   std::vector<uint8_t> bytes;
   bool isLast = false;
   int64_t base = 0;
 };
 
-// Sends views of the specs from a task of its own, then closes the channel,
-// as the segment reader does; the chunks keep the specs alive.
-chanPtr<segmentChunk> chunksOf(taskGroup& tasks, std::vector<chunkSpec> specs) {
-  auto owned = std::make_shared<const std::vector<chunkSpec>>(std::move(specs));
+// Sends views of the plans from a task of its own, then closes the channel,
+// as the segment reader does; the chunks keep the plans alive.
+chanPtr<segmentChunk> chunksOf(taskGroup& tasks, std::vector<chunkPlan> plans) {
+  auto owned = std::make_shared<const std::vector<chunkPlan>>(std::move(plans));
   chanPtr<segmentChunk> ch = makeChannel<segmentChunk>();
   tasks.start([ch, owned] {
-    for (const chunkSpec& s : *owned) ch->send({s.bytes, s.isLast, s.base, owned});
+    for (const chunkPlan& s : *owned) ch->send({s.bytes, s.isLast, s.base, owned});
     ch->close();
   });
   return ch;
@@ -38,11 +40,11 @@ std::vector<segment> collect(channel<segment>& ch) {
   return got;
 }
 
-std::vector<segment> hashChunks(std::vector<chunkSpec> specs) {
+std::vector<segment> hashChunks(std::vector<chunkPlan> plans) {
   hashContainer hc{newDigestEngine(digestAlgorithm::md5), "md5"};
   firstError errs;
   taskGroup tasks;
-  std::vector<segment> got = collect(*calculateHash(tasks, errs, hc, chunksOf(tasks, std::move(specs))));
+  std::vector<segment> got = collect(*calculateHash(tasks, errs, hc, chunksOf(tasks, std::move(plans))));
   EXPECT_EQ(errs.error(), std::nullopt);
   return got;
 }
@@ -111,7 +113,7 @@ void PrintTo(const algorithmCase& c, std::ostream* os) { *os << c.name; }
 // Random segments cut into random chunks; the last one is sometimes left
 // unmarked, as when the input ends early.
 struct randomStream {
-  std::vector<chunkSpec> chunks;
+  std::vector<chunkPlan> chunks;
   std::vector<std::pair<int64_t, std::vector<uint8_t>>> segments;  // start, bytes
 };
 
@@ -163,9 +165,9 @@ INSTANTIATE_TEST_SUITE_P(All, SegmentHasherProperty, ::testing::ValuesIn(kAlgori
 class gatedEngine : public digestEngine {
  public:
   Error write(std::span<const uint8_t>) override { return note("write"); }
-  std::vector<uint8_t> sum() override {
-    note("sum");
-    return {1, 2, 3};
+  Error sum(std::vector<uint8_t>* digest) override {
+    *digest = {1, 2, 3};
+    return note("sum");
   }
   void reset() override {
     std::unique_lock<std::mutex> lock(mu_);
@@ -197,7 +199,7 @@ class gatedEngine : public digestEngine {
 TEST(FinalizeSegment, DigestBeforeTheSendResetAfterIt) {
   gatedEngine engine;
   chanPtr<segment> out = makeChannel<segment>();
-  segment returned{1, 1, {9}, std::string("stale")};
+  Error returned = std::string("not returned");
   std::thread hasher([&] { returned = finalizeSegment(engine, segment{4096, 512, {}, {}}, *out); });
   std::optional<segment> got = out->receive();
   engine.markTaken();
@@ -207,10 +209,7 @@ TEST(FinalizeSegment, DigestBeforeTheSendResetAfterIt) {
   EXPECT_EQ(got->length, 512);
   EXPECT_EQ(got->hash, (std::vector<uint8_t>{1, 2, 3}));
   EXPECT_EQ(engine.calls(), (std::vector<std::string>{"sum", "reset after the take"}));
-  EXPECT_EQ(returned.start, 0);
-  EXPECT_EQ(returned.length, 0);
-  EXPECT_TRUE(returned.hash.empty());
-  EXPECT_FALSE(returned.err.has_value());
+  EXPECT_EQ(returned, std::nullopt);
 }
 
 // Reader and two hashers together, as calc runs them.
@@ -248,7 +247,7 @@ TEST(SegmentHasher, TwoHashersOverOneReaderDigestEverySegment) {
 class failingEngine : public digestEngine {
  public:
   Error write(std::span<const uint8_t>) override { return std::string("digest update: failed"); }
-  std::vector<uint8_t> sum() override { return {}; }
+  Error sum(std::vector<uint8_t>*) override { return std::string("digest final: failed"); }
   void reset() override {}
 };
 

@@ -14,6 +14,14 @@
 
 namespace {
 
+// The lane's digest; a failure fails the test.
+md5Digest finished(md5Lanes& md5, int lane) {
+  md5Digest digest{};
+  Error err = md5.finish(lane, &digest);
+  EXPECT_FALSE(err) << *err;
+  return digest;
+}
+
 std::span<const uint8_t> bytesOf(const std::string& s) {
   return {reinterpret_cast<const uint8_t*>(s.data()), s.size()};
 }
@@ -65,7 +73,7 @@ TEST_P(Md5LanesTest, Rfc1321SuiteInEveryLane) {
     for (int lane = 0; lane < md5.lanes(); lane++) {
       const knownAnswer& v = kRfc1321Suite[(lane + shift) % kSuiteSize];
       SCOPED_TRACE("lane " + std::to_string(lane) + ": \"" + v.message + "\"");
-      EXPECT_EQ(hexOf(md5.finish(lane)), v.digest);
+      EXPECT_EQ(hexOf(finished(md5, lane)), v.digest);
     }
   }
 }
@@ -140,7 +148,7 @@ class streamDriver {
 
   void check(int lane, const stream& s) {
     SCOPED_TRACE("lane " + std::to_string(lane) + ", " + std::to_string(s.bytes.size()) + " bytes");
-    EXPECT_EQ(hexOf(md5_.finish(lane)), hexOf(referenceDigest("md5", s.bytes)));
+    EXPECT_EQ(hexOf(finished(md5_, lane)), hexOf(referenceDigest("md5", s.bytes)));
   }
 
   size_t pick(size_t n) { return std::uniform_int_distribution<size_t>(0, n - 1)(random_); }
@@ -183,8 +191,22 @@ TEST_P(Md5LanesTest, MatchesLibraryWhenLanesEndOneAfterAnother) {
   }
   for (int lane = 0; lane < md5.lanes(); lane++) {
     SCOPED_TRACE("lane " + std::to_string(lane));
-    EXPECT_EQ(hexOf(md5.finish(lane)), hexOf(referenceDigest("md5", streams[lane])));
+    EXPECT_EQ(hexOf(finished(md5, lane)), hexOf(referenceDigest("md5", streams[lane])));
   }
+}
+
+// Misuse comes back as an error and changes nothing.
+TEST_P(Md5LanesTest, LanesOutOfRangeAreErrors) {
+  md5Lanes md5(GetParam());
+  const uint8_t byte = 'a';
+  md5Digest digest{};
+  EXPECT_EQ(md5.update(md5.lanes(), {&byte, 1}), "md5Lanes: lane " + std::to_string(md5.lanes()) + " of " +
+                                                     std::to_string(md5.lanes()));
+  EXPECT_EQ(md5.finish(-1, &digest), "md5Lanes: lane -1 of " + std::to_string(md5.lanes()));
+  std::vector<std::span<const uint8_t>> tooMany(static_cast<size_t>(md5.lanes()) + 1);
+  EXPECT_EQ(md5.update(tooMany), "md5Lanes: " + std::to_string(tooMany.size()) + " streams for " +
+                                     std::to_string(md5.lanes()) + " lanes");
+  EXPECT_EQ(hexOf(finished(md5, 0)), hexOf(referenceDigest("md5", {})));
 }
 
 INSTANTIATE_TEST_SUITE_P(Kernels, Md5LanesTest,
