@@ -9,6 +9,7 @@
 
 #include <cstring>
 
+#include "base/read_hook.h"
 #include "base/drives.h"
 #include "base/system_posix.h"
 
@@ -52,7 +53,10 @@ class posixSectorDevice : public sectorDevice {
     return std::nullopt;
   }
 
+  // pread takes no turns and leaves the file position alone: every reader
+  // shares the one descriptor.
   readResult ReadAt(int64_t offset, std::span<uint8_t> buffer) override {
+    positionedReadStarts(static_cast<uintptr_t>(fd_));
     readResult r;
     ssize_t n;
     do {

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "base/read_hook.h"
 #include "base/system_posix.h"
 
 namespace platform {
@@ -41,7 +42,10 @@ class posixInputFile : public inputFile {
     return r;
   }
 
+  // pread takes no turns and leaves the file position alone: every reader
+  // shares the one descriptor.
   readResult ReadAt(int64_t offset, std::span<uint8_t> buffer) override {
+    positionedReadStarts(static_cast<uintptr_t>(fd_));
     readResult r;
     while (static_cast<size_t>(r.n) < buffer.size()) {
       ssize_t n = ::pread(fd_, buffer.data() + r.n, buffer.size() - r.n,

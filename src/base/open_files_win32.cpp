@@ -1,5 +1,7 @@
 // Files open on a Windows handle: read, read at an offset, seek, status;
 // write, sync, truncate.
+#include "base/read_handles_win32.h"
+#include "base/read_hook.h"
 #include "base/system_win32.h"
 
 namespace platform {
@@ -7,7 +9,8 @@ namespace {
 
 class win32InputFile : public inputFile {
  public:
-  win32InputFile(HANDLE h, std::string name) : h_(h), name_(std::move(name)) {}
+  win32InputFile(HANDLE h, std::string name)
+      : h_(h), name_(std::move(name)), reads_(h, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, FILE_FLAG_SEQUENTIAL_SCAN) {}
   ~win32InputFile() override {
     if (isValid(h_)) CloseHandle(h_);
   }
@@ -39,33 +42,14 @@ class win32InputFile : public inputFile {
     return r;
   }
 
-  // ReadFile with an offset in OVERLAPPED on a handle opened for
-  // synchronous reads: each call reads at its own offset.
+  // ReadFile with an offset in OVERLAPPED, through a handle of this
+  // reader's own (read_handles_win32.h): readers at the same time are not
+  // made to take turns, and Read's position stays where it was.
   readResult ReadAt(int64_t offset, std::span<uint8_t> buffer) override {
-    readResult r;
-    while (static_cast<size_t>(r.n) < buffer.size()) {
-      size_t left = buffer.size() - static_cast<size_t>(r.n);
-      DWORD want = left > 0x40000000u ? 0x40000000u : static_cast<DWORD>(left);
-      OVERLAPPED at = {};
-      uint64_t pos = static_cast<uint64_t>(offset + r.n);
-      at.Offset = static_cast<DWORD>(pos);
-      at.OffsetHigh = static_cast<DWORD>(pos >> 32);
-      DWORD got = 0;
-      if (!ReadFile(h_, buffer.data() + r.n, want, &got, &at)) {
-        DWORD code = GetLastError();
-        if (code == ERROR_HANDLE_EOF) {
-          r.eof = true;
-        } else {
-          r.err = osError("read", name_, code);
-        }
-        break;
-      }
-      if (got == 0) {
-        r.eof = true;
-        break;
-      }
-      r.n += got;
-    }
+    HANDLE h = reads_.take();
+    positionedReadStarts(reinterpret_cast<uintptr_t>(h));
+    readResult r = readAt(h, offset, buffer);
+    reads_.give(h);
     return r;
   }
 
@@ -94,8 +78,37 @@ class win32InputFile : public inputFile {
   }
 
  private:
+  readResult readAt(HANDLE h, int64_t offset, std::span<uint8_t> buffer) {
+    readResult r;
+    while (static_cast<size_t>(r.n) < buffer.size()) {
+      size_t left = buffer.size() - static_cast<size_t>(r.n);
+      DWORD want = left > 0x40000000u ? 0x40000000u : static_cast<DWORD>(left);
+      OVERLAPPED at = {};
+      uint64_t pos = static_cast<uint64_t>(offset + r.n);
+      at.Offset = static_cast<DWORD>(pos);
+      at.OffsetHigh = static_cast<DWORD>(pos >> 32);
+      DWORD got = 0;
+      if (!ReadFile(h, buffer.data() + r.n, want, &got, &at)) {
+        DWORD code = GetLastError();
+        if (code == ERROR_HANDLE_EOF) {
+          r.eof = true;
+        } else {
+          r.err = osError("read", name_, code);
+        }
+        break;
+      }
+      if (got == 0) {
+        r.eof = true;
+        break;
+      }
+      r.n += got;
+    }
+    return r;
+  }
+
   HANDLE h_;
   std::string name_;
+  readHandles reads_;
 };
 
 class win32OutputFile : public outputFile {

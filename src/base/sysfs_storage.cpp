@@ -1,0 +1,158 @@
+#include "base/sysfs_storage.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <vector>
+
+#include "base/strings.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Loops over loops and stacked devices end long before this; a cycle in a
+// broken tree ends here.
+constexpr int kMostLevels = 16;
+
+const std::set<std::string> kMemoryFileSystems = {"tmpfs", "ramfs"};
+const std::set<std::string> kNetworkFileSystems = {"nfs", "nfs4", "cifs", "smb3", "smbfs", "9p",
+                                                   "ceph", "glusterfs", "afs", "ncpfs", "lustre",
+                                                   "virtiofs", "davfs", "coda", "gfs2", "ocfs2"};
+
+struct mountEntry {
+  std::string type;
+  std::string source;
+};
+
+std::string numberText(deviceNumber d) { return formatString("%u:%u", d.major, d.minor); }
+
+// The first line of a sysfs file, without its line end; nullopt when it
+// does not read.
+std::optional<std::string> readLine(const fs::path& path) {
+  std::ifstream in(path);
+  std::string line;
+  if (!in || !std::getline(in, line)) return std::nullopt;
+  return line;
+}
+
+// mountinfo: "ID PARENT MAJ:MIN ROOT POINT OPTIONS [TAGS...] - TYPE SOURCE SUPER".
+std::optional<mountEntry> parseMount(const std::string& line, const std::string& number) {
+  std::istringstream words(line);
+  std::string id, parent, dev, word;
+  if (!(words >> id >> parent >> dev) || dev != number) return std::nullopt;
+  while (words >> word && word != "-") {
+  }
+  mountEntry m;
+  if (!(words >> m.type)) return std::nullopt;
+  words >> m.source;
+  return m;
+}
+
+std::optional<mountEntry> findMount(const std::string& mountinfo, deviceNumber fileSystem) {
+  std::istringstream lines(mountinfo);
+  std::string line;
+  while (std::getline(lines, line)) {
+    if (std::optional<mountEntry> m = parseMount(line, numberText(fileSystem))) return m;
+  }
+  return std::nullopt;
+}
+
+class walker {
+ public:
+  explicit walker(const sysfsView& view) : view_(view) {}
+  storageAnswer device(deviceNumber d, int level);
+  storageAnswer file(deviceNumber fileSystem, int level);
+
+ private:
+  storageAnswer blockDir(fs::path dir, int level);
+  storageAnswer loop(const fs::path& dir, const std::string& name, int level);
+  storageAnswer members(const fs::path& slaves, const std::string& name, int level);
+  storageAnswer mountSource(const mountEntry& m, int level);
+
+  const sysfsView& view_;
+};
+
+storageAnswer walker::device(deviceNumber d, int level) {
+  std::error_code ec;
+  fs::path dir = fs::canonical(fs::path(view_.sysfsRoot) / "dev" / "block" / numberText(d), ec);
+  if (ec) return storageNotKnown("no sysfs entry for block device " + numberText(d));
+  return blockDir(dir, level);
+}
+
+// A partition is read where its disk is; the disk's queue says the rest.
+storageAnswer walker::blockDir(fs::path dir, int level) {
+  if (level > kMostLevels) return storageNotKnown("devices nested too deep at " + dir.filename().string());
+  std::error_code ec;
+  if (fs::exists(dir / "partition", ec)) dir = dir.parent_path();
+  std::string name = dir.filename().string();
+  if (fs::exists(dir / "loop", ec)) return loop(dir, name, level);
+  if (!fs::is_empty(dir / "slaves", ec) && !ec) return members(dir / "slaves", name, level);
+  std::optional<std::string> rotational = readLine(dir / "queue" / "rotational");
+  if (rotational == "0") return {true, "non-rotational " + name};
+  if (rotational == "1") return {false, "rotational " + name};
+  return storageNotKnown("sysfs does not say whether " + name + " is rotational");
+}
+
+// A loop device reads its backing file: the answer is that file's.
+storageAnswer walker::loop(const fs::path& dir, const std::string& name, int level) {
+  std::optional<std::string> backing = readLine(dir / "loop" / "backing_file");
+  if (!backing || backing->empty()) return storageNotKnown(name + " has no backing file");
+  const std::string deleted = " (deleted)";
+  if (backing->ends_with(deleted)) backing->resize(backing->size() - deleted.size());
+  std::optional<deviceNumber> fileSystem = view_.fileSystemOf ? view_.fileSystemOf(*backing) : std::nullopt;
+  if (!fileSystem) return storageNotKnown("the backing file of " + name + " does not answer");
+  storageAnswer a = file(*fileSystem, level + 1);
+  a.why = name + " over " + a.why;
+  return a;
+}
+
+// Every member must be free of a seek penalty; the first that is not says
+// why.
+storageAnswer walker::members(const fs::path& slaves, const std::string& name, int level) {
+  std::vector<fs::path> found;
+  std::error_code ec;
+  for (const fs::directory_entry& e : fs::directory_iterator(slaves, ec)) found.push_back(e.path());
+  if (ec || found.empty()) return storageNotKnown("the members of " + name + " do not answer");
+  std::sort(found.begin(), found.end());
+  std::vector<std::string> whys;
+  for (const fs::path& member : found) {
+    fs::path dir = fs::canonical(member, ec);
+    storageAnswer a = ec ? storageNotKnown("member " + member.filename().string() + " of " + name + " does not answer")
+                         : blockDir(dir, level + 1);
+    if (!a.seekFree) return {false, a.why + " (member of " + name + ")"};
+    whys.push_back(a.why);
+  }
+  return {true, name + " over " + joinStrings(whys, ", ")};
+}
+
+storageAnswer walker::file(deviceNumber fileSystem, int level) {
+  std::optional<mountEntry> m = findMount(view_.mountinfo, fileSystem);
+  if (!m) return storageNotKnown("no mounted file system has device " + numberText(fileSystem));
+  if (kMemoryFileSystems.count(m->type)) return {true, "memory file system " + m->type};
+  if (kNetworkFileSystems.count(m->type)) return {false, "network file system " + m->type};
+  if (m->type.starts_with("fuse")) return {false, "FUSE file system " + m->type};
+  if (fileSystem.major != 0) return device(fileSystem, level);
+  return mountSource(*m, level);
+}
+
+// File systems such as btrfs give their files a device number of their
+// own; the device they lie on is the one the mount table names.
+storageAnswer walker::mountSource(const mountEntry& m, int level) {
+  std::optional<deviceNumber> d;
+  if (m.source.starts_with("/") && view_.deviceOf) d = view_.deviceOf(m.source);
+  if (!d) return storageNotKnown("file system " + m.type + " lies on no block device");
+  return device(*d, level + 1);
+}
+
+}  // namespace
+
+storageAnswer blockDeviceStorage(const sysfsView& view, deviceNumber device) {
+  return walker(view).device(device, 0);
+}
+
+storageAnswer fileStorage(const sysfsView& view, deviceNumber fileSystem) {
+  return walker(view).file(fileSystem, 0);
+}

@@ -1,0 +1,35 @@
+// The Linux answer to "does this image lie on storage without a seek
+// penalty": the block device behind it, read from sysfs. Partitions lead to
+// their disk, loop devices to the device of their backing file,
+// device-mapper and md devices to their members (all of them must be
+// non-rotational); a file leads through the mount table to its file
+// system's device, and tmpfs and ramfs lie in memory. Network and FUSE file
+// systems, and whatever does not answer, count as rotational.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "base/storage.h"
+
+struct deviceNumber {
+  unsigned major = 0;
+  unsigned minor = 0;
+};
+
+// Where the answer is read from; tests give a tree and table of their own.
+struct sysfsView {
+  std::string sysfsRoot = "/sys";
+  std::string mountinfo;  // the text of /proc/self/mountinfo
+  // The device of the file system a file lies on (stat's st_dev).
+  std::function<std::optional<deviceNumber>(const std::string& path)> fileSystemOf;
+  // The device a block device node stands for (stat's st_rdev).
+  std::function<std::optional<deviceNumber>(const std::string& path)> deviceOf;
+};
+
+// A block device, by its number.
+storageAnswer blockDeviceStorage(const sysfsView& view, deviceNumber device);
+
+// A file on the file system whose device number (st_dev) is fileSystem.
+storageAnswer fileStorage(const sysfsView& view, deviceNumber fileSystem);
