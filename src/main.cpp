@@ -9,8 +9,9 @@
 
 namespace {
 
-// Exit codes count segments that did not verify (differing or unusable
-// lines); 255 is kept for fatal reports.
+// Exit codes count segments that did not verify (differing, unusable or
+// unreadable); 255 is kept for fatal reports. calc ends with 0, or with
+// kUnreadableExitCode after reading sectors as zeros.
 constexpr int64_t kMaxDiffExitCode = 254;
 
 // The normal end of a logged run; a record that cannot be written is fatal.
@@ -31,9 +32,10 @@ int runCalc(calcArgs& args, caseLog* log) {
   calcResult result;
   reportIfFailed(calc(args, true, &result));
   finalizeArgs(&args, nullptr);
+  int code = calcExitCode(result);
   if (log) logCalcEnd(*log, result);
-  endLog(log, 0);
-  return 0;
+  endLog(log, code);
+  return code;
 }
 
 int runVerify(verifyArgs& args, caseLog* log) {

@@ -52,6 +52,11 @@ struct readResult {
   int64_t n = 0;    // bytes delivered
   bool eof = false; // the end of the file was met
   Error err;        // a read failure other than end of file
+  // err is the medium's: the bytes at the offset reached could not be read
+  // (a bad sector, a chunk whose checksum fails), while the input as such
+  // stays usable. A reader of a device or a container reports its sectors
+  // unreadable this way, and nothing else does.
+  bool unreadable = false;
 };
 
 struct seekResult {

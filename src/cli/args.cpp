@@ -61,6 +61,31 @@ std::vector<std::string> outputNames(const std::string& prefix,
   return names;
 }
 
+// With --bad-sectors=zero the map of unreadable sectors is one more output,
+// checked as the hash files are; its name is empty otherwise.
+std::string unreadableMapName(commandLine& line, outputStage stage = outputStage::finished) {
+  if (line.calcBadSectors->policy() != badSectorPolicy::zero) return std::string();
+  return unreadableFileName(line.calcOutputPrefix, *line.calcInput, stage);
+}
+
+void refuseToOverwriteWithMap(commandLine& line) {
+  for (outputStage stage : {outputStage::partial, outputStage::finished}) {
+    std::string path = unreadableMapName(line, stage);
+    if (!path.empty() && platform::sameFile(path, line.calcInput->Name())) {
+      fatalf("output file %s is the input file itself, refusing to overwrite it.", path.c_str());
+    }
+  }
+}
+
+void setUnreadableMap(calcArgs& args, commandLine& line) {
+  std::string partial = unreadableMapName(line, outputStage::partial);
+  std::string finished = unreadableMapName(line);
+  args.badSectors = line.calcBadSectors->policy();
+  args.unreadableFileName = finished;
+  args.createUnreadableFile = [partial](Error* err) { return platform::create(partial, err); };
+  args.publishUnreadableFile = [partial, finished] { return platform::replaceFile(partial, finished); };
+}
+
 std::unique_ptr<calcArgs> finishCalc(commandLine& line) {
   checkHashNames(line.calcHashNames);
   checkSegmentSize(line.calcSegmentSize->bytes());
@@ -69,12 +94,16 @@ std::unique_ptr<calcArgs> finishCalc(commandLine& line) {
   checkForensicFileExtensions(*line.calcInput);
   std::vector<std::string> hashNames = distinct(line.calcHashNames);
   refuseToOverwriteInput(prefix, hashNames, *line.calcInput);
+  refuseToOverwriteWithMap(line);
   std::vector<std::string> others = outputNames(prefix, hashNames);
+  if (!unreadableMapName(line).empty()) others.push_back(unreadableMapName(line));
   others.push_back(line.calcInput->Name());
   checkLogPath(line.calcLogPath, others);
   checkErr(wholeDigestRefusal(line.calcWhole, line.calcJobs->jobs()));
   for (const std::string& name : hashNames) checkOutputFile(outputFileName(prefix, name));
+  if (!unreadableMapName(line).empty()) checkOutputFile(unreadableMapName(line));
   auto args = std::make_unique<calcArgs>();
+  setUnreadableMap(*args, line);
   args->whole = line.calcWhole;
   args->logPath = line.calcLogPath;
   args->segmentSize = line.calcSegmentSize->bytes();
@@ -149,6 +178,7 @@ std::unique_ptr<verifyArgs> finishVerify(commandLine& line) {
   args->logPath = line.verifyLogPath;
   args->input = std::move(line.verifyInput);
   args->jobs = line.verifyJobs->jobs();
+  args->badSectors = line.verifyBadSectors->policy();
   // With the check, the file is refused if it is special or fails it.
   args->createOutputFile = [diffName, check](Error* err) { return platform::createChecked(diffName, check, err); };
   args->segmentHashesInput = std::move(line.verifyHashesFile);

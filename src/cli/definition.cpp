@@ -43,6 +43,21 @@ const char* const kJobsHelp =
     "worker per core. Parallel reads speed up SSDs, NVMe drives and files in the page cache, "
     "but slow spinning disks down: keep 1 for them.";
 
+const char* const kCalcBadSectorsHelp =
+    "What an unreadable sector does: stop (the default) ends the run with an error naming the "
+    "first unreadable sector; zero reads each unreadable sector as zeros in every digest, lists "
+    "it in Unreadable-<inputfile>.csv beside the hash files and ends with exit code 3.";
+
+const char* const kVerifyBadSectorsHelp =
+    "What an unreadable sector does: stop (the default) ends the run with an error naming the "
+    "first unreadable sector; zero reads it as zeros, and a segment that holds one is never "
+    "counted as verified: it is written to the diff file with its unreadable sectors.";
+
+flags::option badSectorsOption(const char* help, std::shared_ptr<badSectorsValue> policy) {
+  return {.name = "bad-sectors", .shortName = 'b', .help = help, .defaultText = "stop",
+          .valueName = "stop|zero", .value = policy};
+}
+
 flags::option jobsOption(std::shared_ptr<jobsValue> jobs) {
   return {.name = "jobs", .shortName = 'j', .help = kJobsHelp, .defaultText = "1", .value = jobs};
 }
@@ -77,7 +92,8 @@ flags::command calcCommand(commandLine& line) {
                    .value = holder<flags::stringValue>(line.calcOutputPrefix)},
                   jobsOption(line.calcJobs),
                   wholeOption(kCalcWholeHelp, line.calcWhole),
-                  logOption(line.calcLogPath)},
+                  logOption(line.calcLogPath),
+                  badSectorsOption(kCalcBadSectorsHelp, line.calcBadSectors)},
       .args = {{.name = "inputfile",
                 .help = "Input file to calculate segment hashes over.",
                 .required = true,
@@ -101,7 +117,8 @@ flags::command verifyCommand(commandLine& line) {
                    .value = holder<flags::stringValue>(line.verifyDiffOutputFname)},
                   jobsOption(line.verifyJobs),
                   wholeOption(kVerifyWholeHelp, line.verifyWhole),
-                  logOption(line.verifyLogPath)},
+                  logOption(line.verifyLogPath),
+                  badSectorsOption(kVerifyBadSectorsHelp, line.verifyBadSectors)},
       .args = {{.name = "inputfile",
                 .help = "Input file to verify segment hashes over.",
                 .required = true,

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/files.h"
+#include "cli/bad_sectors.h"
 #include "cli/bytesize.h"
 #include "cli/jobs.h"
 #include "flags/parser.h"
@@ -40,6 +41,8 @@ struct commandLine {
   bool verifyWhole = false;
   std::string verifyLogPath;
   std::shared_ptr<jobsValue> verifyJobs = std::make_shared<jobsValue>();
+  std::shared_ptr<badSectorsValue> calcBadSectors = std::make_shared<badSectorsValue>();
+  std::shared_ptr<badSectorsValue> verifyBadSectors = std::make_shared<badSectorsValue>();
 
   flags::application app;
 };

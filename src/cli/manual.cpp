@@ -11,10 +11,13 @@ const std::vector<flags::manEntry> kExitStatus = {
      "Also after help or version output, when no command is given, and when the answer to the "
      "question whether to hash a forensic container file (E01, AFF, ...) as raw data is no."},
     {"1-254",
-     "verify: the number of listed segments that did not verify as matching: differing segments "
-     "plus unusable lines of the hash file (ranges past the end of the input included), 254 for "
-     "254 or more. The diff file lists them.\n"
+     "verify: the number of listed segments that did not verify as matching: differing segments, "
+     "segments holding unreadable sectors (--bad-sectors=zero) and unusable lines of the hash file "
+     "(ranges past the end of the input included), 254 for 254 or more. The diff file lists them.\n"
      "1 also when the help command names a command that does not exist."},
+    {"3",
+     "calc --bad-sectors=zero: the run completed, but sectors that could not be read were read as "
+     "zeros; Unreadable-<inputfile>.csv lists them. No other calc outcome uses 3."},
     {"255", "An error; the one line on standard output says what went wrong."},
 };
 
@@ -24,6 +27,10 @@ const std::vector<flags::manEntry> kFiles = {
      "Hashes-<inputfile>). One line per segment: the digest in lowercase hexadecimal, the first "
      "and the last sector, separated by commas, each line ended by CR LF. Sectors are 512 bytes, "
      "numbered from 0; the length of the digest tells verify the algorithm."},
+    {"Unreadable-<inputfile>.csv",
+     "The map of unreadable sectors that calc --bad-sectors=zero writes beside the hash files "
+     "(with -o PREFIX: PREFIX-unreadable.csv), always, empty when every sector was read: one line "
+     "first,last per run of sectors read as zeros, in order, ended by CR LF."},
     {"Diffs-<hashfile>.csv",
      "The diff file that verify writes when something did not match (-d names it; .csv is "
      "appended when missing). One line first,last for each differing segment, and one quoted line "
@@ -68,6 +75,10 @@ const std::vector<example> kReleaseExamples = {
     {"verify", {"whole"},
      {"quarnel verify -w disk.img Hashes-disk.img-md5.csv",
       "Also prints the digest of the whole image when the hash file covers it without gaps."}},
+    {"calc", {"bad-sectors"},
+     {"sudo quarnel calc -b zero -l case.log /dev/sdb md5",
+      "Hashes a failing disk to the end: unreadable sectors count as zeros, are listed in "
+      "Unreadable-sdb.csv and in the case log, and the exit status is 3 if there were any."}},
     {"calc", {"whole", "log"},
      {"sudo quarnel calc -w -l case.log /dev/sdb md5 sha1",
       "Prints the whole-disk digests after the summary and appends a record of the run to "

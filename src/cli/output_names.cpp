@@ -8,6 +8,11 @@ std::string outputFileName(const std::string& stem, const std::string& hashName,
   return stem + "-" + hashName + (stage == outputStage::partial ? ".csv.partial" : ".csv");
 }
 
+std::string unreadableFileName(const std::string& prefix, const inputFile& input, outputStage stage) {
+  std::string stem = prefix.empty() ? "Unreadable-" + baseName(input.Name()) : prefix + "-unreadable";
+  return stem + (stage == outputStage::partial ? ".csv.partial" : ".csv");
+}
+
 std::string defaultCalcStem(const inputFile& input) { return "Hashes-" + baseName(input.Name()); }
 
 std::string defaultDiffStem(const inputFile& hashes) {

@@ -18,6 +18,13 @@ enum class outputStage { finished, partial };
 std::string outputFileName(const std::string& stem, const std::string& hashName = "",
                            outputStage stage = outputStage::finished);
 
+// calc's map of unreadable sectors (--bad-sectors=zero), beside the hash
+// files: "Unreadable-" and the input's base name plus ".csv" in the working
+// directory, or with a prefix (--opref) "PREFIX-unreadable.csv"; while
+// partial, ".partial" appended as for the hash files.
+std::string unreadableFileName(const std::string& prefix, const inputFile& input,
+                               outputStage stage = outputStage::finished);
+
 // The stems used when the user names none: "Hashes-" and the input's base
 // name for calc, "Diffs-" and the hash file's base name less its extension
 // for verify; both in the working directory.

@@ -9,38 +9,47 @@
 #include "engine/hash_ranges.h"
 #include "engine/hash_registry.h"
 #include "progress/progress.h"
+#include "results/unreadable_map.h"
 
 namespace {
 
 using outputList = std::vector<std::unique_ptr<outputFile>>;
 
 // Every file is created before any task starts: a refusal then leaves no
-// task behind.
+// task behind. The map of unreadable sectors, if any, comes last.
 Error createOutputs(calcArgs& args, outputList* outputs) {
   for (const std::string& name : args.hashNames) {
     Error err;
     outputs->push_back(args.createOutputFile(name, &err));
     if (err) return err;
   }
-  return std::nullopt;
+  if (args.badSectors != badSectorPolicy::zero) return std::nullopt;
+  Error err;
+  outputs->push_back(args.createUnreadableFile(&err));
+  return err;
 }
 
 // One writer per digest, fed by the hashing of --jobs (with --whole the
 // one sequential read also feeds a whole-image digest per algorithm); the
-// reading holds the input to the size it had at the start.
-std::vector<wholeDigest> runPipelines(firstError& errs, calcArgs& args, int64_t size,
-                                      std::vector<hashContainer>& containers,
-                                      const progressCallbacks& display, outputList& outputs) {
+// reading holds the input to the size it had at the start. With zero, the
+// sectors read as zeros are gathered from the first digest's segments.
+void runPipelines(firstError& errs, calcArgs& args, int64_t size, std::vector<hashContainer>& containers,
+                  const progressCallbacks& display, outputList& outputs, calcResult* result) {
   taskGroup tasks;
   chanPtr<readRange> readRanges = produceReadRanges(tasks, errs, args.segmentSize, size);
   std::vector<chanPtr<wholeDigest>> wholes;
   std::vector<chanPtr<segment>> calculated =
       hashRangesAndWhole(tasks, errs, *args.input, args.jobs, args.whole, containers, readRanges,
-                         display.progress, size, size, &wholes);
+                         display.progress, size, size, &wholes, args.badSectors);
+  if (args.badSectors == badSectorPolicy::zero) {
+    calculated[0] = gatherUnreadable(tasks, calculated[0], result->unreadable);
+  }
   for (size_t i = 0; i < calculated.size(); i++) writeFile(tasks, errs, *outputs[i], calculated[i]);
-  std::vector<wholeDigest> digests = collectWholeDigests(wholes);
+  result->wholes = collectWholeDigests(wholes);
   tasks.wait();
-  return digests;
+  if (args.badSectors == badSectorPolicy::zero && !errs.failed()) {
+    errs.check(writeUnreadableMap(*outputs.back(), result->unreadable));
+  }
 }
 
 // Every line on the device before any file gets its finished name.
@@ -57,12 +66,25 @@ std::string keptNote(const outputList& outputs) {
   return " (incomplete hash files kept: " + joinStrings(names, ", ") + ")";
 }
 
-Error publish(calcArgs& args, std::vector<std::string>* names) {
+Error publish(calcArgs& args, calcResult* result) {
   for (const std::string& hashName : args.hashNames) {
     if (Error err = args.publishOutputFile(hashName)) return err;
-    names->push_back(args.finishedFileName(hashName));
+    result->outputs.push_back(args.finishedFileName(hashName));
   }
+  if (args.badSectors != badSectorPolicy::zero) return std::nullopt;
+  if (Error err = args.publishUnreadableFile()) return err;
+  result->unreadableFile = args.unreadableFileName;
   return std::nullopt;
+}
+
+std::string summaryOf(const calcArgs& args, const calcResult& result) {
+  std::string summary = formatString("Segment hashes calculated. \nInput file: %s. Output file(s): %s",
+                                     args.input->Name().c_str(), joinStrings(result.outputs, ", ").c_str());
+  if (args.badSectors == badSectorPolicy::zero) {
+    summary.append("\n").append(unreadableSummary(result.unreadable, args.unreadableFileName));
+  }
+  for (const wholeDigest& d : result.wholes) summary.append("\n").append(wholeDigestLine(d));
+  return summary;
 }
 
 }  // namespace
@@ -79,14 +101,10 @@ commandStatus calc(calcArgs& args, bool showProgress, calcResult* result) {
   // The tasks have all ended before the first error is reported: every
   // segment finished before it has been written.
   firstError errs;
-  result->wholes = runPipelines(errs, args, size, containers, display, outputs);
+  runPipelines(errs, args, size, containers, display, outputs, result);
   syncAndClose(errs, outputs);
   if (Error err = errs.error()) return reportOnNewLine(*err + keptNote(outputs));
-  if (Error err = publish(args, &result->outputs)) return reportOnNewLine(*err);
-
-  std::string summary = formatString("Segment hashes calculated. \nInput file: %s. Output file(s): %s",
-                                     args.input->Name().c_str(), joinStrings(result->outputs, ", ").c_str());
-  for (const wholeDigest& d : result->wholes) summary.append("\n").append(wholeDigestLine(d));
-  display.finishProgress(summary);
+  if (Error err = publish(args, result)) return reportOnNewLine(*err);
+  display.finishProgress(summaryOf(args, *result));
   return std::nullopt;
 }

@@ -11,12 +11,23 @@
 
 #include "commands/command_args.h"
 #include "commands/command_error.h"
+#include "engine/segment.h"
 #include "engine/whole_digest.h"
 
 struct calcResult {
   std::vector<std::string> outputs;  // the segment hash files written
   std::vector<wholeDigest> wholes;   // one per algorithm with --whole
+  // With --bad-sectors=zero: the map written and the sectors it lists.
+  std::string unreadableFile;
+  std::vector<sectorRun> unreadable;
 };
+
+// The exit code of a calc run that completed with sectors read as zeros:
+// its hash files are not those of the medium's every byte.
+constexpr int kUnreadableExitCode = 3;
+
+// 0, or kUnreadableExitCode when sectors were read as zeros.
+inline int calcExitCode(const calcResult& r) { return r.unreadable.empty() ? 0 : kUnreadableExitCode; }
 
 // Fills *result with the finished names of the segment hash files written;
 // a failure comes back for the report, once every task has ended.

@@ -1,5 +1,6 @@
 #include "commands/calc_tasks.h"
 
+#include "engine/bad_sectors.h"
 #include "results/csv_writer.h"
 #include "results/segment_line.h"
 
@@ -65,4 +66,16 @@ chanPtr<readRange> produceReadRanges(taskGroup& tasks, const firstError& errs, i
 
 void writeFile(taskGroup& tasks, firstError& errs, outputFile& output, chanPtr<segment> in) {
   tasks.start([&errs, &output, in] { writeLines(errs, output, *in); });
+}
+
+chanPtr<segment> gatherUnreadable(taskGroup& tasks, chanPtr<segment> in, std::vector<sectorRun>& runs) {
+  auto out = makeChannel<segment>();
+  tasks.start([in, out, &runs] {
+    while (std::optional<segment> seg = in->receive()) {
+      for (const sectorRun& run : seg->unreadable) appendRun(runs, run);
+      out->send(std::move(*seg));
+    }
+    out->close();
+  });
+  return out;
 }

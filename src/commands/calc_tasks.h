@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "base/channel.h"
 #include "base/files.h"
@@ -22,3 +23,8 @@ chanPtr<readRange> produceReadRanges(taskGroup& tasks, const firstError& errs, i
 // errs; the segments still coming are then taken and dropped. output and
 // errs must outlive the task.
 void writeFile(taskGroup& tasks, firstError& errs, outputFile& output, chanPtr<segment> in);
+
+// Passes the segments on unchanged and gathers the unreadable sectors they
+// list into runs, in order, merged where adjacent. runs must outlive the
+// task.
+chanPtr<segment> gatherUnreadable(taskGroup& tasks, chanPtr<segment> in, std::vector<sectorRun>& runs);

@@ -10,6 +10,7 @@
 
 #include "base/error.h"
 #include "base/files.h"
+#include "engine/bad_sectors.h"
 
 // calc computes at most this many digests in one pass.
 constexpr size_t kMostHashNames = 2;
@@ -29,6 +30,12 @@ struct calcArgs {
   std::function<Error(const std::string& hashName)> publishOutputFile;
   bool whole = false;   // also the digest of the whole image per algorithm
   std::string logPath;  // the case log to append to; empty: none
+  badSectorPolicy badSectors = badSectorPolicy::stop;
+  // With zero: the map of unreadable sectors, made, named and published as
+  // the hash files are.
+  std::function<std::unique_ptr<outputFile>(Error* err)> createUnreadableFile;
+  std::string unreadableFileName;  // its finished name
+  std::function<Error()> publishUnreadableFile;
 };
 
 struct verifyArgs {
@@ -40,4 +47,5 @@ struct verifyArgs {
   std::unique_ptr<inputFile> segmentHashesInput;
   bool whole = false;   // also the whole image's digest when the ranges cover it
   std::string logPath;  // the case log to append to; empty: none
+  badSectorPolicy badSectors = badSectorPolicy::stop;
 };

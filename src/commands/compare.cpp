@@ -4,9 +4,11 @@
 #include <thread>
 
 #include "base/strings.h"
+#include "engine/bad_sectors.h"
 #include "results/csv_writer.h"
 #include "results/diff_line.h"
 #include "results/segment_line.h"
+#include "results/unreadable_map.h"
 
 namespace {
 
@@ -68,9 +70,15 @@ bool compareNext(const segment& expected, channel<segment>& computedChan, diffFi
     errs.set(startMismatch(expected, computed));
     return false;
   }
+  sectorRange sectors = bytesToSectors(expected.start, expected.length);
+  // A digest over zeros proves nothing about the sectors the zeros stand for.
+  if (!computed.unreadable.empty()) {
+    r.unreadableSegments++;
+    for (const sectorRun& run : computed.unreadable) appendRun(r.unreadable, run);
+    return !errs.check(diff.errorLine(unreadableSegmentText(sectors.startLba, sectors.endLba, computed.unreadable)));
+  }
   if (computed.hash == expected.hash) return true;
   r.diffs++;
-  sectorRange sectors = bytesToSectors(expected.start, expected.length);
   return !errs.check(diff.diffLine(sectors.startLba, sectors.endLba));
 }
 

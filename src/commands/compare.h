@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "base/channel.h"
 #include "base/files.h"
@@ -16,6 +17,10 @@ struct compareResult {
   int64_t diffs = 0;
   std::string diffsFname;  // empty when no diff file was created
   int64_t errors = 0;
+  // Listed segments that held sectors read as zeros, whatever their digest;
+  // written as error lines and not counted in diffs.
+  int64_t unreadableSegments = 0;
+  std::vector<sectorRun> unreadable;  // all of them, in order
 };
 
 // Once the computed segments end early because errs holds a failure, or a

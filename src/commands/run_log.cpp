@@ -4,6 +4,7 @@
 #include "base/strings.h"
 #include "cli/definition.h"
 #include "results/hex.h"
+#include "results/unreadable_map.h"
 #include "results/run_record.h"
 
 namespace {
@@ -25,6 +26,12 @@ void logWhole(caseLog& log, const wholeDigest& d) {
   }
 }
 
+// The sectors read as zeros: their count and their runs.
+void logUnreadable(caseLog& log, const std::vector<sectorRun>& runs) {
+  log.field("unreadable sectors", std::to_string(sectorsIn(runs)));
+  log.field("unreadable ranges", runs.empty() ? "none" : sectorRunsText(runs));
+}
+
 }  // namespace
 
 std::unique_ptr<caseLog> beginLog(const std::string& path, const std::vector<std::string>& words) {
@@ -37,12 +44,17 @@ Error logCalcStart(caseLog& log, calcArgs& args) {
   if (Error err = logImage(log, *args.input)) return err;
   log.field("segment size", std::to_string(args.segmentSize));
   log.field("algorithms", joinStrings(args.hashNames, ", "));
+  if (args.badSectors == badSectorPolicy::zero) log.field("bad sectors", "zero");
   return std::nullopt;
 }
 
 void logCalcEnd(caseLog& log, const calcResult& result) {
   for (size_t i = 0; i < result.outputs.size(); i++) {
     log.output("output " + std::to_string(i + 1), result.outputs[i]);
+  }
+  if (!result.unreadableFile.empty()) {
+    log.output("unreadable map", result.unreadableFile);
+    logUnreadable(log, result.unreadable);
   }
   for (const wholeDigest& d : result.wholes) logWhole(log, d);
 }
@@ -51,15 +63,20 @@ Error logVerifyStart(caseLog& log, verifyArgs& args) {
   log.field("command", "verify");
   if (Error err = logImage(log, *args.input)) return err;
   log.field("hash file", platform::absolutePath(args.segmentHashesInput->Name()));
+  if (args.badSectors == badSectorPolicy::zero) log.field("bad sectors", "zero");
   return std::nullopt;
 }
 
 void logVerifyEnd(caseLog& log, const verifyResult& result) {
   log.field("algorithms", result.algorithm);
   log.field("ranges listed", std::to_string(result.computed + result.errors));
-  log.field("verified", std::to_string(result.computed - result.diffs));
+  log.field("verified", std::to_string(result.computed - result.diffs - result.unreadableSegments));
   log.field("different", std::to_string(result.diffs));
   log.field("unusable", std::to_string(result.errors));
+  if (result.badSectors == badSectorPolicy::zero) {
+    log.field("unreadable segments", std::to_string(result.unreadableSegments));
+    logUnreadable(log, result.unreadable);
+  }
   log.field("covered", percentOf(result.coveredBytes, result.imageSize));
   log.field("covered bytes", std::to_string(result.coveredBytes));
   if (result.diffsFname.empty()) {

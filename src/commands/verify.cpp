@@ -35,6 +35,11 @@ std::string summaryOf(const verifyArgs& args, const compareResult& r) {
       static_cast<long long>(r.diffs));
   if (r.diffs > 0) s += formatString("Different segments written to %s.", r.diffsFname.c_str());
   if (r.errors > 0) s += formatString("\nErrors during verify: %lld.", static_cast<long long>(r.errors));
+  if (args.badSectors == badSectorPolicy::zero) {
+    s += formatString("\nSegments with unreadable sectors, not verified: %lld (%lld sectors read as zeros).",
+                      static_cast<long long>(r.unreadableSegments), static_cast<long long>(sectorsIn(r.unreadable)));
+    if (r.unreadableSegments > 0) s += formatString(" Listed in %s.", r.diffsFname.c_str());
+  }
   return s;
 }
 
@@ -59,7 +64,8 @@ commandStatus verify(verifyArgs& args, bool showProgress, verifyResult* result) 
   }
   std::vector<chanPtr<wholeDigest>> wholes;
   chanPtr<segment> hashed = hashRangesAndWhole(tasks, errs, *args.input, args.jobs, args.whole, {hc}, readRanges,
-                                               display.progress, dataSize, kAnySize, &wholes)[0];
+                                               display.progress, dataSize, kAnySize, &wholes,
+                                               args.badSectors)[0];
   auto seen = std::make_shared<coverage>();
   chanPtr<segment> calculated = countSegments(tasks, hashed, seen);
   compareResult r = verifySegments(args.createOutputFile, calculated, fileSegments, errs);
@@ -74,7 +80,10 @@ commandStatus verify(verifyArgs& args, bool showProgress, verifyResult* result) 
                          .imageSize = dataSize,
                          .algorithm = hc.name,
                          .diffsFname = r.diffsFname,
-                         .whole = std::nullopt};
+                         .whole = std::nullopt,
+                         .badSectors = args.badSectors,
+                         .unreadableSegments = r.unreadableSegments,
+                         .unreadable = r.unreadable};
   std::string summary = summaryOf(args, r);
   for (const wholeDigest& d : whole) {
     result->whole = d;

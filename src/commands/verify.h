@@ -6,9 +6,11 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "commands/command_args.h"
 #include "commands/command_error.h"
+#include "engine/bad_sectors.h"
 #include "engine/whole_digest.h"
 
 struct verifyResult {
@@ -20,12 +22,16 @@ struct verifyResult {
   std::string algorithm;
   std::string diffsFname;  // empty when no diff file was created
   std::optional<wholeDigest> whole;
+  badSectorPolicy badSectors = badSectorPolicy::stop;
+  int64_t unreadableSegments = 0;     // listed ranges that held sectors read as zeros
+  std::vector<sectorRun> unreadable;  // those sectors, in order
 };
 
 // The number of listed segments that did not verify as matching:
-// differing segments plus unusable lines of the hash file. A line that
-// could not be checked must never pass for verified.
-inline int64_t notVerified(const verifyResult& r) { return r.diffs + r.errors; }
+// differing segments, segments with unreadable sectors and unusable lines
+// of the hash file. A line that could not be checked must never pass for
+// verified.
+inline int64_t notVerified(const verifyResult& r) { return r.diffs + r.unreadableSegments + r.errors; }
 
 // Fills *result; a failure comes back for the report, once every task has
 // ended.

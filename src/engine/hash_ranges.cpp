@@ -35,19 +35,20 @@ int64_t rangesAhead(int jobs, const std::vector<hashContainer>& containers) {
 std::vector<chanPtr<segment>> hashRanges(taskGroup& tasks, firstError& errs, inputFile& input, int jobs,
                                          const std::vector<hashContainer>& containers,
                                          chanPtr<readRange> ranges, progressFunc progress,
-                                         int64_t inputSize) {
+                                         int64_t inputSize, badSectorPolicy badSectors) {
   std::vector<chanPtr<segment>> out;
   if (jobs != 1) {
     std::vector<digestAlgorithm> algorithms = algorithmsOf(containers);
     workersPlan plan = planForJobs(jobs, algorithms);
     plan.inputSize = inputSize;
+    plan.badSectors = badSectors;
     // Called once the segments before the failed range have been delivered.
     return hashSegmentsInParallel(tasks, input, algorithms, plan, ranges, std::move(progress),
                                   [&errs](const Error& err) { errs.check(err); });
   }
   std::vector<chanPtr<segmentChunk>> chunks = readFile(tasks, errs, input, kReadBlockSize,
                                                        static_cast<int>(containers.size()), ranges, progress,
-                                                       inputSize);
+                                                       inputSize, badSectors);
   for (size_t i = 0; i < chunks.size(); i++) {
     out.push_back(calculateHash(tasks, errs, containers[i], chunks[i]));
   }
@@ -58,14 +59,17 @@ std::vector<chanPtr<segment>> hashRangesAndWhole(taskGroup& tasks, firstError& e
                                                  bool whole, const std::vector<hashContainer>& containers,
                                                  chanPtr<readRange> ranges, progressFunc progress,
                                                  int64_t imageSize, int64_t inputSize,
-                                                 std::vector<chanPtr<wholeDigest>>* wholes) {
-  if (!whole) return hashRanges(tasks, errs, input, jobs, containers, ranges, std::move(progress), inputSize);
+                                                 std::vector<chanPtr<wholeDigest>>* wholes,
+                                                 badSectorPolicy badSectors) {
+  if (!whole) {
+    return hashRanges(tasks, errs, input, jobs, containers, ranges, std::move(progress), inputSize, badSectors);
+  }
   // One reader, two consumers per algorithm: the segment hasher first, then
   // the whole-image digest of the same blocks.
   size_t hashers = containers.size();
   std::vector<chanPtr<segmentChunk>> chunks =
       readFile(tasks, errs, input, kReadBlockSize, static_cast<int>(2 * hashers), ranges, std::move(progress),
-               inputSize);
+               inputSize, badSectors);
   std::vector<chanPtr<segment>> segments;
   for (size_t i = 0; i < hashers; i++) segments.push_back(calculateHash(tasks, errs, containers[i], chunks[i]));
   *wholes = startWholeDigests(tasks, errs, containers,

@@ -25,20 +25,25 @@ int64_t rangesAhead(int jobs, const std::vector<hashContainer>& containers);
 
 // Starts the tasks in tasks; input must outlive them. A read error, an
 // interruption or (with inputSize) a change of the input's size is recorded
-// in errs; the segments finished before it are still delivered.
+// in errs; the segments finished before it are still delivered. Sectors
+// that stay unreadable stop the run or are read as zeros, as badSectors says,
+// and are listed in the segments that hold them.
 std::vector<chanPtr<segment>> hashRanges(taskGroup& tasks, firstError& errs, inputFile& input, int jobs,
                                          const std::vector<hashContainer>& containers,
                                          chanPtr<readRange> ranges, progressFunc progress,
-                                         int64_t inputSize = kAnySize);
+                                         int64_t inputSize = kAnySize,
+                                         badSectorPolicy badSectors = badSectorPolicy::stop);
 
 // Hashes the ranges as --jobs says. With whole (one job only: see
 // wholeDigestRefusal) the same single read also feeds one whole-image digest
-// per container, started into *wholes. inputSize: as for readFile.
+// per container, started into *wholes. inputSize: as for readFile; sectors
+// read as zeros count as zeros in the whole-image digests too.
 std::vector<chanPtr<segment>> hashRangesAndWhole(taskGroup& tasks, firstError& errs, inputFile& input, int jobs,
                                                  bool whole, const std::vector<hashContainer>& containers,
                                                  chanPtr<readRange> ranges, progressFunc progress,
                                                  int64_t imageSize, int64_t inputSize,
-                                                 std::vector<chanPtr<wholeDigest>>* wholes);
+                                                 std::vector<chanPtr<wholeDigest>>* wholes,
+                                                 badSectorPolicy badSectors = badSectorPolicy::stop);
 
 // Waits for each whole-image digest's result, in the order started.
 std::vector<wholeDigest> collectWholeDigests(const std::vector<chanPtr<wholeDigest>>& started);

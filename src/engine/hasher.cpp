@@ -3,6 +3,8 @@
 #include <optional>
 #include <utility>
 
+#include "engine/bad_sectors.h"
+
 namespace {
 
 // The engine takes each chunk's bytes completely before the next chunk is
@@ -17,6 +19,7 @@ void hashSegments(digestEngine& h, firstError& errs, channel<segmentChunk>& in, 
     if (broken) continue;
     if (currentSegment.length == 0) currentSegment.start = chunk->baseSegmentStart;
     currentSegment.length += static_cast<int64_t>(chunk->data.size());
+    for (const sectorRun& run : chunk->unreadable) appendRun(currentSegment.unreadable, run);
     if (!chunk->isLast) continue;
     broken = errs.check(finalizeSegment(h, std::exchange(currentSegment, segment{}), out));
   }

@@ -35,7 +35,7 @@ struct rangeEnd {
 class segmentReader {
  public:
   segmentReader(firstError& errs, inputFile& input, int64_t bufSize, int consumersCount,
-                progressFunc progress, int64_t inputSize);
+                progressFunc progress, int64_t inputSize, badSectorPolicy badSectors);
   const std::vector<chanPtr<segmentChunk>>& outputs() const { return out_; }
   void run(channel<readRange>& in);
 
@@ -44,6 +44,7 @@ class segmentReader {
   void readOne(const readRange& range);
   bool readBlock(const readRange& range, int64_t& at, int64_t& left);
   readResult fill(std::span<uint8_t> block);
+  readResult salvage(std::span<uint8_t> block, int64_t at, const readResult& failed);
   std::span<uint8_t> offer(int64_t left);
   void sendBlock(std::span<uint8_t> block, bool isLast, int64_t start);
   void checkSizeHeld();
@@ -53,6 +54,8 @@ class segmentReader {
   inputFile& input_;
   int64_t bufSize_;
   int64_t inputSize_;
+  badSectorPolicy badSectors_;
+  std::vector<sectorRun> unreadable_;  // of the block being read
   std::shared_ptr<bufferPair> buffers_;
   std::vector<chanPtr<segmentChunk>> out_;
   progressFunc progress_;
@@ -61,11 +64,12 @@ class segmentReader {
 };
 
 segmentReader::segmentReader(firstError& errs, inputFile& input, int64_t bufSize, int consumersCount,
-                             progressFunc progress, int64_t inputSize)
+                             progressFunc progress, int64_t inputSize, badSectorPolicy badSectors)
     : errs_(errs),
       input_(input),
       bufSize_(bufSize),
       inputSize_(inputSize),
+      badSectors_(badSectors),
       buffers_(std::make_shared<bufferPair>()),
       progress_(std::move(progress)) {
   for (std::vector<uint8_t>& buffer : *buffers_) buffer.resize(static_cast<size_t>(bufSize) + kBlockAlignment);
@@ -110,9 +114,11 @@ void segmentReader::readOne(const readRange& range) {
 bool segmentReader::readBlock(const readRange& range, int64_t& at, int64_t& left) {
   std::span<uint8_t> block = offer(left);
   readResult r = fill(block);
+  bool salvaged = r.err && r.unreadable;
+  if (salvaged) r = salvage(block, at, r);
   at += r.n;
   if (r.err) {
-    errs_.set(readErrorAt(*r.err, input_.Name(), at));
+    errs_.set(salvaged ? *r.err : readErrorAt(*r.err, input_.Name(), at));
     return false;
   }
   // Only the end of the input leaves a block part-filled.
@@ -138,10 +144,20 @@ readResult segmentReader::fill(std::span<uint8_t> block) {
     readResult r = input_.Read(block.subspan(static_cast<size_t>(total.n)));
     total.n += r.n;
     total.err = r.err;
+    total.unreadable = r.unreadable;
     emptyReads = r.n == 0 ? emptyReads + 1 : 0;
     total.eof = r.eof || emptyReads > kMostEmptyReads;
   }
   return total;
+}
+
+// Reads the block again by position; sequential reading goes on after it.
+// A failure comes back with its report made.
+readResult segmentReader::salvage(std::span<uint8_t> block, int64_t at, const readResult& failed) {
+  salvagedBlock s = salvageBlock(input_, at, block, failed, badSectors_);
+  if (!s.err) s.err = input_.Seek(at + s.n, seekFrom::start).err;
+  unreadable_ = std::move(s.unreadable);
+  return readResult{s.n, s.eof, s.err, false};
 }
 
 // The part of the next buffer that the read may fill: never more than the
@@ -154,7 +170,8 @@ std::span<uint8_t> segmentReader::offer(int64_t left) {
 // Reports and hands the block to every consumer.
 void segmentReader::sendBlock(std::span<uint8_t> block, bool isLast, int64_t start) {
   if (progress_) progress_(static_cast<int64_t>(block.size()));
-  segmentChunk chunk{block, isLast, start, buffers_};
+  segmentChunk chunk{block, isLast, start, buffers_, std::move(unreadable_)};
+  unreadable_.clear();
   for (const chanPtr<segmentChunk>& out : out_) out->send(chunk);
   curBuffer_ ^= 1;
 }
@@ -188,9 +205,10 @@ void segmentReader::sizeChanged(int64_t seen) {
 
 std::vector<chanPtr<segmentChunk>> readFile(taskGroup& tasks, firstError& errs, inputFile& input,
                                             int64_t bufSize, int consumersCount, chanPtr<readRange> in,
-                                            progressFunc progress, int64_t inputSize) {
-  auto reader =
-      std::make_shared<segmentReader>(errs, input, bufSize, consumersCount, std::move(progress), inputSize);
+                                            progressFunc progress, int64_t inputSize,
+                                            badSectorPolicy badSectors) {
+  auto reader = std::make_shared<segmentReader>(errs, input, bufSize, consumersCount, std::move(progress),
+                                                inputSize, badSectors);
   tasks.start([reader, in] { reader->run(*in); });
   return reader->outputs();
 }

@@ -3,7 +3,10 @@
 // A read error, a failed seek, a changed input size or an interruption is
 // recorded in the run's firstError; the reader then stops at once, takes the
 // remaining ranges without reading them and closes its consumers, so only
-// the chunks of whole ranges before the failure were marked last.
+// the chunks of whole ranges before the failure were marked last. A block
+// whose sectors cannot all be read is read again sector by sector
+// (engine/bad_sectors.h): with zero, the chunk holds zeros for the sectors
+// that stay unreadable and lists them.
 #pragma once
 
 #include <cstdint>
@@ -14,6 +17,7 @@
 #include "base/files.h"
 #include "base/first_error.h"
 #include "base/tasks.h"
+#include "engine/bad_sectors.h"
 #include "engine/segment.h"
 
 // Both commands read in blocks of 2 MiB.
@@ -31,7 +35,8 @@ using progressFunc = std::function<void(int64_t n)>;
 // before it, bytes after it, or another size at the end fails the run.
 std::vector<chanPtr<segmentChunk>> readFile(taskGroup& tasks, firstError& errs, inputFile& input,
                                             int64_t bufSize, int consumersCount, chanPtr<readRange> in,
-                                            progressFunc progress, int64_t inputSize = kAnySize);
+                                            progressFunc progress, int64_t inputSize = kAnySize,
+                                            badSectorPolicy badSectors = badSectorPolicy::stop);
 
 // "read PATH at sector S (byte B): reason" from the platform's "read PATH:
 // reason", for a read that failed at byte B.

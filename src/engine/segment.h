@@ -13,6 +13,14 @@
 // whole and a segment size must be a multiple of it.
 constexpr int64_t kSectorSize = 512;
 
+// Sectors first to last (inclusive) that could not be read, in the sectors
+// of the hash files; a partial last sector of the input counts as whole.
+struct sectorRun {
+  int64_t first = 0;
+  int64_t last = 0;
+  bool operator==(const sectorRun&) const = default;
+};
+
 // One stretch of the input to read; it becomes one segment.
 struct readRange {
   int64_t start = 0;
@@ -28,6 +36,8 @@ struct segmentChunk {
   // Keeps the reader's buffers alive while a consumer still hashes the last
   // chunk it received after the reading task has ended.
   std::shared_ptr<const void> buffers;
+  // The sectors of data read as zeros, in order (--bad-sectors=zero).
+  std::vector<sectorRun> unreadable = {};
 };
 
 // A finished segment (computed), or an expected one read from a hash file;
@@ -37,4 +47,7 @@ struct segment {
   int64_t length = 0;
   std::vector<uint8_t> hash;
   Error err;
+  // Computed segments: the sectors read as zeros, in order, merged where
+  // adjacent.
+  std::vector<sectorRun> unreadable = {};
 };

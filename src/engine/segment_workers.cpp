@@ -37,6 +37,7 @@ struct lane {
   int64_t want = 0;  // bytes asked of the last read
   int64_t got = 0;   // bytes it delivered
   std::vector<uint8_t> buffer;
+  std::vector<sectorRun> unreadable;  // read as zeros so far
 
   bool ended() const { return done >= job->range.length || got < want; }
 };
@@ -60,6 +61,8 @@ class workerPool {
   bool fillLanes(worker& w);
   bool step(worker& w);
   bool readBlock(lane& l);
+  bool salvage(lane& l, int64_t at, std::span<uint8_t> into, const readResult& failed);
+  bool checkSize(lane& l, int64_t at, int64_t got);
   bool finishLane(worker& w, size_t i);
   void fail(int64_t seq, const Error& err);
   void report(int64_t n);
@@ -192,11 +195,29 @@ bool workerPool::readBlock(lane& l) {
   std::span<uint8_t> into(l.buffer.data(), static_cast<size_t>(l.want));
   int64_t at = l.job->range.start + l.done;
   readResult r = input_.ReadAt(at, into);
+  if (r.err && r.unreadable) return salvage(l, at, into, r);
   if (r.err) {
     fail(l.job->seq, readErrorAt(*r.err, input_.Name(), at + r.n));
     return false;
   }
-  l.got = r.n;
+  return checkSize(l, at, r.n);
+}
+
+// The block is read again sector by sector; its zeroed sectors go with the
+// lane's segment.
+bool workerPool::salvage(lane& l, int64_t at, std::span<uint8_t> into, const readResult& failed) {
+  salvagedBlock s = salvageBlock(input_, at, into, failed, plan_.badSectors);
+  if (s.err) {
+    fail(l.job->seq, *s.err);
+    return false;
+  }
+  for (const sectorRun& run : s.unreadable) appendRun(l.unreadable, run);
+  return checkSize(l, at, s.n);
+}
+
+// got bytes have come for the lane's block.
+bool workerPool::checkSize(lane& l, int64_t at, int64_t got) {
+  l.got = got;
   if (plan_.inputSize != kAnySize && l.got < l.want && at + l.got < plan_.inputSize) {
     fail(l.job->seq, formatString("input file changed size during the run: %lld bytes at the start, %lld bytes now",
                                   static_cast<long long>(plan_.inputSize), static_cast<long long>(at + l.got)));
@@ -216,12 +237,12 @@ bool workerPool::finishLane(worker& w, size_t i) {
       fail(l.job->seq, err);
       return false;
     }
-    if (l.done > 0) segments.push_back(segment{l.job->range.start, l.done, std::move(digest), {}});
+    if (l.done > 0) segments.push_back(segment{l.job->range.start, l.done, std::move(digest), {}, l.unreadable});
   }
   std::lock_guard<std::mutex> lock(mu_);
   order_.finish(l.job->seq, std::move(segments));
   changed_.notify_all();
-  l = lane{std::nullopt, 0, 0, 0, std::move(l.buffer)};
+  l = lane{std::nullopt, 0, 0, 0, std::move(l.buffer), {}};
   return true;
 }
 

@@ -24,6 +24,7 @@ struct workersPlan {
   int64_t laneBlockSize = kReadBlockSize;  // bytes read per lane and step
   int64_t window = 4;                  // ranges handed out ahead of delivery
   int64_t inputSize = kAnySize;        // the input's size at the start, if it must hold still
+  badSectorPolicy badSectors = badSectorPolicy::stop;
 };
 
 // The plan for --jobs: jobs 0 means one worker per core. Lanes follow the
@@ -37,7 +38,8 @@ using failFunc = std::function<void(const Error& err)>;
 // bytes of every read, from one worker at a time. A failed read stops every
 // worker at its next block: the segments of all ranges before the first
 // unfinished one are delivered, the channels are closed, and then onFailure
-// gets the error of the failed read that comes first in range order.
+// gets the error of the failed read that comes first in range order. A
+// block with unreadable sectors is read again as the segment reader does.
 std::vector<chanPtr<segment>> hashSegmentsInParallel(taskGroup& tasks, inputFile& input,
                                                      const std::vector<digestAlgorithm>& algorithms,
                                                      const workersPlan& plan,

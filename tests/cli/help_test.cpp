@@ -33,9 +33,9 @@ TEST_F(QuarnelHelp, CommandUsage) {
   std::string calc = flags::usageText(line.app, cmd("calc"));
   EXPECT_EQ(linesOf(calc)[0], "usage: quarnel calc [<flags>] <inputfile> <hashtype>...");
   EXPECT_TRUE(hasLine(
-      calc, "  -s, --segmentsize=4G  Desired size of a single segment in bytes. Minimum 2M."));
+      calc, "  -s, --segmentsize=4G    Desired size of a single segment in bytes. Minimum 2M."));
   EXPECT_TRUE(hasLine(
-      calc, "  -o, --opref=OPREF     Specify prefix to replace default 'Hashes-<inputfile>'"));
+      calc, "  -o, --opref=OPREF       Specify prefix to replace default 'Hashes-<inputfile>'"));
   EXPECT_TRUE(hasLine(calc, "  <inputfile>  Input file to calculate segment hashes over."));
   std::string verify = flags::usageText(line.app, cmd("verify"));
   EXPECT_EQ(linesOf(verify)[0], "usage: quarnel verify [<flags>] <inputfile> <hashfile>");

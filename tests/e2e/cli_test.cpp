@@ -325,8 +325,9 @@ TEST_F(Generated, LongHelpListsEveryCommandWithItsFlags) {
   EXPECT_TRUE(r.out.starts_with("usage: quarnel [<flags>] <command> [<args> ...]\n"));
   for (const char* line :
        {"\n  calc [<flags>] <inputfile> <hashtype>...\n",
-        "\n    -s, --segmentsize=4G  Desired size of a single segment in bytes. Minimum 2M.\n",
-        "\n    -o, --opref=OPREF     Specify prefix to replace default 'Hashes-<inputfile>'\n",
+        "\n    -s, --segmentsize=4G    Desired size of a single segment in bytes. Minimum\n",
+        "\n    -o, --opref=OPREF       Specify prefix to replace default\n",
+        "\n    -b, --bad-sectors=stop  What an unreadable sector does: stop (the default)\n",
         "\n    -d, --diffname=DIFFNAME  Alternative file name for diff file.\n",
         "\n    <hashfile>   Existing csv files with segment hashes.\n"}) {
     EXPECT_NE(r.out.find(line), std::string::npos) << line;
@@ -357,7 +358,7 @@ TEST_F(Generated, BashScriptCompletesCommandsFlagsAndHashNames) {
       {"ve", 1, "verify\n"},
       {"--v", 1, "--version\n"},
       {"calc --s", 2, "--segmentsize\n"},
-      {"calc -", 2, "--help\n--version\n--segmentsize\n--opref\n--jobs\n--whole\n--log\n"},
+      {"calc -", 2, "--help\n--version\n--segmentsize\n--opref\n--jobs\n--whole\n--log\n--bad-sectors\n"},
       {"verify --d", 2, "--diffname\n"},
       {"calc img.dd sha2", 3, "sha224\nsha256\n"},
       {"calc -s ''", 3, ""},

@@ -36,26 +36,31 @@ Hashes-<inputfile>-<hashtype>.csv.
 If file already exists it is overwritten.
 
 Flags:
-  -h, --help            Show context-sensitive help (also try --help-long and
-                        --help-man).
-  -v, --version         Show application version.
-  -s, --segmentsize=4G  Desired size of a single segment in bytes. Minimum 2M.
-                        Must be multiple of 512.
-                        May have a case-insensitive multiplier suffix: M
-                        (1024*1024), G (1024*1024*1024), and T. Example: -s 2G
-  -o, --opref=OPREF     Specify prefix to replace default 'Hashes-<inputfile>'
-                        prefix.
-  -j, --jobs=1          Number of segments hashed at once, each read at its own
-                        offset by a worker of its own. 1 (the default) reads the
-                        input once from start to end with a single reader. 0
-                        means one worker per core. Parallel reads speed up SSDs,
-                        NVMe drives and files in the page cache, but slow
-                        spinning disks down: keep 1 for them.
-  -w, --whole           Also calculate the digest of the whole image with each
-                        hashtype, in the same read, and print it after the
-                        summary.
-  -l, --log=FILE        Append a record of the run to log file FILE (created if
-                        missing, never truncated).
+  -h, --help              Show context-sensitive help (also try --help-long and
+                          --help-man).
+  -v, --version           Show application version.
+  -s, --segmentsize=4G    Desired size of a single segment in bytes. Minimum 2M.
+                          Must be multiple of 512.
+                          May have a case-insensitive multiplier suffix: M
+                          (1024*1024), G (1024*1024*1024), and T. Example: -s 2G
+  -o, --opref=OPREF       Specify prefix to replace default 'Hashes-<inputfile>'
+                          prefix.
+  -j, --jobs=1            Number of segments hashed at once, each read at its
+                          own offset by a worker of its own. 1 (the default)
+                          reads the input once from start to end with a single
+                          reader. 0 means one worker per core. Parallel reads
+                          speed up SSDs, NVMe drives and files in the page
+                          cache, but slow spinning disks down: keep 1 for them.
+  -w, --whole             Also calculate the digest of the whole image with each
+                          hashtype, in the same read, and print it after the
+                          summary.
+  -l, --log=FILE          Append a record of the run to log file FILE (created
+                          if missing, never truncated).
+  -b, --bad-sectors=stop  What an unreadable sector does: stop (the default)
+                          ends the run with an error naming the first unreadable
+                          sector; zero reads each unreadable sector as zeros in
+                          every digest, lists it in Unreadable-<inputfile>.csv
+                          beside the hash files and ends with exit code 3.
 
 Args:
   <inputfile>  Input file to calculate segment hashes over.
@@ -87,6 +92,12 @@ Flags:
                            and print it after the summary.
   -l, --log=FILE           Append a record of the run to log file FILE (created
                            if missing, never truncated).
+  -b, --bad-sectors=stop   What an unreadable sector does: stop (the default)
+                           ends the run with an error naming the first
+                           unreadable sector; zero reads it as zeros, and a
+                           segment that holds one is never counted as verified:
+                           it is written to the diff file with its unreadable
+                           sectors.
 
 Args:
   <inputfile>  Input file to verify segment hashes over.

@@ -5,6 +5,8 @@
 
 namespace {
 
+constexpr int64_t kBadSectorBytes = 512;
+
 uint8_t pattern(int64_t offset) {
   uint64_t x = static_cast<uint64_t>(offset) * 0x9E3779B97F4A7C15ull;
   return static_cast<uint8_t>((x >> 56) ^ (x >> 29) ^ static_cast<uint64_t>(offset));
@@ -68,9 +70,73 @@ readResult fakeInput::Read(std::span<uint8_t> buffer) {
   if (reaches(offered)) return fire(buffer);
   readResult r;
   int64_t n = std::clamp<int64_t>(size_ - pos_, 0, offered);
+  int64_t bad = firstBadByte(pos_, n);
+  if (bad >= 0) {
+    r.n = deliver(buffer, bad - pos_);
+    r.err = unreadableText();
+    r.unreadable = true;
+    return r;
+  }
   if (n == 0 && offered > 0) r.eof = true;
   r.n = deliver(buffer, n);
   return r;
+}
+
+readResult fakeInput::ReadAt(int64_t offset, std::span<uint8_t> buffer) {
+  {
+    std::lock_guard<std::mutex> lock(badMu_.mu);
+    readsAt_.push_back({offset, static_cast<int64_t>(buffer.size())});
+  }
+  readResult r;
+  int64_t n = std::clamp<int64_t>(size_ - offset, 0, static_cast<int64_t>(buffer.size()));
+  int64_t bad = firstBadByte(offset, n);
+  if (bad >= 0) {
+    n = bad - offset;
+    r.err = unreadableText();
+    r.unreadable = true;
+  }
+  r.eof = !r.err && n < static_cast<int64_t>(buffer.size());
+  for (int64_t i = 0; i < n; i++) buffer[static_cast<size_t>(i)] = byteAt(offset + i);
+  r.n = n;
+  return r;
+}
+
+// The first byte of [start, start + length) in a sector that fails this
+// read, or -1; the failure is counted against that sector.
+int64_t fakeInput::firstBadByte(int64_t start, int64_t length) {
+  std::lock_guard<std::mutex> lock(badMu_.mu);
+  if (length <= 0) return -1;
+  auto it = bad_.lower_bound(start / kBadSectorBytes);
+  if (it == bad_.end() || it->first * kBadSectorBytes >= start + length) return -1;
+  if (it->second > 0 && --it->second == 0) bad_.erase(it->first);
+  failedReads_++;
+  return std::max(start, it->first * kBadSectorBytes);
+}
+
+fakeInput& fakeInput::badSectors(int64_t first, int64_t last, int failures) {
+  std::lock_guard<std::mutex> lock(badMu_.mu);
+  for (int64_t s = first; s <= last; s++) bad_[s] = failures;
+  return *this;
+}
+
+fakeInput& fakeInput::logicalSector(int64_t bytes) {
+  logicalSector_ = bytes;
+  return *this;
+}
+
+int fakeInput::failedReads() {
+  std::lock_guard<std::mutex> lock(badMu_.mu);
+  return failedReads_;
+}
+
+std::vector<readCall> fakeInput::readsAt() {
+  std::lock_guard<std::mutex> lock(badMu_.mu);
+  return readsAt_;
+}
+
+deviceInfo fakeInput::Device() {
+  if (logicalSector_ == 0) return {};
+  return deviceInfo{deviceKind::blockDevice, size_, logicalSector_, ""};
 }
 
 bool fakeInput::reaches(int64_t offered) const {
@@ -136,6 +202,8 @@ class borrowedInput : public inputFile {
   readResult Read(std::span<uint8_t> buffer) override { return file_.Read(buffer); }
   seekResult Seek(int64_t offset, seekFrom whence) override { return file_.Seek(offset, whence); }
   statResult Stat() override { return file_.Stat(); }
+  readResult ReadAt(int64_t offset, std::span<uint8_t> buffer) override { return file_.ReadAt(offset, buffer); }
+  deviceInfo Device() override { return file_.Device(); }
 
  private:
   fakeInput& file_;

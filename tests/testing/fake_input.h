@@ -5,11 +5,19 @@
 //   fakeInput("image.dd", bytes).shortReadAt(10).errorAt(10, "read image.dd: I/O error")
 // Like a POSIX file, a read that reaches the natural end delivers what is
 // left and only the next read reports end of file.
+// Bad sectors are a script of their own, kept by sector (512 bytes), that
+// Read and ReadAt both meet: a read that reaches one delivers the bytes
+// before it and fails as a failing disk does ("read NAME: Input/output
+// error", unreadable). A sticky sector fails every read; a transient one
+// fails that many reads that reach it first, and reads after that:
+//   fakeInput::patterned("disk.dd", 8 * MiB).badSectors(100, 103).badSectors(9000, 9000, 1)
 #pragma once
 
 #include <cstdint>
 #include <deque>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <span>
 #include <string>
 #include <vector>
@@ -53,6 +61,18 @@ class fakeInput : public inputFile {
   fakeInput& statusIs(fileStatus status);
   // Stat fails with text.
   fakeInput& statFails(std::string text);
+  // Sectors first to last cannot be read: for ever (kSticky), or by the
+  // first `failures` reads that reach each of them.
+  static constexpr int kSticky = -1;
+  fakeInput& badSectors(int64_t first, int64_t last, int failures = kSticky);
+  // Device() reports a drive of this logical sector.
+  fakeInput& logicalSector(int64_t bytes);
+  // The text of a bad sector's failure.
+  std::string unreadableText() const { return "read " + name_ + ": Input/output error"; }
+  // Reads (Read and ReadAt) that a bad sector failed.
+  int failedReads();
+  // The calls of ReadAt, in the order made.
+  std::vector<readCall> readsAt();
 
   const std::vector<readCall>& reads() const { return reads_; }
   const std::vector<seekCall>& seeks() const { return seeks_; }
@@ -63,6 +83,9 @@ class fakeInput : public inputFile {
   readResult Read(std::span<uint8_t> buffer) override;
   seekResult Seek(int64_t offset, seekFrom whence) override;
   statResult Stat() override;
+  // Safe on several threads at once; the fault script is Read's only.
+  readResult ReadAt(int64_t offset, std::span<uint8_t> buffer) override;
+  deviceInfo Device() override;
 
  private:
   enum class faultKind { shortRead, endOfFile, error, sizeChange };
@@ -78,6 +101,7 @@ class fakeInput : public inputFile {
   readResult fire(std::span<uint8_t> buffer);
   int64_t deliver(std::span<uint8_t> buffer, int64_t n);
   uint8_t byteAt(int64_t offset) const;
+  int64_t firstBadByte(int64_t start, int64_t length);
 
   std::string name_;
   std::string bytes_;
@@ -91,6 +115,18 @@ class fakeInput : public inputFile {
   std::deque<fault> script_;
   std::vector<readCall> reads_;
   std::vector<seekCall> seeks_;
+  // A fake is copied with its script; each copy has a lock of its own.
+  struct lock {
+    std::mutex mu;
+    lock() = default;
+    lock(const lock&) {}
+    lock& operator=(const lock&) { return *this; }
+  };
+  lock badMu_;  // guards the bad sectors, the positioned reads and the count
+  std::map<int64_t, int> bad_;  // sector -> failures left (kSticky: for ever)
+  std::vector<readCall> readsAt_;
+  int failedReads_ = 0;
+  int64_t logicalSector_ = 0;
 };
 
 // An inputFile for code that takes ownership of its files; it reads from
