@@ -62,7 +62,10 @@ class posixSectorDevice : public sectorDevice {
     do {
       n = ::pread(fd_, buffer.data(), buffer.size(), static_cast<off_t>(offset));
     } while (n < 0 && errno == EINTR);
-    if (n < 0) r.err = osError("read", name_, errno);
+    if (n < 0) {
+      r.unreadable = mediaError(errno);
+      r.err = osError("read", name_, errno);
+    }
     if (n == 0) r.eof = true;
     if (n > 0) r.n = n;
     return r;

@@ -74,6 +74,7 @@ class win32SectorDevice : public sectorDevice {
       DWORD code = GetLastError();
       r.eof = code == ERROR_HANDLE_EOF;
       if (!r.eof) r.err = osError("read", name_, code);
+      r.unreadable = !r.eof && mediaError(code);
     } else {
       r.n = got;
       r.eof = got == 0;

@@ -88,6 +88,7 @@ class alignedInput : public inputFile {
       readResult part = readPart(offset + r.n, rest, bounce);
       r.n += part.n;
       r.err = part.err;
+      r.unreadable = part.unreadable;
       if (part.n == 0 || part.eof) {
         r.eof = r.n == 0 && !r.err;
         break;

@@ -30,6 +30,7 @@ class posixInputFile : public inputFile {
       ssize_t n = ::read(fd_, buffer.data() + r.n, buffer.size() - static_cast<size_t>(r.n));
       if (n < 0 && errno == EINTR) continue;
       if (n < 0) {
+        r.unreadable = mediaError(errno);
         r.err = osError("read", name_, errno);
         break;
       }
@@ -52,6 +53,7 @@ class posixInputFile : public inputFile {
                           static_cast<off_t>(offset + r.n));
       if (n < 0 && errno == EINTR) continue;
       if (n < 0) {
+        r.unreadable = mediaError(errno);
         r.err = osError("read", name_, errno);
         break;
       }

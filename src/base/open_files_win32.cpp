@@ -33,6 +33,7 @@ class win32InputFile : public inputFile {
         DWORD code = GetLastError();
         end = code == ERROR_HANDLE_EOF || code == ERROR_BROKEN_PIPE;
         if (!end) r.err = osError("read", name_, code);
+        r.unreadable = !end && mediaError(code);
       } else {
         end = got == 0;
         r.n += got;
@@ -94,6 +95,7 @@ class win32InputFile : public inputFile {
           r.eof = true;
         } else {
           r.err = osError("read", name_, code);
+          r.unreadable = mediaError(code);
         }
         break;
       }

@@ -13,6 +13,8 @@ std::string osError(const char* op, const std::string& path, int code) {
   return std::string(op) + " " + path + ": " + std::strerror(code);
 }
 
+bool mediaError(int code) { return code == EIO || code == EBADMSG; }
+
 Error closeOnce(int& fd, const std::string& name) {
   if (fd < 0) return osError("close", name, EBADF);
   int closing = fd;

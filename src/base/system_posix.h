@@ -15,6 +15,11 @@ namespace platform {
 // "OP PATH: reason" with the system's text for code.
 std::string osError(const char* op, const std::string& path, int code);
 
+// True for a read failure of the medium itself (EIO; EBADMSG, a checksum
+// that fails): the bytes at the offset reached cannot be read, while the
+// file stays usable (readResult::unreadable).
+bool mediaError(int code);
+
 // Closes fd once; a second Close of the same file is an error, as with the
 // system's own descriptors.
 Error closeOnce(int& fd, const std::string& name);

@@ -59,6 +59,25 @@ std::string systemMessage(DWORD code) {
   return message;
 }
 
+// Codes that not every SDK's headers name.
+constexpr DWORD kDataChecksumError = 323;    // ERROR_DATA_CHECKSUM_ERROR
+constexpr DWORD kDeviceHardwareError = 483;  // ERROR_DEVICE_HARDWARE_ERROR
+
+bool mediaError(DWORD code) {
+  switch (code) {
+    case ERROR_CRC:
+    case ERROR_SECTOR_NOT_FOUND:
+    case ERROR_READ_FAULT:
+    case ERROR_IO_DEVICE:
+    case kDeviceHardwareError:
+    case ERROR_DISK_CORRUPT:
+    case kDataChecksumError:
+      return true;
+    default:
+      return false;
+  }
+}
+
 std::string osError(const char* op, const std::string& path, DWORD code) {
   return std::string(op) + " " + path + ": " + systemMessage(code);
 }

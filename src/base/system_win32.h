@@ -35,6 +35,12 @@ std::string systemMessage(DWORD code);
 // "OP PATH: reason" with the system's message for code.
 std::string osError(const char* op, const std::string& path, DWORD code);
 
+// True for a read failure of the medium itself (ERROR_CRC,
+// ERROR_SECTOR_NOT_FOUND, ERROR_IO_DEVICE and the like): the bytes at the
+// offset reached cannot be read, while the file or drive stays usable
+// (readResult::unreadable).
+bool mediaError(DWORD code);
+
 inline bool isValid(HANDLE h) { return h != nullptr && h != INVALID_HANDLE_VALUE; }
 
 // Closes h once; later calls report an invalid handle, as a second close

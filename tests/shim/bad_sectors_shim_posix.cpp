@@ -6,7 +6,7 @@
 //   QUARNEL_SHIM_FILE     the file (any path of it: compared by device and inode)
 //   QUARNEL_SHIM_SECTORS  "S", "S-T" or "S-T:K" joined by commas: sticky
 //                         sectors, or ones that fail the first K reads that
-//                         reach each of them
+//                         reach each of them ("0:0": none, the shim's cost only)
 // Everything else passes through untouched.
 #include <dlfcn.h>
 #include <errno.h>
@@ -50,7 +50,7 @@ void parseSectors(const char* text, std::map<int64_t, int>& bad) {
     int64_t first = std::strtoll(item.c_str(), &rest, 10);
     int64_t last = *rest == '-' ? std::strtoll(rest + 1, &rest, 10) : first;
     int failures = *rest == ':' ? std::atoi(rest + 1) : -1;
-    for (int64_t s = first; s <= last; s++) bad[s] = failures;
+    for (int64_t s = first; s <= last && failures != 0; s++) bad[s] = failures;
   }
 }
 
@@ -74,14 +74,19 @@ shim& state() {
   return *s;
 }
 
-bool chosen(shim& s, int fd) {
+// The size of the chosen file open on fd (for a device, no limit), or -1
+// for any other file.
+int64_t chosenSize(shim& s, int fd) {
   struct stat st;
-  return s.active && ::fstat(fd, &st) == 0 && st.st_dev == s.device && st.st_ino == s.inode;
+  if (!s.active || ::fstat(fd, &st) != 0 || st.st_dev != s.device || st.st_ino != s.inode) return -1;
+  return S_ISREG(st.st_mode) ? st.st_size : INT64_MAX;
 }
 
 // How many of n bytes at offset may be read: n, the bytes before the first
 // bad sector reached, or -1 when the read starts in one (it then fails).
-int64_t allowed(shim& s, int64_t offset, int64_t n) {
+// Past the end of a file a read meets the end, as it would.
+int64_t allowed(shim& s, int64_t offset, int64_t n, int64_t size) {
+  if (offset >= size) return n;
   std::lock_guard<std::mutex> lock(s.mu);
   auto it = s.bad.lower_bound(offset / kSector);
   if (n <= 0 || it == s.bad.end() || it->first * kSector >= offset + n) return n;
@@ -93,8 +98,9 @@ int64_t allowed(shim& s, int64_t offset, int64_t n) {
 
 ssize_t positioned(preadFunc real, int fd, void* buf, size_t n, off_t offset) {
   shim& s = state();
-  if (!chosen(s, fd)) return real(fd, buf, n, offset);
-  int64_t may = allowed(s, offset, static_cast<int64_t>(n));
+  int64_t size = chosenSize(s, fd);
+  if (size < 0) return real(fd, buf, n, offset);
+  int64_t may = allowed(s, offset, static_cast<int64_t>(n), size);
   if (may < 0) {
     errno = EIO;
     return -1;
@@ -114,10 +120,11 @@ ssize_t pread64(int fd, void* buf, size_t n, off_t offset) {
 
 ssize_t read(int fd, void* buf, size_t n) {
   shim& s = state();
-  if (!chosen(s, fd)) return s.realRead(fd, buf, n);
+  int64_t size = chosenSize(s, fd);
+  if (size < 0) return s.realRead(fd, buf, n);
   off_t offset = ::lseek(fd, 0, SEEK_CUR);
   if (offset < 0) return s.realRead(fd, buf, n);
-  int64_t may = allowed(s, offset, static_cast<int64_t>(n));
+  int64_t may = allowed(s, offset, static_cast<int64_t>(n), size);
   if (may < 0) {
     errno = EIO;
     return -1;
