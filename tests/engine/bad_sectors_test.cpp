@@ -84,7 +84,8 @@ struct hashed {
 };
 
 hashed hashImage(inputFile& image, int jobs, badSectorPolicy policy, const std::vector<std::string>& names) {
-  std::vector<hashContainer> containers = getHashContainersByNames(names);
+  std::vector<hashContainer> containers;
+  EXPECT_EQ(getHashContainersByNames(names, &containers), std::nullopt);
   firstError errs;
   taskGroup tasks;
   std::vector<chanPtr<segment>> out = hashRanges(tasks, errs, image, jobs, containers,
