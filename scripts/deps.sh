@@ -2,7 +2,7 @@
 # The Debian packages quarnel needs, in one place, by group:
 #   build    compiler, CMake, OpenSSL's libcrypto
 #   test     GoogleTest and the tools the end-to-end tests run
-#   bench    Google Benchmark
+#   bench    Google Benchmark, and time and openssl for the bench scripts
 #   windows  the mingw-w64 cross build with libgcrypt, and Wine for its tests
 #   package  what `make package` and its check use
 #   fuzz     clang with libFuzzer and the sanitizer runtimes
@@ -15,7 +15,7 @@ set -euo pipefail
 declare -A groups=(
   [build]="build-essential cmake libssl-dev nlohmann-json3-dev"
   [test]="libgtest-dev man-db groff-base zsh bash mount util-linux libxml2-utils python3-jsonschema chromium"
-  [bench]="libbenchmark-dev"
+  [bench]="libbenchmark-dev time openssl"
   [windows]="g++-mingw-w64-x86-64-posix libgcrypt-mingw-w64-dev wine wine64 locales zip"
   [package]="dpkg-dev file lintian man-db"
   [fuzz]="clang libclang-rt-14-dev"

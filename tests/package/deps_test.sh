@@ -6,10 +6,14 @@
 # package named is one that apt knows, when apt has package lists.
 set -euo pipefail
 src=$(realpath "$(dirname "$0")/../..")
-deps=$src/scripts/deps.sh
 scratch=$(mktemp -d)
 chmod 755 "$scratch"
 trap 'rm -rf "$scratch"' EXIT
+# A copy that the unprivileged user can reach wherever the clone lies (a
+# folder under /root is closed to it).
+deps=$scratch/deps.sh
+cp "$src/scripts/deps.sh" "$deps"
+chmod 755 "$deps"
 failures=0
 check() {  # name, expected, actual
   if [ "$2" = "$3" ]; then echo "ok: $1"; else
@@ -21,7 +25,9 @@ mkdir "$scratch/bin"
 printf '#!/bin/sh\nexit 1\n' >"$scratch/bin/dpkg-query"
 chmod 755 "$scratch/bin/dpkg-query"
 fresh="PATH=$scratch/bin:$PATH"
-buildTest="build-essential cmake libssl-dev libgtest-dev man-db groff-base zsh bash mount util-linux"
+buildTest="build-essential cmake libssl-dev nlohmann-json3-dev libgtest-dev man-db groff-base zsh bash mount util-linux
+libxml2-utils python3-jsonschema chromium"
+buildTest=$(echo $buildTest)
 
 asRoot() { env "$fresh" "$@"; }
 asUser() {
@@ -41,7 +47,7 @@ check "user dry run prints the sudo line" "Missing Debian packages; install them
 status=0; asUser "$deps" build >/dev/null 2>&1 || status=$?
 check "user without dry run stops" 1 "$status"
 out=$(asRoot "$deps" --dry-run build build 2>&1 | tail -n 1)
-check "a package is named once" "apt-get install -y build-essential cmake libssl-dev" "$out"
+check "a package is named once" "apt-get install -y build-essential cmake libssl-dev nlohmann-json3-dev" "$out"
 status=0; "$deps" --dry-run nonsense >/dev/null 2>&1 || status=$?
 check "an unknown group is refused" 2 "$status"
 # With the machine's own dpkg-query: nothing to print once all is there.
