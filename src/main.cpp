@@ -9,11 +9,6 @@
 
 namespace {
 
-// Exit codes count segments that did not verify (differing, unusable or
-// unreadable); 255 is kept for fatal reports. calc ends with 0, or with
-// kUnreadableExitCode after reading sectors as zeros.
-constexpr int64_t kMaxDiffExitCode = 254;
-
 // The normal end of a logged run; a record that cannot be written is fatal.
 void endLog(caseLog* log, int exitCode) {
   if (log) checkErr(log->end("completed", exitCode));
@@ -42,8 +37,7 @@ int runVerify(verifyArgs& args, caseLog* log) {
   if (log) checkErr(logVerifyStart(*log, args));
   verifyResult result;
   reportIfFailed(verify(args, true, &result));
-  int64_t failed = notVerified(result);
-  int code = static_cast<int>(failed < kMaxDiffExitCode ? failed : kMaxDiffExitCode);
+  int code = verifyExitCode(result);
   if (log) logVerifyEnd(*log, result);
   endLog(log, code);
   return code;

@@ -13,6 +13,7 @@
 #include "cli/definition.h"
 #include "cli/output_names.h"
 #include "engine/hash_ranges.h"
+#include "reports/report_format.h"
 
 namespace {
 
@@ -52,6 +53,24 @@ void checkLogPath(const std::string& log, const std::vector<std::string>& others
     }
   }
   checkFileCreation(log);
+}
+
+// Reports are written like the other outputs: in a known format, into a
+// folder that exists, under a name that leads to no input, no other output
+// and not to the log.
+void checkReports(const std::vector<std::string>& reports, std::vector<std::string> others) {
+  for (const std::string& report : reports) {
+    if (!reportFormatOf(report)) {
+      fatalf("unknown report format for %s: use %s", report.c_str(), knownReportExtensions().c_str());
+    }
+    for (const std::string& other : others) {
+      if (report == other || platform::sameFile(report, other) || platform::sameFile(report + ".partial", other)) {
+        fatalf("report file %s is also %s, refusing to overwrite it.", report.c_str(), other.c_str());
+      }
+    }
+    checkOutputFile(report);
+    others.push_back(report);
+  }
 }
 
 std::vector<std::string> outputNames(const std::string& prefix,
@@ -99,6 +118,8 @@ std::unique_ptr<calcArgs> finishCalc(commandLine& line) {
   if (!unreadableMapName(line).empty()) others.push_back(unreadableMapName(line));
   others.push_back(line.calcInput->Name());
   checkLogPath(line.calcLogPath, others);
+  if (!line.calcLogPath.empty()) others.push_back(line.calcLogPath);
+  checkReports(line.calcReports, others);
   checkErr(wholeDigestRefusal(line.calcWhole, line.calcJobs->jobs()));
   for (const std::string& name : hashNames) checkOutputFile(outputFileName(prefix, name));
   if (!unreadableMapName(line).empty()) checkOutputFile(unreadableMapName(line));
@@ -106,6 +127,7 @@ std::unique_ptr<calcArgs> finishCalc(commandLine& line) {
   setUnreadableMap(*args, line);
   args->whole = line.calcWhole;
   args->logPath = line.calcLogPath;
+  args->reportPaths = line.calcReports;
   args->segmentSize = line.calcSegmentSize->bytes();
   args->input = std::move(line.calcInput);
   args->hashNames = std::move(hashNames);
@@ -168,14 +190,17 @@ std::unique_ptr<verifyArgs> finishVerify(commandLine& line) {
   checkForensicFileExtensions(*line.verifyInput);
   fileIsNonEmptyFile(*line.verifyHashesFile, "<hashfile>", kVerifyDirError, kVerifyEmptyError);
   fileHasRightStructure(*line.verifyHashesFile, "file with segment hashes is invalid");
-  checkLogPath(line.verifyLogPath,
-               {line.verifyInput->Name(), line.verifyHashesFile->Name(), diffName});
+  std::vector<std::string> others = {line.verifyInput->Name(), line.verifyHashesFile->Name(), diffName};
+  checkLogPath(line.verifyLogPath, others);
+  if (!line.verifyLogPath.empty()) others.push_back(line.verifyLogPath);
+  checkReports(line.verifyReports, others);
   checkErr(wholeDigestRefusal(line.verifyWhole, line.verifyJobs->jobs()));
   platform::fileCheck check =
       diffFileCheck(diffName, idOf(*line.verifyInput), idOf(*line.verifyHashesFile));
   auto args = std::make_unique<verifyArgs>();
   args->whole = line.verifyWhole;
   args->logPath = line.verifyLogPath;
+  args->reportPaths = line.verifyReports;
   args->input = std::move(line.verifyInput);
   args->jobs = line.verifyJobs->jobs();
   args->badSectors = line.verifyBadSectors->policy();
@@ -200,8 +225,15 @@ parsedArgs parseArgs(int argc, char** argv) {
   if (result.exit) exitWith(*result.exit);
   if (result.err) fatalf("%s, try --help", result.err->c_str());
   parsedArgs parsed;
-  if (result.command == "calc") parsed.calc = finishCalc(line);
-  if (result.command == "verify") parsed.verify = finishVerify(line);
+  runOrigin origin{kProgramName, kProgramVersion, "", std::vector<std::string>(argv, argv + argc)};
+  if (result.command == "calc") {
+    parsed.calc = finishCalc(line);
+    parsed.calc->origin = origin;
+  }
+  if (result.command == "verify") {
+    parsed.verify = finishVerify(line);
+    parsed.verify->origin = origin;
+  }
   return parsed;
 }
 

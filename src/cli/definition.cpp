@@ -58,6 +58,11 @@ flags::option badSectorsOption(const char* help, std::shared_ptr<badSectorsValue
           .valueName = "stop|zero", .value = policy};
 }
 
+const char* const kReportHelp =
+    "Also write a report of the run to FILE, in the format its extension names: .xml or .dfxml "
+    "(Digital Forensics XML), .json, or .html (one page with a map of the image). May be given "
+    "more than once.";
+
 flags::option jobsOption(std::shared_ptr<jobsValue> jobs) {
   return {.name = "jobs", .shortName = 'j', .help = kJobsHelp, .defaultText = "1", .value = jobs};
 }
@@ -77,6 +82,11 @@ flags::option logOption(std::string& logPath) {
           .value = holder<flags::stringValue>(logPath)};
 }
 
+flags::option reportOption(std::vector<std::string>& paths) {
+  return {.name = "report", .shortName = 'r', .help = kReportHelp, .valueName = "FILE", .repeatable = true,
+          .value = holder<flags::stringListValue>(paths)};
+}
+
 flags::command calcCommand(commandLine& line) {
   return {
       .name = "calc",
@@ -93,7 +103,8 @@ flags::command calcCommand(commandLine& line) {
                   jobsOption(line.calcJobs),
                   wholeOption(kCalcWholeHelp, line.calcWhole),
                   logOption(line.calcLogPath),
-                  badSectorsOption(kCalcBadSectorsHelp, line.calcBadSectors)},
+                  badSectorsOption(kCalcBadSectorsHelp, line.calcBadSectors),
+                  reportOption(line.calcReports)},
       .args = {{.name = "inputfile",
                 .help = "Input file to calculate segment hashes over.",
                 .required = true,
@@ -118,7 +129,8 @@ flags::command verifyCommand(commandLine& line) {
                   jobsOption(line.verifyJobs),
                   wholeOption(kVerifyWholeHelp, line.verifyWhole),
                   logOption(line.verifyLogPath),
-                  badSectorsOption(kVerifyBadSectorsHelp, line.verifyBadSectors)},
+                  badSectorsOption(kVerifyBadSectorsHelp, line.verifyBadSectors),
+                  reportOption(line.verifyReports)},
       .args = {{.name = "inputfile",
                 .help = "Input file to verify segment hashes over.",
                 .required = true,

@@ -5,6 +5,9 @@
 #include "base/strings.h"
 #include "base/tasks.h"
 #include "commands/calc_tasks.h"
+#include "commands/report_facts.h"
+#include "commands/report_ranges.h"
+#include "commands/run_reports.h"
 #include "commands/whole_image.h"
 #include "engine/hash_ranges.h"
 #include "engine/hash_registry.h"
@@ -60,10 +63,34 @@ void syncAndClose(firstError& errs, outputList& outputs) {
   }
 }
 
-std::string keptNote(const outputList& outputs) {
+std::string keptNote(const outputList& outputs, const runReports& reports) {
   std::vector<std::string> names;
   for (const std::unique_ptr<outputFile>& output : outputs) names.push_back(output->Name());
-  return " (incomplete hash files kept: " + joinStrings(names, ", ") + ")";
+  std::string note = " (incomplete hash files kept: " + joinStrings(names, ", ");
+  if (!reports.empty()) note += "; reports of the failure: " + joinStrings(reports.partialNames(), ", ");
+  return note + ")";
+}
+
+// The reports list the segments as the hash files hold them, read back:
+// every whole line written, also when the run failed.
+Error endReports(runReports& reports, runFacts& facts, const Error& failure, calcArgs& args,
+                 const outputList& outputs, const calcResult& result) {
+  if (reports.empty()) return std::nullopt;
+  std::vector<std::string> written;
+  for (size_t i = 0; i < args.hashNames.size(); i++) written.push_back(outputs[i]->Name());
+  Error err = reportHashedRanges(reports, written, args.hashNames, facts.image.size);
+  for (size_t i = 0; i < written.size(); i++) {
+    std::string role = "output " + std::to_string(i + 1);
+    facts.outputs.push_back(outputFactOf(role, args.finishedFileName(args.hashNames[i]), written[i]));
+  }
+  if (outputs.size() > written.size()) {
+    facts.outputs.push_back(outputFactOf("unreadable map", args.unreadableFileName, outputs.back()->Name()));
+  }
+  for (const sectorRun& run : result.unreadable) facts.unreadable.push_back({run.first, run.last});
+  wholeFacts(facts, result.wholes);
+  endFacts(facts, failure ? failure : err, calcExitCode(result));
+  Error ended = reports.end(facts);
+  return err ? err : ended;
 }
 
 Error publish(calcArgs& args, calcResult* result) {
@@ -97,14 +124,21 @@ commandStatus calc(calcArgs& args, bool showProgress, calcResult* result) {
   progressCallbacks display = getProgress(showProgress, size);
   outputList outputs;
   if (Error err = createOutputs(args, &outputs)) return reportOnNewLine(*err);
+  runReports reports;
+  if (Error err = reports.create(args.reportPaths)) return reportOnNewLine(*err);
+  runFacts facts = calcStartFacts(args, size);
+  reports.begin(facts);
 
   // The tasks have all ended before the first error is reported: every
   // segment finished before it has been written.
   firstError errs;
   runPipelines(errs, args, size, containers, display, outputs, result);
   syncAndClose(errs, outputs);
-  if (Error err = errs.error()) return reportOnNewLine(*err + keptNote(outputs));
+  Error reported = endReports(reports, facts, errs.error(), args, outputs, *result);
+  if (Error err = errs.error()) return reportOnNewLine(*err + keptNote(outputs, reports));
+  if (reported) return reportOnNewLine(*reported + keptNote(outputs, reports));
   if (Error err = publish(args, result)) return reportOnNewLine(*err);
+  if (Error err = reports.publish()) return reportOnNewLine(*err);
   display.finishProgress(summaryOf(args, *result));
   return std::nullopt;
 }

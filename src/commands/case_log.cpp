@@ -5,41 +5,12 @@
 
 #include "base/fatal.h"
 #include "base/file_system.h"
-#include "base/path_names.h"
 #include "base/host.h"
-#include "engine/hash_registry.h"
-#include "results/hex.h"
+#include "base/path_names.h"
+#include "commands/read_back.h"
 #include "engine/segment.h"
 
 namespace {
-
-constexpr size_t kReadBackBlock = 1 << 20;
-
-struct fileFacts {
-  int64_t size = 0;
-  std::string sha256;
-  Error err;
-};
-
-// Reads the file back from disk, so that the digest is of what was written.
-fileFacts readBack(const std::string& path) {
-  fileFacts facts;
-  std::unique_ptr<inputFile> file = platform::openRead(path, &facts.err);
-  if (facts.err) return facts;
-  std::unique_ptr<digestEngine> sha256 = newDigestEngine(digestAlgorithm::sha256);
-  std::vector<uint8_t> block(kReadBackBlock);
-  for (;;) {
-    readResult r = file->Read(block);
-    if (r.err) facts.err = r.err;
-    if (!facts.err && r.n > 0) facts.err = sha256->write(std::span(block).first(static_cast<size_t>(r.n)));
-    if (facts.err || r.eof || r.n <= 0) break;
-    facts.size += r.n;
-  }
-  std::vector<uint8_t> digest;
-  if (!facts.err) facts.err = sha256->sum(&digest);
-  if (!facts.err) facts.sha256 = hexEncode(digest);
-  return facts;
-}
 
 // A partial last sector counts as whole.
 int64_t sectorsOf(int64_t bytes) { return (bytes + kSectorSize - 1) / kSectorSize; }

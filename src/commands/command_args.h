@@ -11,6 +11,7 @@
 #include "base/error.h"
 #include "base/files.h"
 #include "engine/bad_sectors.h"
+#include "reports/report_facts.h"
 
 // calc computes at most this many digests in one pass.
 constexpr size_t kMostHashNames = 2;
@@ -36,6 +37,8 @@ struct calcArgs {
   std::function<std::unique_ptr<outputFile>(Error* err)> createUnreadableFile;
   std::string unreadableFileName;  // its finished name
   std::function<Error()> publishUnreadableFile;
+  std::vector<std::string> reportPaths;  // --report files, in the order given
+  runOrigin origin;
 };
 
 struct verifyArgs {
@@ -48,4 +51,6 @@ struct verifyArgs {
   bool whole = false;   // also the whole image's digest when the ranges cover it
   std::string logPath;  // the case log to append to; empty: none
   badSectorPolicy badSectors = badSectorPolicy::stop;
+  std::vector<std::string> reportPaths;  // --report files, in the order given
+  runOrigin origin;
 };

@@ -58,8 +58,9 @@ std::string startMismatch(const segment& expected, const segment& computed) {
 // comparison is to stop: the computed segments ended on a failure, or a
 // failure here, recorded in errs.
 bool compareNext(const segment& expected, channel<segment>& computedChan, diffFile& diff, firstError& errs,
-                 compareResult& r) {
+                 compareResult& r, const judgedFunc& judged) {
   if (expected.err) {
+    if (judged) judged(expected, nullptr);
     r.errors++;
     return !errs.check(diff.errorLine(*expected.err));
   }
@@ -70,6 +71,7 @@ bool compareNext(const segment& expected, channel<segment>& computedChan, diffFi
     errs.set(startMismatch(expected, computed));
     return false;
   }
+  if (judged) judged(expected, &computed);
   sectorRange sectors = bytesToSectors(expected.start, expected.length);
   // A digest over zeros proves nothing about the sectors the zeros stand for.
   if (!computed.unreadable.empty()) {
@@ -96,11 +98,11 @@ void drain(channel<segment>& a, channel<segment>& b) {
 }  // namespace
 
 compareResult verifySegments(const createFunc& createOutput, chanPtr<segment> calculatorChan,
-                             chanPtr<segment> fileChan, firstError& errs) {
+                             chanPtr<segment> fileChan, firstError& errs, const judgedFunc& judged) {
   compareResult r;
   diffFile diff(createOutput);
   while (std::optional<segment> expected = fileChan->receive()) {
-    if (!compareNext(*expected, *calculatorChan, diff, errs, r)) break;
+    if (!compareNext(*expected, *calculatorChan, diff, errs, r, judged)) break;
   }
   drain(*fileChan, *calculatorChan);
   r.diffsFname = diff.name();

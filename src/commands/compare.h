@@ -27,5 +27,10 @@ struct compareResult {
 // failure here (the diff file, a segment out of step) is recorded in errs,
 // the segments left on both channels are taken unread, and the result
 // counts so far.
+// Told of every line of the hash file as it is judged: the expected segment
+// and the computed one, or nullptr for an unusable line.
+using judgedFunc = std::function<void(const segment& expected, const segment* computed)>;
+
 compareResult verifySegments(const std::function<std::unique_ptr<outputFile>(Error* err)>& createOutput,
-                             chanPtr<segment> calculatorChan, chanPtr<segment> fileChan, firstError& errs);
+                             chanPtr<segment> calculatorChan, chanPtr<segment> fileChan, firstError& errs,
+                             const judgedFunc& judged = nullptr);

@@ -7,6 +7,9 @@
 #include "commands/compare.h"
 #include "commands/coverage.h"
 #include "commands/hash_file_reader.h"
+#include "commands/report_facts.h"
+#include "commands/report_ranges.h"
+#include "commands/run_reports.h"
 #include "commands/whole_image.h"
 #include "engine/hash_ranges.h"
 #include "engine/hash_registry.h"
@@ -43,6 +46,26 @@ std::string summaryOf(const verifyArgs& args, const compareResult& r) {
   return s;
 }
 
+std::string reportsNote(const runReports& reports) {
+  if (reports.empty()) return "";
+  return " (reports of the failure: " + joinStrings(reports.partialNames(), ", ") + ")";
+}
+
+// The facts that only the end knows, then every report completed.
+Error endReports(runReports& reports, runFacts& facts, const Error& failure, const verifyResult& result) {
+  if (reports.empty()) return std::nullopt;
+  facts.listed = result.computed + result.errors;
+  facts.different = result.diffs;
+  facts.unreadableSegments = result.unreadableSegments;
+  for (const sectorRun& run : result.unreadable) facts.unreadable.push_back({run.first, run.last});
+  facts.unusable = result.errors;
+  facts.coveredBytes = result.coveredBytes;
+  if (!result.diffsFname.empty()) facts.outputs.push_back(outputFactOf("diff file", result.diffsFname, result.diffsFname));
+  if (result.whole) wholeFacts(facts, {*result.whole});
+  endFacts(facts, failure, verifyExitCode(result));
+  return reports.end(facts);
+}
+
 }  // namespace
 
 commandStatus verify(verifyArgs& args, bool showProgress, verifyResult* result) {
@@ -52,6 +75,19 @@ commandStatus verify(verifyArgs& args, bool showProgress, verifyResult* result) 
   int64_t dataSize = 0;
   if (Error err = fileSize(*args.input, &dataSize)) return reportAsIs(*err);
   progressCallbacks display = getProgress(showProgress, dataSize);
+  runReports reports;
+  if (Error err = reports.create(args.reportPaths)) return reportAsIs(*err);
+  runFacts facts;
+  int64_t line = 0;
+  judgedFunc judged;
+  if (!reports.empty()) {
+    facts = verifyStartFacts(args, dataSize);
+    facts.algorithms = {hc.name};
+    reports.begin(facts);
+    judged = [&](const segment& expected, const segment* computed) {
+      reports.range(judgedRange(expected, computed, ++line, hc.name, dataSize));
+    };
+  }
 
   // A read failure or an interruption is reported once every task has ended.
   firstError errs;
@@ -68,10 +104,9 @@ commandStatus verify(verifyArgs& args, bool showProgress, verifyResult* result) 
                                                args.badSectors)[0];
   auto seen = std::make_shared<coverage>();
   chanPtr<segment> calculated = countSegments(tasks, hashed, seen);
-  compareResult r = verifySegments(args.createOutputFile, calculated, fileSegments, errs);
+  compareResult r = verifySegments(args.createOutputFile, calculated, fileSegments, errs, judged);
   std::vector<wholeDigest> whole = collectWholeDigests(wholes);
   tasks.wait();
-  if (Error err = errs.error()) return reportOnNewLine(*err);
 
   *result = verifyResult{.computed = seen->segments(),
                          .diffs = r.diffs,
@@ -84,11 +119,13 @@ commandStatus verify(verifyArgs& args, bool showProgress, verifyResult* result) 
                          .badSectors = args.badSectors,
                          .unreadableSegments = r.unreadableSegments,
                          .unreadable = r.unreadable};
+  for (const wholeDigest& d : whole) result->whole = d;
+  Error reported = endReports(reports, facts, errs.error(), *result);
+  if (Error err = errs.error()) return reportOnNewLine(*err + reportsNote(reports));
+  if (reported) return reportOnNewLine(*reported + reportsNote(reports));
+  if (Error err = reports.publish()) return reportOnNewLine(*err);
   std::string summary = summaryOf(args, r);
-  for (const wholeDigest& d : whole) {
-    result->whole = d;
-    summary.append("\n").append(wholeDigestLine(d));
-  }
+  for (const wholeDigest& d : whole) summary.append("\n").append(wholeDigestLine(d));
   display.finishProgress(summary);
   return std::nullopt;
 }

@@ -33,6 +33,13 @@ struct verifyResult {
 // verified.
 inline int64_t notVerified(const verifyResult& r) { return r.diffs + r.unreadableSegments + r.errors; }
 
+// Exit codes count segments that did not verify (differing or unusable
+// lines); 255 is kept for fatal reports.
+inline constexpr int64_t kMaxDiffExitCode = 254;
+inline int verifyExitCode(const verifyResult& r) {
+  return static_cast<int>(notVerified(r) < kMaxDiffExitCode ? notVerified(r) : kMaxDiffExitCode);
+}
+
 // Fills *result; a failure comes back for the report, once every task has
 // ended.
 commandStatus verify(verifyArgs& args, bool showProgress, verifyResult* result);

@@ -51,7 +51,7 @@ valueHolder* holderOf(const element& e) {
 Error applyValues(const matchResult& m) {
   std::set<const option*> seen;
   for (const element& e : m.elements) {
-    if (e.opt && !seen.insert(e.opt).second) {
+    if (e.opt && !e.opt->repeatable && !seen.insert(e.opt).second) {
       return "flag '" + e.opt->name + "' cannot be repeated";
     }
     valueHolder* holder = holderOf(e);

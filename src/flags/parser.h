@@ -36,6 +36,7 @@ struct option {
   bool isBool = false;  // takes no value; the holder receives "true"
   std::string valueName{};  // shown as --name=VALUENAME; empty: the name in capitals
   bool hidden = false;
+  bool repeatable = false;  // may be given more than once; the holder gets each value
   std::shared_ptr<valueHolder> value{};  // may be empty for built-ins
   builtinAction action = builtinAction::none;
 };

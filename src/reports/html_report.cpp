@@ -17,6 +17,14 @@ void htmlReport::range(const rangeFact& r) {
 }
 
 void htmlReport::end(const runFacts& f) {
+  for (const sectorSpan& u : f.unreadable) {
+    rangeFact r;
+    r.outcome = rangeOutcome::unreadable;
+    r.sectors = u;
+    r.offset = u.startLba * kReportSectorSize;
+    r.length = (u.endLba - u.startLba + 1) * kReportSectorSize;
+    map_->add(r);
+  }
   out_ << pageHead(f) << verdictSection(f) << mapSection(*map_, f)
        << rangeTable("Differing ranges", different_.rows, different_.total)
        << lineTable(unusable_.rows, unusable_.total) << unreadableTable(f.unreadable)

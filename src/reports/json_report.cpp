@@ -89,8 +89,9 @@ json result(const runFacts& f) {
   j["verdict"] = verdictText(f);
   j["endTime"] = f.endTime;
   if (f.command == "verify") {
-    j["counts"] = {{"listed", f.listed}, {"verified", f.listed - f.unusable - f.different},
-                   {"different", f.different}, {"unusable", f.unusable}};
+    j["counts"] = {{"listed", f.listed},
+                   {"verified", f.listed - f.unusable - f.different - f.unreadableSegments},
+                   {"different", f.different}, {"unusable", f.unusable}, {"unreadable", f.unreadableSegments}};
     j["coveredBytes"] = f.coveredBytes;
     j["coveredShare"] = percentOf(f.coveredBytes, f.image.size);
   }

@@ -67,6 +67,14 @@ struct imageFact {
   std::string device;        // what the platform says of a device; empty for files
 };
 
+// Who runs, and how it was asked to: known before the command starts.
+struct runOrigin {
+  std::string program;
+  std::string version;
+  std::string revision;
+  std::vector<std::string> words;  // the command line, argv[0] first
+};
+
 struct runFacts {
   std::string command;  // "calc" or "verify"
   std::string program;
@@ -92,6 +100,7 @@ struct runFacts {
   int64_t listed = 0;
   int64_t different = 0;
   int64_t unusable = 0;
+  int64_t unreadableSegments = 0;  // listed ranges that held unreadable sectors
   int64_t coveredBytes = 0;
   // How the run ended: "completed", or the error that ended it.
   bool failed = false;

@@ -9,15 +9,23 @@ std::string plural(int64_t n, const char* one, const char* many) {
   return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
+// What kept segments from verifying, besides differing ones.
+std::string unverified(const runFacts& f) {
+  std::vector<std::string> parts;
+  if (f.unusable > 0) parts.push_back(plural(f.unusable, "line", "lines") + " of the hash file unusable");
+  if (f.unreadableSegments > 0) {
+    parts.push_back(plural(f.unreadableSegments, "segment holds", "segments hold") + " unreadable sectors");
+  }
+  return joinStrings(parts, "; ");
+}
+
 std::string verifyVerdict(const runFacts& f) {
+  std::string rest = unverified(f);
   if (f.different > 0) {
     std::string s = "Changed: " + plural(f.different, "segment differs", "segments differ");
-    if (f.unusable > 0) s += "; " + plural(f.unusable, "line", "lines") + " of the hash file unusable";
-    return s;
+    return rest.empty() ? s : s + "; " + rest;
   }
-  if (f.unusable > 0) {
-    return "Not verified: " + plural(f.unusable, "line", "lines") + " of the hash file unusable";
-  }
+  if (!rest.empty()) return "Not verified: " + rest;
   return "Unchanged: every listed byte was read and matched";
 }
 

@@ -61,6 +61,10 @@ Flags:
                           sector; zero reads each unreadable sector as zeros in
                           every digest, lists it in Unreadable-<inputfile>.csv
                           beside the hash files and ends with exit code 3.
+  -r, --report=FILE       Also write a report of the run to FILE, in the format
+                          its extension names: .xml or .dfxml (Digital Forensics
+                          XML), .json, or .html (one page with a map of the
+                          image). May be given more than once.
 
 Args:
   <inputfile>  Input file to calculate segment hashes over.
@@ -98,6 +102,10 @@ Flags:
                            segment that holds one is never counted as verified:
                            it is written to the diff file with its unreadable
                            sectors.
+  -r, --report=FILE        Also write a report of the run to FILE, in the format
+                           its extension names: .xml or .dfxml (Digital
+                           Forensics XML), .json, or .html (one page with a map
+                           of the image). May be given more than once.
 
 Args:
   <inputfile>  Input file to verify segment hashes over.

@@ -32,7 +32,7 @@ class recorder : public flags::valueHolder {
 };
 
 // tool [-h] [-v] run [-s SIZE] [-n NAME] [-q] <first> <rest>...
-//                other [-o OUT] <one> [<two>]
+//                other [-o OUT] [-t TAG]... <one> [<two>]
 class Parser : public ::testing::Test {
  protected:
   Parser() : app(flags::makeApplication("tool", "A tool.", "2.5")) {
@@ -48,7 +48,8 @@ class Parser : public ::testing::Test {
                   {.name = "rest", .required = true, .collectsRest = true, .value = rec("rest")}}});
     app.commands.push_back({.name = "other",
                             .help = "Other.",
-                            .options = {{.name = "out", .shortName = 'o', .value = rec("out")}},
+                            .options = {{.name = "out", .shortName = 'o', .value = rec("out")},
+                                        {.name = "tag", .shortName = 't', .repeatable = true, .value = rec("tag")}},
                             .args = {{.name = "one", .required = true, .value = rec("one")},
                                      {.name = "two", .value = rec("two")}}});
   }
@@ -85,6 +86,7 @@ TEST_F(Parser, GrammarHandsEveryValueToItsHolder) {
       {{"run", "a", "--", "--", "b"}, {"size=4G", "first=a", "rest=--", "rest=b"}},
       {{"other", "x"}, {"one=x"}},
       {{"other", "-o", "o", "x", "y"}, {"out=o", "one=x", "two=y"}},
+      {{"other", "-t", "a", "x", "--tag=b", "-tc"}, {"tag=a", "one=x", "tag=b", "tag=c"}},
   };
   for (const grammarCase& c : cases) {
     log.clear();
@@ -118,6 +120,7 @@ TEST_F(Parser, ErrorMessages) {
       {{"run", "-s", "1G", "-s", "2G", "a", "b"}, "flag 'size' cannot be repeated"},
       {{"run", "--size=1G", "-s2G", "a", "b"}, "flag 'size' cannot be repeated"},
       {{"run", "-qq", "a", "b"}, "flag 'quiet' cannot be repeated"},
+      {{"other", "-t", "a", "-o", "1", "--out=2", "x"}, "flag 'out' cannot be repeated"},
       {{"nope"}, "expected command but got \"nope\""},
       {{"a\"b\\c\n"}, "expected command but got \"a\\\"b\\\\c\\n\""},
       {{"other", "x", "y", "z", "w"}, "unexpected z"},

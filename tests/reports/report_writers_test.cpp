@@ -76,7 +76,8 @@ TEST(JsonReport, VerifyListsEveryOutcomeAndTheCounts) {
   EXPECT_EQ(j["ranges"][5]["line"], 6);
   EXPECT_EQ(j["ranges"][5]["reason"], run.ranges[5].reason);
   EXPECT_FALSE(j["ranges"][5].contains("startLba"));
-  EXPECT_EQ(j["result"]["counts"], json({{"listed", 9}, {"verified", 7}, {"different", 1}, {"unusable", 1}}));
+  EXPECT_EQ(j["result"]["counts"],
+            json({{"listed", 9}, {"verified", 7}, {"different", 1}, {"unusable", 1}, {"unreadable", 0}}));
   EXPECT_EQ(j["result"]["coveredShare"], "80.00%");
   EXPECT_EQ(j["result"]["exitCode"], 2);
   EXPECT_EQ(j["result"]["verdict"], "Changed: 1 segment differs; 1 line of the hash file unusable");

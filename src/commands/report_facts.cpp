@@ -1,0 +1,69 @@
+#include "commands/report_facts.h"
+
+#include "base/file_system.h"
+#include "base/host.h"
+#include "base/path_names.h"
+#include "base/fatal.h"
+#include "commands/read_back.h"
+#include "results/hex.h"
+#include "results/run_record.h"
+
+namespace {
+
+runFacts originFacts(const runOrigin& origin, const std::string& command, inputFile& image, int64_t size) {
+  runFacts f;
+  f.command = command;
+  f.program = origin.program;
+  f.version = origin.version;
+  f.revision = origin.revision;
+  f.build = platform::buildName();
+  f.words = origin.words;
+  f.host = platform::hostName();
+  f.startTime = isoUtc(std::chrono::system_clock::now());
+  deviceInfo device = image.Device();
+  f.image = {image.Name(), platform::absolutePath(image.Name()), size,
+             device.logicalSectorSize > 0 ? device.logicalSectorSize : 512, device.model};
+  return f;
+}
+
+std::string jobsText(int jobs) { return jobs == 0 ? "0 (one per core)" : std::to_string(jobs); }
+
+}  // namespace
+
+runFacts calcStartFacts(calcArgs& args, int64_t imageSize) {
+  runFacts f = originFacts(args.origin, "calc", *args.input, imageSize);
+  f.segmentSize = args.segmentSize;
+  f.algorithms = args.hashNames;
+  f.jobs = jobsText(args.jobs);
+  return f;
+}
+
+runFacts verifyStartFacts(verifyArgs& args, int64_t imageSize) {
+  runFacts f = originFacts(args.origin, "verify", *args.input, imageSize);
+  f.hashFile = args.segmentHashesInput->Name();
+  f.hashFileSha256 = outputFactOf("hash file", f.hashFile, f.hashFile).sha256;
+  f.jobs = jobsText(args.jobs);
+  return f;
+}
+
+void wholeFacts(runFacts& f, const std::vector<wholeDigest>& wholes) {
+  for (const wholeDigest& d : wholes) {
+    if (d.reason.empty()) {
+      f.wholes.push_back({d.name, hexEncode(d.hash)});
+    } else {
+      f.wholeReason = d.reason;
+    }
+  }
+}
+
+void endFacts(runFacts& f, const Error& failure, int exitCode) {
+  f.endTime = isoUtc(std::chrono::system_clock::now());
+  f.failed = failure.has_value();
+  f.error = failure.value_or("");
+  f.exitCode = failure ? kFatalExitCode : exitCode;
+}
+
+outputFact outputFactOf(const std::string& role, const std::string& shownName, const std::string& path) {
+  fileFacts facts = readBack(path);
+  return {role, shownName, facts.size, facts.err ? "" : facts.sha256};
+}

@@ -1,0 +1,25 @@
+// The facts of a run that every report states, gathered from the checked
+// command line at the start and from the result at the end.
+#pragma once
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "commands/command_args.h"
+#include "engine/whole_digest.h"
+#include "reports/report_facts.h"
+
+// imageSize: the size the run holds the image to.
+runFacts calcStartFacts(calcArgs& args, int64_t imageSize);
+runFacts verifyStartFacts(verifyArgs& args, int64_t imageSize);
+
+// The whole-image digests as the reports list them.
+void wholeFacts(runFacts& facts, const std::vector<wholeDigest>& wholes);
+
+// The run's end: the time, and how it ended; a failure is exit code 255.
+void endFacts(runFacts& facts, const Error& failure, int exitCode);
+
+// A written file as the record lists it: its size and SHA-256, read back
+// from what is on the disk.
+outputFact outputFactOf(const std::string& role, const std::string& shownName, const std::string& path);

@@ -1,0 +1,55 @@
+#include "commands/run_reports.h"
+
+#include "base/file_system.h"
+
+namespace {
+
+std::string partialOf(const std::string& name) { return name + ".partial"; }
+
+}  // namespace
+
+Error runReports::create(const std::vector<std::string>& names) {
+  for (const std::string& name : names) {
+    Error err;
+    std::unique_ptr<outputFile> file = platform::create(partialOf(name), &err);
+    if (err) return err;
+    // The command line refused every other extension.
+    reportFormat format = reportFormatOf(name).value_or(reportFormat::html);
+    std::unique_ptr<reportWriter> writer = makeReportWriter(format, *file);
+    reports_.push_back({name, std::move(file), std::move(writer)});
+  }
+  return std::nullopt;
+}
+
+void runReports::begin(const runFacts& facts) {
+  for (report& r : reports_) r.writer->begin(facts);
+}
+
+void runReports::range(const rangeFact& range) {
+  for (report& r : reports_) r.writer->range(range);
+}
+
+Error runReports::end(const runFacts& facts) {
+  Error first;
+  for (report& r : reports_) {
+    r.writer->end(facts);
+    Error err = r.writer->error();
+    if (!err) err = r.file->Sync();
+    Error closed = r.file->Close();
+    if (!first) first = err ? err : closed;
+  }
+  return first;
+}
+
+Error runReports::publish() {
+  for (const report& r : reports_) {
+    if (Error err = platform::replaceFile(partialOf(r.name), r.name)) return err;
+  }
+  return std::nullopt;
+}
+
+std::vector<std::string> runReports::partialNames() const {
+  std::vector<std::string> names;
+  for (const report& r : reports_) names.push_back(partialOf(r.name));
+  return names;
+}

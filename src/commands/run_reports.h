@@ -1,0 +1,39 @@
+// The reports that --report asks for, written as the run goes: opened from
+// the facts known at the start, fed every range in the order of the hash
+// file, completed from the facts known at the end. Each is written under
+// NAME.partial and renamed to NAME with the run's other outputs.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/error.h"
+#include "base/files.h"
+#include "reports/report_facts.h"
+#include "reports/report_format.h"
+#include "reports/report_writer.h"
+
+class runReports {
+ public:
+  // Creates the partial file of every report; the first failure.
+  Error create(const std::vector<std::string>& names);
+  bool empty() const { return reports_.empty(); }
+
+  void begin(const runFacts& facts);
+  void range(const rangeFact& range);
+  // Completes every report, syncs and closes its file; the first failure.
+  Error end(const runFacts& facts);
+  // Gives every completed report its name.
+  Error publish();
+  // The names the reports have until publish().
+  std::vector<std::string> partialNames() const;
+
+ private:
+  struct report {
+    std::string name;
+    std::unique_ptr<outputFile> file;
+    std::unique_ptr<reportWriter> writer;
+  };
+  std::vector<report> reports_;
+};

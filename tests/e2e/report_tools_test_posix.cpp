@@ -1,0 +1,81 @@
+// The reports of real runs with the field's own tools: xmllint against the
+// DFXML schema, Python's jsonschema against doc/report.schema.json, and the
+// HTML page rendered by headless Chromium, its map read back from pixels.
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "e2e/run_util.h"
+#include "testing/sample_digests.h"
+
+namespace {
+
+constexpr int64_t MiB = 1024 * 1024;
+const std::string kSource = QUARNEL_SOURCE_DIR;
+
+// verify of a 10-segment image whose fourth segment was changed, with every
+// kind of report.
+class ReportTools : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_.write("img.dd", sampleBytes(20 * MiB));
+    ASSERT_EQ(dir_.run({"calc", "img.dd", "md5", "-s", "2M", "-r", "calc.xml", "-r", "calc.json"}).code, 0);
+    dir_.patch("img.dd", 7 * MiB, "changed");
+    runResult r = dir_.run({"verify", "img.dd", "Hashes-img.dd-md5.csv", "-r", "verify.xml", "-r",
+                            "verify.json", "-r", "verify.html"});
+    ASSERT_EQ(r.code, 1) << r.out << r.err;
+  }
+
+  runResult tool(const std::string& program, const std::vector<std::string>& argv) {
+    return dir_.runProgram(program, argv);
+  }
+
+  runDir dir_;
+};
+
+TEST_F(ReportTools, DfxmlOfCalcAndVerifyIsValid) {
+  std::string schema = kSource + "/tests/reports/dfxml-schema/dfxml.xsd";
+  for (const char* name : {"calc.xml", "verify.xml"}) {
+    runResult r = tool("/usr/bin/xmllint", {"xmllint", "--noout", "--nonet", "--schema", schema, name});
+    EXPECT_EQ(r.code, 0) << name << ": " << r.err;
+  }
+}
+
+TEST_F(ReportTools, JsonOfCalcAndVerifyIsValid) {
+  std::string check = kSource + "/tests/reports/check_json_schema.py";
+  for (const char* name : {"calc.json", "verify.json"}) {
+    runResult r = tool("/usr/bin/python3", {"python3", check, kSource + "/doc/report.schema.json", name});
+    EXPECT_EQ(r.code, 0) << name << ": " << r.out << r.err;
+  }
+}
+
+// Colour runs along the map, as "COLOUR FIRST LAST" lines.
+std::vector<std::string> mapRuns(const std::string& text) {
+  std::vector<std::string> runs;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) runs.push_back(line);
+  return runs;
+}
+
+// A browser's start takes seconds: run only in the tree that runs slow cases.
+class ReportBrowserSlow : public ReportTools {};
+
+TEST_F(ReportBrowserSlow, DrawsTheChangedSegmentWhereItLies) {
+  runResult shot = tool("/usr/bin/chromium",
+                        {"chromium", "--headless", "--no-sandbox", "--disable-gpu", "--disable-quic",
+                         "--no-first-run", "--disable-background-networking", "--disable-component-update",
+                         "--disable-sync", "--user-data-dir=" + dir_.absolute("profile"),
+                         "--window-size=1200,900", "--screenshot=" + dir_.absolute("shot.png"),
+                         "file://" + dir_.absolute("verify.html")});
+  ASSERT_TRUE(dir_.exists("shot.png")) << shot.err;
+  // Matched, different, not covered, unusable, unreadable.
+  runResult colours = tool("/usr/bin/python3", {"python3", kSource + "/tests/reports/map_colours.py",
+                                                dir_.absolute("shot.png"), "#2e8b3a", "#d0202a", "#c8c8c8",
+                                                "#e08a00", "#5a2a82"});
+  ASSERT_EQ(colours.code, 0) << colours.err;
+  // The fourth of ten segments: the fourth tenth of the 1,000-pixel strip.
+  std::vector<std::string> want = {"#2e8b3a 0 299", "#d0202a 300 399", "#2e8b3a 400 999"};
+  EXPECT_EQ(mapRuns(colours.out), want);
+}
+
+}  // namespace
