@@ -6,16 +6,12 @@
 
 #include "reports/report_writer.h"
 
-class dfxmlReport : public reportWriter {
+class dfxmlReport : public streamedReport {
  public:
-  explicit dfxmlReport(outputFile& out) : out_(out) {}
+  explicit dfxmlReport(outputFile& out) : streamedReport(out) {}
   void begin(const runFacts& facts) override;
   void range(const rangeFact& range) override;
   void end(const runFacts& facts) override;
-  Error error() const override { return out_.error(); }
-
- private:
-  textSink out_;
 };
 
 // The namespace of quarnel's own elements and attributes.

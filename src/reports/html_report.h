@@ -13,13 +13,12 @@
 #include "reports/image_map.h"
 #include "reports/report_writer.h"
 
-class htmlReport : public reportWriter {
+class htmlReport : public streamedReport {
  public:
-  explicit htmlReport(outputFile& out) : out_(out) {}
+  explicit htmlReport(outputFile& out) : streamedReport(out) {}
   void begin(const runFacts& facts) override;
   void range(const rangeFact& range) override;
   void end(const runFacts& facts) override;
-  Error error() const override { return out_.error(); }
 
   // Rows each table shows at most; the rest are counted.
   static constexpr size_t kTableRows = 1000;
@@ -31,7 +30,6 @@ class htmlReport : public reportWriter {
   };
   void keep(rowList& list, const rangeFact& range);
 
-  textSink out_;
   std::optional<imageMap> map_;
   rowList different_;
   rowList unusable_;

@@ -6,16 +6,14 @@
 
 #include "reports/report_writer.h"
 
-class jsonReport : public reportWriter {
+class jsonReport : public streamedReport {
  public:
-  explicit jsonReport(outputFile& out) : out_(out) {}
+  explicit jsonReport(outputFile& out) : streamedReport(out) {}
   void begin(const runFacts& facts) override;
   void range(const rangeFact& range) override;
   void end(const runFacts& facts) override;
-  Error error() const override { return out_.error(); }
 
  private:
-  textSink out_;
   bool first_ = true;
 };
 

@@ -40,3 +40,13 @@ class textSink {
   std::string buffer_;
   Error err_;
 };
+
+// A writer that streams its document into one file as the run goes.
+class streamedReport : public reportWriter {
+ public:
+  explicit streamedReport(outputFile& out) : out_(out) {}
+  Error error() const override { return out_.error(); }
+
+ protected:
+  textSink out_;
+};
