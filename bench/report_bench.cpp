@@ -1,0 +1,58 @@
+// The HTML report of a 1 TiB image in 2 MiB segments (524,288 ranges, one
+// in a thousand different): how long writing it takes and how large the
+// page is. The page must stay small and quick whatever the segment count.
+#include <benchmark/benchmark.h>
+
+#include <span>
+#include <string>
+
+#include "reports/html_report.h"
+
+namespace {
+
+constexpr int64_t kMiB = 1 << 20;
+
+// Counts what the writer hands it, keeping nothing.
+class countingOutput : public outputFile {
+ public:
+  Error Close() override { return std::nullopt; }
+  const std::string& Name() const override { return name_; }
+  writeResult Write(std::span<const uint8_t> bytes) override {
+    size += static_cast<int64_t>(bytes.size());
+    return {static_cast<int64_t>(bytes.size()), std::nullopt};
+  }
+  Error Sync() override { return std::nullopt; }
+  Error Truncate(int64_t) override { return std::nullopt; }
+  int64_t size = 0;
+
+ private:
+  std::string name_ = "report.html";
+};
+
+void BM_HtmlReportOfATebibyte(benchmark::State& state) {
+  const int64_t image = kMiB * kMiB;
+  runFacts facts;
+  facts.command = "verify";
+  facts.image.size = image;
+  facts.algorithms = {"md5"};
+  for (auto _ : state) {
+    countingOutput out;
+    htmlReport writer(out);
+    writer.begin(facts);
+    for (int64_t i = 0; i < image / (2 * kMiB); i++) {
+      rangeFact r;
+      r.outcome = i % 1000 == 0 ? rangeOutcome::different : rangeOutcome::matched;
+      r.offset = i * 2 * kMiB;
+      r.length = 2 * kMiB;
+      r.sectors = {i * 4096, i * 4096 + 4095};
+      r.line = i + 1;
+      r.digests = {{"md5", std::string(32, 'e')}};
+      writer.range(r);
+    }
+    writer.end(facts);
+    state.counters["page bytes"] = static_cast<double>(out.size);
+  }
+}
+BENCHMARK(BM_HtmlReportOfATebibyte)->Unit(benchmark::kMillisecond);
+
+}  // namespace
