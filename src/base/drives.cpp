@@ -22,7 +22,8 @@ int64_t roundUp(int64_t value, int64_t unit) { return roundDown(value + unit - 1
 class alignedBuffer {
  public:
   alignedBuffer(int64_t size, int64_t alignment)
-      : storage_(static_cast<size_t>(size + alignment)), alignment_(alignment) {}
+      : storage_(static_cast<size_t>(size + alignment)), size_(size), alignment_(alignment) {}
+  int64_t size() const { return size_; }
   std::span<uint8_t> first(int64_t n) {
     auto misalignment = static_cast<int64_t>(reinterpret_cast<uintptr_t>(storage_.data()) % alignment_);
     size_t skip = static_cast<size_t>((alignment_ - misalignment) % alignment_);
@@ -31,6 +32,7 @@ class alignedBuffer {
 
  private:
   std::vector<uint8_t> storage_;
+  int64_t size_;
   int64_t alignment_;
 };
 
@@ -63,29 +65,32 @@ class alignedInput : public inputFile {
   // Fills the buffer up to the end of the device, as a file read does: a
   // read that comes up short means the end or a failure.
   readResult Read(std::span<uint8_t> buffer) override {
-    readResult r = readFrom(pos_, buffer, bounce_);
+    readResult r = readFrom(pos_, buffer, bounce_, kBounceBytes);
     pos_ += r.n;
     return r;
   }
 
   // The same at offset, leaving the position alone; safe on several
   // threads at once (the device reads by position; a read that needs
-  // widening gets a buffer of its own).
+  // widening gets a buffer of its own, no larger than the read: the
+  // segment workers give aligned reads, which need none).
   readResult ReadAt(int64_t offset, std::span<uint8_t> buffer) override {
     std::optional<alignedBuffer> own;
-    return readFrom(offset, buffer, own);
+    return readFrom(offset, buffer, own, static_cast<int64_t>(buffer.size()) + 2 * sector());
   }
 
  private:
   int64_t sector() const { return info_.logicalSectorSize; }
 
-  readResult readFrom(int64_t offset, std::span<uint8_t> buffer, std::optional<alignedBuffer>& bounce) {
+  // bounceBytes: the size of the bounce buffer, if one has to be made.
+  readResult readFrom(int64_t offset, std::span<uint8_t> buffer, std::optional<alignedBuffer>& bounce,
+                      int64_t bounceBytes) {
     readResult r;
     int64_t want = std::min<int64_t>(static_cast<int64_t>(buffer.size()), info_.size - offset);
     r.eof = !buffer.empty() && want <= 0;
     while (r.n < want && !r.err) {
       std::span<uint8_t> rest = buffer.subspan(static_cast<size_t>(r.n), static_cast<size_t>(want - r.n));
-      readResult part = readPart(offset + r.n, rest, bounce);
+      readResult part = readPart(offset + r.n, rest, bounce, bounceBytes);
       r.n += part.n;
       r.err = part.err;
       r.unreadable = part.unreadable;
@@ -104,9 +109,10 @@ class alignedInput : public inputFile {
   }
 
   // The bounce buffer is made on the first read that needs it.
-  readResult readPart(int64_t offset, std::span<uint8_t> part, std::optional<alignedBuffer>& bounce) {
+  readResult readPart(int64_t offset, std::span<uint8_t> part, std::optional<alignedBuffer>& bounce,
+                      int64_t bounceBytes) {
     if (aligned(offset, part)) return device_->ReadAt(offset, part);
-    if (!bounce) bounce.emplace(kBounceBytes, sector());
+    if (!bounce) bounce.emplace(roundUp(std::min(bounceBytes, kBounceBytes), sector()), sector());
     return readBounced(offset, part, *bounce);
   }
 
@@ -115,7 +121,7 @@ class alignedInput : public inputFile {
   readResult readBounced(int64_t offset, std::span<uint8_t> buffer, alignedBuffer& bounce) {
     int64_t want = static_cast<int64_t>(buffer.size());
     int64_t start = roundDown(offset, sector());
-    int64_t end = std::min(roundUp(offset + want, sector()), start + kBounceBytes);
+    int64_t end = std::min(roundUp(offset + want, sector()), start + bounce.size());
     std::span<uint8_t> whole = bounce.first(end - start);
     readResult r = device_->ReadAt(start, whole);
     int64_t skip = offset - start;
@@ -136,7 +142,8 @@ class alignedInput : public inputFile {
 
 Error describeDrive(sectorDevice& device, deviceKind kind, const std::string& path, deviceInfo* info) {
   info->kind = kind;
-  if (Error err = device.Length(&info->size)) return "size of " + path + ": " + *err;
+  // No colon right after the path: a volume's name ends in one.
+  if (Error err = device.Length(&info->size)) return "the size of " + path + " cannot be read: " + *err;
   if (device.SectorSize(&info->logicalSectorSize) || info->logicalSectorSize == 0) {
     info->logicalSectorSize = kDefaultSector;
   }

@@ -27,7 +27,7 @@ class sectorDevice {
 };
 
 // Size and sector of the device at path: the sector as the device gives it,
-// 512 where it gives none; "size of PATH: reason" where the length query
+// 512 where it gives none; "the size of PATH cannot be read: reason" where the length query
 // fails, "PATH has a logical sector of N bytes, which cannot be read" for a
 // sector that is no power of two from 512 to 64 KiB.
 Error describeDrive(sectorDevice& device, deviceKind kind, const std::string& path, deviceInfo* info);

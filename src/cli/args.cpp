@@ -218,12 +218,18 @@ std::unique_ptr<verifyArgs> finishVerify(commandLine& line) {
 
 }  // namespace
 
+std::string parseErrorReport(const std::string& err) {
+  std::string_view text(err);
+  if (text.ends_with('.') && !text.ends_with("..")) text.remove_suffix(1);
+  return std::string(text) + ", try --help";
+}
+
 parsedArgs parseArgs(int argc, char** argv) {
   std::vector<std::string> words(argv + (argc > 0 ? 1 : 0), argv + argc);
   commandLine line;
   flags::parseResult result = flags::parse(line.app, words);
   if (result.exit) exitWith(*result.exit);
-  if (result.err) fatalf("%s, try --help", result.err->c_str());
+  if (result.err) fatal(parseErrorReport(*result.err));
   parsedArgs parsed;
   runOrigin origin{kProgramName, kProgramVersion, "", std::vector<std::string>(argv, argv + argc)};
   if (result.command == "calc") {

@@ -15,5 +15,9 @@ struct parsedArgs {
 // the process here.
 parsedArgs parseArgs(int argc, char** argv);
 
+// The report of a parse error: "ERR, try --help". A system text that
+// ends in a full stop (Windows: "File not found.") loses it there.
+std::string parseErrorReport(const std::string& err);
+
 // Closes the input files of whichever record is set; errors are ignored.
 void finalizeArgs(calcArgs* calc, verifyArgs* verify);

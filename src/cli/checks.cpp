@@ -3,7 +3,6 @@
 #include "cli/checks.h"
 
 #include <array>
-#include <unordered_set>
 
 #include "base/fatal.h"
 #include "base/file_system.h"
@@ -40,9 +39,13 @@ bool contains(const std::vector<std::string>& values, const std::string& value) 
   return false;
 }
 
+// In the order given: the files are listed and written in the user's order.
 std::vector<std::string> distinct(const std::vector<std::string>& names) {
-  std::unordered_set<std::string> seen(names.begin(), names.end());
-  return std::vector<std::string>(seen.begin(), seen.end());
+  std::vector<std::string> kept;
+  for (const std::string& name : names) {
+    if (!contains(kept, name)) kept.push_back(name);
+  }
+  return kept;
 }
 
 void checkSegmentSize(int64_t segmentSize) {

@@ -13,7 +13,7 @@
 // digest registry knows.
 void checkHashNames(std::vector<std::string>& hashNames);
 bool contains(const std::vector<std::string>& values, const std::string& value);
-// Every different name once; the order is unspecified.
+// Every different name once, in the order of first appearance.
 std::vector<std::string> distinct(const std::vector<std::string>& names);
 void checkSegmentSize(int64_t segmentSize);
 // The directory part of an output prefix must exist.

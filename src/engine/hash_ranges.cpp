@@ -1,6 +1,7 @@
 #include "engine/hash_ranges.h"
 
 #include "engine/hasher.h"
+#include "engine/lane_buffer.h"
 #include "engine/segment_workers.h"
 
 namespace {
@@ -39,12 +40,10 @@ std::vector<chanPtr<segment>> hashRanges(taskGroup& tasks, firstError& errs, inp
   std::vector<chanPtr<segment>> out;
   if (jobs != 1) {
     std::vector<digestAlgorithm> algorithms = algorithmsOf(containers);
-    workersPlan plan = planForJobs(jobs, algorithms);
+    workersPlan plan = planForJobs(jobs, algorithms, readUnit(input));
     plan.inputSize = inputSize;
     plan.badSectors = badSectors;
-    // Called once the segments before the failed range have been delivered.
-    return hashSegmentsInParallel(tasks, input, algorithms, plan, ranges, std::move(progress),
-                                  [&errs](const Error& err) { errs.check(err); });
+    return hashSegmentsInParallel(tasks, errs, input, algorithms, plan, ranges, std::move(progress));
   }
   std::vector<chanPtr<segmentChunk>> chunks = readFile(tasks, errs, input, kReadBlockSize,
                                                        static_cast<int>(containers.size()), ranges, progress,

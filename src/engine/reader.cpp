@@ -197,8 +197,7 @@ void segmentReader::checkSizeHeld() {
 void segmentReader::sizeChanged(int64_t seen) {
   statResult st = input_.Stat();
   int64_t now = !st.err && st.status.size != inputSize_ ? st.status.size : seen;
-  errs_.set(formatString("input file changed size during the run: %lld bytes at the start, %lld bytes now",
-                         static_cast<long long>(inputSize_), static_cast<long long>(now)));
+  errs_.set(sizeChangedError(inputSize_, now));
 }
 
 }  // namespace
@@ -211,6 +210,11 @@ std::vector<chanPtr<segmentChunk>> readFile(taskGroup& tasks, firstError& errs, 
                                                 inputSize, badSectors);
   tasks.start([reader, in] { reader->run(*in); });
   return reader->outputs();
+}
+
+std::string sizeChangedError(int64_t atStart, int64_t now) {
+  return formatString("input file changed size during the run: %lld bytes at the start, %lld bytes now",
+                      static_cast<long long>(atStart), static_cast<long long>(now));
 }
 
 std::string readErrorAt(const std::string& err, const std::string& path, int64_t byte) {

@@ -38,6 +38,10 @@ std::vector<chanPtr<segmentChunk>> readFile(taskGroup& tasks, firstError& errs, 
                                             progressFunc progress, int64_t inputSize = kAnySize,
                                             badSectorPolicy badSectors = badSectorPolicy::stop);
 
+// "input file changed size during the run: ..." for an input of atStart
+// bytes that has now bytes.
+std::string sizeChangedError(int64_t atStart, int64_t now);
+
 // "read PATH at sector S (byte B): reason" from the platform's "read PATH:
 // reason", for a read that failed at byte B.
 std::string readErrorAt(const std::string& err, const std::string& path, int64_t byte);

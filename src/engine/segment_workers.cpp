@@ -11,13 +11,15 @@
 
 #include "base/interruption.h"
 #include "base/strings.h"
+#include "engine/lane_buffer.h"
 #include "engine/lane_hasher.h"
 #include "engine/segment_order.h"
 
 namespace {
 
 // All read buffers of a run together stay within this, however many
-// workers and lanes there are; a lane reads at least kMinLaneBlock a step.
+// workers and lanes there are; a lane reads at least kMinLaneBlock (and a
+// whole sector) a step.
 constexpr int64_t kBufferBudget = 16 * 1024 * 1024;
 constexpr int64_t kMinLaneBlock = 4096;
 constexpr int kMaxWorkers = 256;
@@ -32,14 +34,22 @@ struct rangeJob {
 
 // One range in flight, and the block just read for it.
 struct lane {
+  explicit lane(const workersPlan& plan) : buffer(plan.laneBlockSize, plan.unit) {}
+
   std::optional<rangeJob> job;
   int64_t done = 0;  // bytes hashed so far
   int64_t want = 0;  // bytes asked of the last read
-  int64_t got = 0;   // bytes it delivered
-  std::vector<uint8_t> buffer;
+  std::span<const uint8_t> block;  // what it delivered
+  laneBuffer buffer;
   std::vector<sectorRun> unreadable;  // read as zeros so far
 
-  bool ended() const { return done >= job->range.length || got < want; }
+  bool ended() const { return done >= job->range.length || static_cast<int64_t>(block.size()) < want; }
+  void clear() {
+    job.reset();
+    done = want = 0;
+    block = {};
+    unreadable.clear();
+  }
 };
 
 struct worker {
@@ -49,8 +59,8 @@ struct worker {
 
 class workerPool {
  public:
-  workerPool(inputFile& input, std::vector<digestAlgorithm> algorithms, workersPlan plan,
-             progressFunc progress, failFunc onFailure);
+  workerPool(firstError& errs, inputFile& input, std::vector<digestAlgorithm> algorithms, workersPlan plan,
+             progressFunc progress);
   const std::vector<chanPtr<segment>>& outputs() const { return out_; }
   void takeRanges(channel<readRange>& in);
   void work();
@@ -61,19 +71,22 @@ class workerPool {
   bool fillLanes(worker& w);
   bool step(worker& w);
   bool readBlock(lane& l);
-  bool salvage(lane& l, int64_t at, std::span<uint8_t> into, const readResult& failed);
-  bool checkSize(lane& l, int64_t at, int64_t got);
+  bool salvage(lane& l, int64_t at, const blockRead& failed);
+  bool checkSize(lane& l, int64_t at, std::span<const uint8_t> bytes);
   bool finishLane(worker& w, size_t i);
   void fail(int64_t seq, const Error& err);
+  void halt();
   void report(int64_t n);
   std::optional<std::vector<segment>> nextInOrder();
   bool ended() const;
+  Error outcome();
+  Error sizeHeld();
 
+  firstError& errs_;
   inputFile& input_;
   const std::vector<digestAlgorithm> algorithms_;
   const workersPlan plan_;
   std::vector<chanPtr<segment>> out_;
-  failFunc onFailure_;
 
   std::mutex mu_;  // guards everything below, up to the progress lock
   std::condition_variable changed_;
@@ -89,12 +102,12 @@ class workerPool {
   progressFunc progress_;
 };
 
-workerPool::workerPool(inputFile& input, std::vector<digestAlgorithm> algorithms, workersPlan plan,
-                       progressFunc progress, failFunc onFailure)
-    : input_(input),
+workerPool::workerPool(firstError& errs, inputFile& input, std::vector<digestAlgorithm> algorithms,
+                       workersPlan plan, progressFunc progress)
+    : errs_(errs),
+      input_(input),
       algorithms_(std::move(algorithms)),
       plan_(plan),
-      onFailure_(std::move(onFailure)),
       order_(plan.window),
       running_(plan.workers),
       progress_(std::move(progress)) {
@@ -129,8 +142,7 @@ void workerPool::work() {
 
 worker workerPool::makeWorker() const {
   worker w;
-  w.lanes.resize(static_cast<size_t>(plan_.lanes));
-  for (lane& l : w.lanes) l.buffer.resize(static_cast<size_t>(plan_.laneBlockSize));
+  for (int i = 0; i < plan_.lanes; i++) w.lanes.emplace_back(plan_);
   for (digestAlgorithm a : algorithms_) w.hashers.push_back(newLaneHasher(a, plan_.lanes));
   return w;
 }
@@ -140,6 +152,10 @@ worker workerPool::makeWorker() const {
 bool workerPool::fillLanes(worker& w) {
   std::unique_lock<std::mutex> lock(mu_);
   for (;;) {
+    if (!stopping_ && errs_.failed()) {
+      stopping_ = true;
+      changed_.notify_all();
+    }
     if (stopping_) return false;
     bool active = false;
     for (lane& l : w.lanes) {
@@ -163,8 +179,8 @@ bool workerPool::step(worker& w) {
     lane& l = w.lanes[i];
     if (!l.job) continue;
     if (!readBlock(l)) return false;
-    blocks[i] = std::span<const uint8_t>(l.buffer.data(), static_cast<size_t>(l.got));
-    total += l.got;
+    blocks[i] = l.block;
+    total += static_cast<int64_t>(l.block.size());
   }
   if (total > 0) report(total);
   for (std::unique_ptr<laneHasher>& h : w.hashers) {
@@ -176,7 +192,7 @@ bool workerPool::step(worker& w) {
   for (size_t i = 0; i < w.lanes.size(); i++) {
     lane& l = w.lanes[i];
     if (!l.job) continue;
-    l.done += l.got;
+    l.done += static_cast<int64_t>(l.block.size());
     if (l.ended() && !finishLane(w, i)) return false;
   }
   return true;
@@ -184,43 +200,47 @@ bool workerPool::step(worker& w) {
 
 // A read that delivers less than it was asked for has met the end of the
 // input: the range ends there, with the bytes that exist.
-// An interruption is seen within one block; an input that ends before the
-// size it had at the start has shrunk during the run.
+// An interruption or another stage's failure is seen within one block; an
+// input that ends before the size it had at the start has shrunk during the
+// run.
 bool workerPool::readBlock(lane& l) {
+  if (errs_.failed()) {
+    halt();
+    return false;
+  }
   if (interruptionRequested()) {
     fail(l.job->seq, std::string(kInterrupted));
     return false;
   }
   l.want = std::min(plan_.laneBlockSize, l.job->range.length - l.done);
-  std::span<uint8_t> into(l.buffer.data(), static_cast<size_t>(l.want));
   int64_t at = l.job->range.start + l.done;
-  readResult r = input_.ReadAt(at, into);
-  if (r.err && r.unreadable) return salvage(l, at, into, r);
+  blockRead r = l.buffer.readAt(input_, at, l.want);
+  if (r.err && r.unreadable) return salvage(l, at, r);
   if (r.err) {
-    fail(l.job->seq, readErrorAt(*r.err, input_.Name(), at + r.n));
+    fail(l.job->seq, readErrorAt(*r.err, input_.Name(), r.errAt));
     return false;
   }
-  return checkSize(l, at, r.n);
+  return checkSize(l, at, r.bytes);
 }
 
 // The block is read again sector by sector; its zeroed sectors go with the
 // lane's segment.
-bool workerPool::salvage(lane& l, int64_t at, std::span<uint8_t> into, const readResult& failed) {
-  salvagedBlock s = salvageBlock(input_, at, into, failed, plan_.badSectors);
+bool workerPool::salvage(lane& l, int64_t at, const blockRead& failed) {
+  salvagedRead s = l.buffer.salvage(input_, at, l.want, failed, plan_.badSectors);
   if (s.err) {
     fail(l.job->seq, *s.err);
     return false;
   }
   for (const sectorRun& run : s.unreadable) appendRun(l.unreadable, run);
-  return checkSize(l, at, s.n);
+  return checkSize(l, at, s.bytes);
 }
 
-// got bytes have come for the lane's block.
-bool workerPool::checkSize(lane& l, int64_t at, int64_t got) {
-  l.got = got;
-  if (plan_.inputSize != kAnySize && l.got < l.want && at + l.got < plan_.inputSize) {
-    fail(l.job->seq, formatString("input file changed size during the run: %lld bytes at the start, %lld bytes now",
-                                  static_cast<long long>(plan_.inputSize), static_cast<long long>(at + l.got)));
+// bytes have come for the lane's block at at.
+bool workerPool::checkSize(lane& l, int64_t at, std::span<const uint8_t> bytes) {
+  l.block = bytes;
+  int64_t end = at + static_cast<int64_t>(bytes.size());
+  if (plan_.inputSize != kAnySize && end < at + l.want && end < plan_.inputSize) {
+    fail(l.job->seq, sizeChangedError(plan_.inputSize, end));
     return false;
   }
   return true;
@@ -242,7 +262,7 @@ bool workerPool::finishLane(worker& w, size_t i) {
   std::lock_guard<std::mutex> lock(mu_);
   order_.finish(l.job->seq, std::move(segments));
   changed_.notify_all();
-  l = lane{std::nullopt, 0, 0, 0, std::move(l.buffer), {}};
+  l.clear();
   return true;
 }
 
@@ -253,6 +273,13 @@ void workerPool::fail(int64_t seq, const Error& err) {
     failure_ = err;
     failedSeq_ = seq;
   }
+  stopping_ = true;
+  changed_.notify_all();
+}
+
+// Another stage failed: its error is the run's, the workers only stop.
+void workerPool::halt() {
+  std::lock_guard<std::mutex> lock(mu_);
   stopping_ = true;
   changed_.notify_all();
 }
@@ -269,13 +296,32 @@ void workerPool::deliver() {
   while (std::optional<std::vector<segment>> next = nextInOrder()) {
     for (size_t i = 0; i < next->size(); i++) out_[i]->send(std::move((*next)[i]));
   }
-  Error failure;
+  errs_.check(outcome());
+  for (const chanPtr<segment>& out : out_) out->close();
+}
+
+// The failure of a worker, or for a run that read every range, a change of
+// the input's size.
+Error workerPool::outcome() {
   {
     std::lock_guard<std::mutex> lock(mu_);
-    failure = failure_;
+    if (failure_ || stopping_) return failure_;
   }
-  if (failure && onFailure_) onFailure_(failure);
-  for (const chanPtr<segment>& out : out_) out->close();
+  if (plan_.inputSize == kAnySize || errs_.failed()) return std::nullopt;
+  return sizeHeld();
+}
+
+// As the sequential reader checks it: the size the system reports now, and
+// no byte after the end the input had at the start.
+Error workerPool::sizeHeld() {
+  statResult st = input_.Stat();
+  if (st.err) return st.err;
+  if (st.status.size != plan_.inputSize) return sizeChangedError(plan_.inputSize, st.status.size);
+  uint8_t beyond = 0;
+  readResult r = input_.ReadAt(plan_.inputSize, std::span<uint8_t>(&beyond, 1));
+  if (r.err) return readErrorAt(*r.err, input_.Name(), plan_.inputSize);
+  if (r.n > 0) return sizeChangedError(plan_.inputSize, plan_.inputSize + r.n);
+  return std::nullopt;
 }
 
 std::optional<std::vector<segment>> workerPool::nextInOrder() {
@@ -293,24 +339,30 @@ bool workerPool::ended() const {
 
 }  // namespace
 
-workersPlan planForJobs(int jobs, const std::vector<digestAlgorithm>& algorithms) {
+int64_t workersPlan::bufferBytes() const {
+  return static_cast<int64_t>(workers) * lanes * laneBuffer::bytesFor(laneBlockSize, unit);
+}
+
+workersPlan planForJobs(int jobs, const std::vector<digestAlgorithm>& algorithms, int64_t unit) {
   workersPlan plan;
+  plan.unit = std::max<int64_t>(unit, 1);
+  int64_t leastBlock = std::max(kMinLaneBlock, plan.unit);
+  auto mostLanes = static_cast<int>(kBufferBudget / laneBuffer::bytesFor(leastBlock, plan.unit));
   int cores = std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
-  plan.workers = std::min(jobs > 0 ? jobs : cores, kMaxWorkers);
+  plan.workers = std::min({jobs > 0 ? jobs : cores, kMaxWorkers, mostLanes});
   for (digestAlgorithm a : algorithms) plan.lanes = std::max(plan.lanes, preferredLanes(a));
-  int64_t share = kBufferBudget / (plan.workers * plan.lanes) / kMinLaneBlock * kMinLaneBlock;
-  plan.laneBlockSize = std::clamp(share, kMinLaneBlock, kReadBlockSize);
+  plan.lanes = std::min(plan.lanes, mostLanes / plan.workers);
+  int64_t share = kBufferBudget / (plan.workers * plan.lanes) - laneBuffer::bytesFor(0, plan.unit);
+  plan.laneBlockSize = std::clamp(share / leastBlock * leastBlock, leastBlock, kReadBlockSize);
   plan.window = kWindowPerLane * plan.workers * plan.lanes;
   return plan;
 }
 
-std::vector<chanPtr<segment>> hashSegmentsInParallel(taskGroup& tasks, inputFile& input,
+std::vector<chanPtr<segment>> hashSegmentsInParallel(taskGroup& tasks, firstError& errs, inputFile& input,
                                                      const std::vector<digestAlgorithm>& algorithms,
                                                      const workersPlan& plan,
-                                                     chanPtr<readRange> in, progressFunc progress,
-                                                     failFunc onFailure) {
-  auto pool = std::make_shared<workerPool>(input, algorithms, plan, std::move(progress),
-                                           std::move(onFailure));
+                                                     chanPtr<readRange> in, progressFunc progress) {
+  auto pool = std::make_shared<workerPool>(errs, input, algorithms, plan, std::move(progress));
   tasks.start([pool, in] { pool->takeRanges(*in); });
   for (int i = 0; i < plan.workers; i++) tasks.start([pool] { pool->work(); });
   tasks.start([pool] { pool->deliver(); });

@@ -13,6 +13,7 @@
 
 #include "base/channel.h"
 #include "base/files.h"
+#include "base/first_error.h"
 #include "base/tasks.h"
 #include "engine/hash_registry.h"
 #include "engine/reader.h"
@@ -24,24 +25,30 @@ struct workersPlan {
   int64_t laneBlockSize = kReadBlockSize;  // bytes read per lane and step
   int64_t window = 4;                  // ranges handed out ahead of delivery
   int64_t inputSize = kAnySize;        // the input's size at the start, if it must hold still
+  int64_t unit = 1;                    // reads are widened to this (a device's sector)
   badSectorPolicy badSectors = badSectorPolicy::stop;
+
+  // All read buffers of the run together.
+  int64_t bufferBytes() const;
 };
 
 // The plan for --jobs: jobs 0 means one worker per core. Lanes follow the
-// algorithms' fastest hashers; read buffers stay within 16 MiB in all.
-workersPlan planForJobs(int jobs, const std::vector<digestAlgorithm>& algorithms);
-
-using failFunc = std::function<void(const Error& err)>;
+// algorithms' fastest hashers; read buffers stay within 16 MiB in all, so
+// where one buffer per lane would not fit, there are fewer lanes (and at
+// the largest sectors fewer workers). unit: readUnit of the input.
+workersPlan planForJobs(int jobs, const std::vector<digestAlgorithm>& algorithms, int64_t unit = 1);
 
 // Starts the workers and the delivery task in tasks and returns one segment
-// channel per algorithm. input must outlive the tasks; progress is called with the
-// bytes of every read, from one worker at a time. A failed read stops every
-// worker at its next block: the segments of all ranges before the first
-// unfinished one are delivered, the channels are closed, and then onFailure
-// gets the error of the failed read that comes first in range order. A
-// block with unreadable sectors is read again as the segment reader does.
-std::vector<chanPtr<segment>> hashSegmentsInParallel(taskGroup& tasks, inputFile& input,
+// channel per algorithm. input and errs must outlive the tasks; progress is
+// called with the bytes of every read, from one worker at a time. Every
+// worker stops at its next block once errs holds an error of any stage, or
+// once a read of its own fails: the segments of all ranges before the first
+// unfinished one are delivered; then the error of the failed read that
+// comes first in range order is recorded in errs, and the channels are
+// closed. A block with unreadable sectors is read again as the segment
+// reader does. With plan.inputSize, an input whose size is another at the end
+// fails the run as the sequential reader does.
+std::vector<chanPtr<segment>> hashSegmentsInParallel(taskGroup& tasks, firstError& errs, inputFile& input,
                                                      const std::vector<digestAlgorithm>& algorithms,
                                                      const workersPlan& plan,
-                                                     chanPtr<readRange> in, progressFunc progress,
-                                                     failFunc onFailure);
+                                                     chanPtr<readRange> in, progressFunc progress);

@@ -159,7 +159,7 @@ TEST(Drives, SizeQuery) {
       {"512-byte sectors", 512, false, std::nullopt, 512},
       {"4096-byte sectors", 4096, false, std::nullopt, 4096},
       {"no geometry", -1, false, std::nullopt, 512},
-      {"length refused", 512, true, "size of \\\\.\\PhysicalDrive1: Incorrect function.", 512},
+      {"length refused", 512, true, "the size of \\\\.\\PhysicalDrive1 cannot be read: Incorrect function.", 512},
       {"a sector no power of two", 520, false,
        "\\\\.\\PhysicalDrive1 has a logical sector of 520 bytes, which cannot be read", 520},
   };
@@ -174,6 +174,12 @@ TEST(Drives, SizeQuery) {
     EXPECT_EQ(info.size, 1 << 20);
     EXPECT_EQ(info.logicalSectorSize, c.sectorSeen);
   }
+  fakeDrive volume(std::string(1 << 20, 'x'), 512);
+  volume.lengthFails_ = true;
+  deviceInfo info;
+  EXPECT_EQ(describeDrive(volume, deviceKind::volume, "\\\\.\\C:", &info),
+            "the size of \\\\.\\C: cannot be read: Incorrect function.")
+      << "no second colon after a volume's name";
 }
 
 TEST(Drives, RefusedAccessSaysWhatIsNeeded) {

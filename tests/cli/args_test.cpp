@@ -140,6 +140,18 @@ TEST_F(ParseArgs, ACreationFailureComesBackAsTheError) {
   EXPECT_EQ(err, "open " + path + ": " + pathNotFoundText());
 }
 
+// A system text ends in a full stop on Windows; the report does not put a
+// comma after it.
+TEST(ParseErrorReport, OnePunctuationMarkAfterTheText) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"open x.dd: File not found.", "open x.dd: File not found, try --help"},
+      {"open x.dd: No such file or directory", "open x.dd: No such file or directory, try --help"},
+      {"required argument 'inputfile' not provided", "required argument 'inputfile' not provided, try --help"},
+      {"unexpected x...", "unexpected x..., try --help"},
+  };
+  for (const auto& [err, report] : cases) EXPECT_EQ(parseErrorReport(err), report);
+}
+
 TEST_F(ParseArgs, FailuresAreFatalReports) {
   EXPECT_EQ(reportOf({"calc"}),
             "./quarnel: error: required argument 'inputfile' not provided, try --help\n");

@@ -75,9 +75,8 @@ TEST_F(Checks, ContainsIsExactAndDistinctKeepsEachNameOnce) {
   EXPECT_FALSE(contains({}, "md5"));
 
   EXPECT_EQ(distinct({"md5", "md5"}), std::vector<std::string>{"md5"});
-  std::vector<std::string> two = distinct({"sha1", "md5", "sha1"});
-  std::sort(two.begin(), two.end());
-  EXPECT_EQ(two, (std::vector<std::string>{"md5", "sha1"}));
+  EXPECT_EQ(distinct({"sha1", "md5", "sha1"}), (std::vector<std::string>{"sha1", "md5"})) << "the order given";
+  EXPECT_EQ(distinct({"md5", "sha1", "md5"}), (std::vector<std::string>{"md5", "sha1"}));
   EXPECT_TRUE(distinct({}).empty());
 }
 

@@ -9,6 +9,8 @@
 #include "base/interruption.h"
 #include "commands/calc.h"
 #include "commands/verify.h"
+#include "engine/hash_ranges.h"
+#include "engine/hash_registry.h"
 #include "testing/fake_input.h"
 #include "testing/fake_output.h"
 #include "testing/sample_digests.h"
@@ -195,6 +197,45 @@ TEST(CalcRun, AFailedWriteLeavesWholeLinesOnly) {
     std::string shaFile = expectedHashFile("sha256", kImage, MiB);
     EXPECT_EQ(shaFile.substr(0, sha.size()), sha) << "a start of the right file";
     EXPECT_TRUE(sha.empty() || sha.ends_with("\r\n")) << "whole lines only";
+  }
+}
+
+// Parallel workers end like the one reader: an image that grows during
+// the run fails with the same words once every segment is written.
+TEST(CalcRun, WorkersFailAnImageThatGrewAsTheReaderDoes) {
+  for (int jobs : {1, 2, 0}) {
+    SCOPED_TRACE(std::to_string(jobs) + " jobs");
+    calcRun run(fakeInput("img.dd", kImage).sizeChangeAt(MiB, 3 * MiB + 2000));
+    run.args.jobs = jobs;
+    fatalCatcher fatal;
+    EXPECT_EQ(fatal.reportOf([&] { calc(run.args, false); }),
+              "\nquarnel: error: input file changed size during the run: 3146728 bytes at the start, 3147728 "
+              "bytes now" + kKept);
+    EXPECT_TRUE(run.finished.empty());
+    EXPECT_EQ(run.partial("md5").data(), expectedHashFile("md5", kImage, MiB));
+  }
+}
+
+// A writer's failure stops the workers within one block: the segments
+// delivered after it are at most the ones already handed out (the window)
+// and one block per lane, far fewer than the image holds.
+TEST(CalcRun, WorkersStopReadingOnceAWriteHasFailed) {
+  constexpr int64_t kSegment = 4096;
+  const int64_t size = 4 * MiB;
+  for (int jobs : {2, 0}) {
+    SCOPED_TRACE(std::to_string(jobs) + " jobs");
+    calcRun run(fakeInput::patterned("img.dd", size), {"md5"});
+    run.args.segmentSize = kSegment;
+    run.args.jobs = jobs;
+    run.partial("md5").failAt(0, "write Hashes-img.dd-md5.csv.partial: No space left on device");
+    fatalCatcher fatal;
+    EXPECT_EQ(fatal.reportOf([&] { calc(run.args, false); }),
+              "\nquarnel: error: write Hashes-img.dd-md5.csv.partial: No space left on device "
+              "(incomplete hash files kept: Hashes-img.dd-md5.csv.partial)\n");
+    int64_t window = rangesAhead(jobs, getHashContainersByNames({"md5"}));
+    int64_t read = 0;
+    for (const readCall& r : run.input.reads()) read += r.offered;
+    EXPECT_LE(read, (2 * window + 2) * kSegment) << "read on after the failure";
   }
 }
 

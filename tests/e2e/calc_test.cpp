@@ -20,10 +20,9 @@ void expectCalcOutput(const runResult& r, const std::string& input,
   std::string first = "\r 0 B / " + totalForm + "    0.00%";
   EXPECT_EQ(r.out.substr(0, first.size()), first);
   std::string names = outputs[0] + (outputs.size() > 1 ? ", " + outputs[1] : "");
-  std::string namesSwapped = outputs.size() > 1 ? outputs[1] + ", " + outputs[0] : names;
   std::regex ending("\r " + totalForm + " / " + totalForm + "  100\\.00% [0-9]+s\n" +
                     "Segment hashes calculated\\. \nInput file: " + input +
-                    "\\. Output file\\(s\\): (" + names + "|" + namesSwapped + ")\n$");
+                    "\\. Output file\\(s\\): " + names + "\n$");
   EXPECT_TRUE(std::regex_search(r.out, ending)) << r.out;
 }
 
@@ -63,7 +62,10 @@ TEST(Calc, SegmentHashFilesMatchReferenceDigests) {
 TEST(Calc, TenMiBRunPrintsProgressAndSummary) {
   runDir dir;
   dir.write("img.dd", sampleBytes(10 * MiB + 1000));
-  runResult r = dir.run({"calc", "img.dd", "md5", "sha1", "-s", "4M"});
+  runResult r = dir.run({"calc", "img.dd", "sha1", "md5", "-s", "4M"});
+  expectCalcOutput(r, "img.dd", {"Hashes-img.dd-sha1.csv", "Hashes-img.dd-md5.csv"}, "10.00 MB");
+  // The files in the order given.
+  r = dir.run({"calc", "img.dd", "md5", "sha1", "-s", "4M"});
   expectCalcOutput(r, "img.dd", {"Hashes-img.dd-md5.csv", "Hashes-img.dd-sha1.csv"}, "10.00 MB");
   // Three segments: (0, 4M), (4M, 4M), (8M, 2M + 1000).
   std::string md5 = dir.read("Hashes-img.dd-md5.csv");

@@ -57,8 +57,10 @@ struct cliCase {
   std::string stdinText = "";
 };
 
-// A parser error: ", try --help" and exit code 255.
-cliCase parseError(std::vector<std::string> args, const std::string& message) {
+// A parser error: ", try --help" and exit code 255; a system text's full
+// stop (Windows) gives way to the comma.
+cliCase parseError(std::vector<std::string> args, std::string message) {
+  if (message.ends_with('.')) message.pop_back();
   return {std::move(args), E + message + ", try --help\n", "", 255};
 }
 

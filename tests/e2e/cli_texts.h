@@ -25,8 +25,10 @@ Commands:
     Verify existing input file against existing csv file with segment hashes and
     write diffs to file Diffs-<hashfile>.csv if found.
     Process exit code is set to 255 if any errors are encountered. Otherwise, it
-    equals to the amount of found different segments.
-    If the number of mismatches is over 254, exit code remains 254 anyway.
+    is the number of listed segments that did not verify: differing segments
+    plus unusable lines of the hash file (ranges beyond the end of the input
+    included).
+    If that number is over 254, exit code remains 254 anyway.
 )txt";
 
 inline const char* const kCalcUsage = R"txt(usage: quarnel calc [<flags>] <inputfile> <hashtype>...
@@ -76,9 +78,10 @@ inline const char* const kVerifyUsage = R"txt(usage: quarnel verify [<flags>] <i
 
 Verify existing input file against existing csv file with segment hashes and
 write diffs to file Diffs-<hashfile>.csv if found.
-Process exit code is set to 255 if any errors are encountered. Otherwise, it
-equals to the amount of found different segments.
-If the number of mismatches is over 254, exit code remains 254 anyway.
+Process exit code is set to 255 if any errors are encountered. Otherwise, it is
+the number of listed segments that did not verify: differing segments plus
+unusable lines of the hash file (ranges beyond the end of the input included).
+If that number is over 254, exit code remains 254 anyway.
 
 Flags:
   -h, --help               Show context-sensitive help (also try --help-long and

@@ -22,7 +22,9 @@ TEST(Devices, MissingDrivesAndVolumesFailOnOpening) {
   for (const std::string input : {"\\\\.\\PhysicalDrive97", "//./PhysicalDrive98", "\\\\.\\Q:"}) {
     runResult r = dir.run({"calc", input, "md5"});
     EXPECT_EQ(r.code, 255) << input;
-    EXPECT_EQ(r.out, "./quarnel: error: open " + input + ": " + notFoundText() + ", try --help\n");
+    std::string reason = notFoundText();
+    if (reason.ends_with('.')) reason.pop_back();  // no ".," after the system's text
+    EXPECT_EQ(r.out, "./quarnel: error: open " + input + ": " + reason + ", try --help\n");
     EXPECT_TRUE(dir.entries().empty());
   }
 }

@@ -33,6 +33,13 @@ class positionedFile : public inputFile {
     return out;
   }
 
+  // Stat reports size instead of the bytes' size.
+  void statSizeIs(int64_t size) { statSize_ = size; }
+  // A device of this sector: every read must be whole sectors into memory
+  // aligned to the sector, as a read past the page cache must be.
+  void deviceOfSector(int64_t sector) { sector_ = sector; }
+  int misalignedReads() const { return misaligned_.load(); }
+
   void failAt(int64_t offset, std::string text) {
     failAt_ = offset;
     failText_ = std::move(text);
@@ -63,9 +70,17 @@ class positionedFile : public inputFile {
   const std::string& Name() const override { return name_; }
   readResult Read(std::span<uint8_t>) override { return readResult{0, false, "sequential read"}; }
   seekResult Seek(int64_t, seekFrom) override { return seekResult{0, "seek"}; }
-  statResult Stat() override { return statResult{fileStatus{size_, false}, std::nullopt}; }
+  statResult Stat() override { return statResult{fileStatus{statSize_ < 0 ? size_ : statSize_, false}, std::nullopt}; }
+  deviceInfo Device() override {
+    if (sector_ == 0) return {};
+    return deviceInfo{deviceKind::blockDevice, size_, sector_, ""};
+  }
 
   readResult ReadAt(int64_t offset, std::span<uint8_t> buffer) override {
+    if (sector_ > 0 && (offset % sector_ != 0 || static_cast<int64_t>(buffer.size()) % sector_ != 0 ||
+                        reinterpret_cast<uintptr_t>(buffer.data()) % static_cast<uintptr_t>(sector_) != 0)) {
+      misaligned_++;
+    }
     waitIfHeld(offset);
     int64_t end = offset + static_cast<int64_t>(buffer.size());
     if (failAt_ >= offset && failAt_ < end) return readResult{0, false, failText_};
@@ -86,6 +101,9 @@ class positionedFile : public inputFile {
 
   std::string name_ = "image.dd";
   int64_t size_;
+  int64_t statSize_ = -1;
+  int64_t sector_ = 0;
+  std::atomic<int> misaligned_{0};
   int64_t failAt_ = -1;
   std::string failText_;
   int64_t holdAt_ = -1;
@@ -203,12 +221,11 @@ TEST(SegmentWorkers, DeliverWhatTheSequentialPipelineDelivers) {
     SCOPED_TRACE(c.name);
     positionedFile file(c.fileSize);
     std::atomic<int64_t> progressed{0};
-    int failures = 0;
+    firstError errs;
     taskGroup tasks;
-    auto chans = hashSegmentsInParallel(tasks, file, c.algorithms, c.plan,
+    auto chans = hashSegmentsInParallel(tasks, errs, file, c.algorithms, c.plan,
                                         rangesOf(tasks, c.ranges),
-                                        [&](int64_t n) { progressed += n; },
-                                        [&](const Error&) { failures++; });
+                                        [&](int64_t n) { progressed += n; });
     ASSERT_EQ(chans.size(), c.algorithms.size());
     std::vector<std::vector<segment>> got = collectAll(chans);
     int64_t delivered = 0;
@@ -219,7 +236,8 @@ TEST(SegmentWorkers, DeliverWhatTheSequentialPipelineDelivers) {
       for (const segment& s : want) delivered += s.length;
     }
     EXPECT_EQ(progressed.load(), delivered) << "progress counts every byte hashed, once";
-    EXPECT_EQ(failures, 0);
+    tasks.wait();
+    EXPECT_FALSE(errs.failed());
   }
 }
 
@@ -231,14 +249,13 @@ TEST(SegmentWorkers, AReadErrorDeliversTheSegmentsBeforeItThenReportsIt) {
     std::vector<readRange> ranges = contiguous(2000, 200);
     auto producerDone = std::make_shared<std::promise<void>>();
     std::future<void> producerEnded = producerDone->get_future();
-    std::vector<Error> reported;
+    firstError errs;
     taskGroup tasks;
-    auto chans = hashSegmentsInParallel(tasks, file, {digestAlgorithm::md5}, {workers, 1, 64, 4},
-                                        rangesOf(tasks, ranges, producerDone), nullptr,
-                                        [&](const Error& e) { reported.push_back(e); });
+    auto chans = hashSegmentsInParallel(tasks, errs, file, {digestAlgorithm::md5}, {workers, 1, 64, 4},
+                                        rangesOf(tasks, ranges, producerDone), nullptr);
     std::vector<segment> got = collect(*chans[0]);
-    ASSERT_EQ(reported.size(), 1u) << "reported once, after the segments before it";
-    EXPECT_EQ(reported[0], "read image.dd at sector 2 (byte 1200): input/output error");
+    EXPECT_EQ(errs.error(), "read image.dd at sector 2 (byte 1200): input/output error")
+        << "recorded before the channels close, after the segments before it";
     // Ranges 0-5 come before the failed range 6: with one worker all of them
     // are delivered; several workers stop at their next block, so what is
     // delivered is a prefix of them, never a range at or after the failure.
@@ -256,13 +273,97 @@ TEST(SegmentWorkers, NoRangeIsReadMoreThanTheWindowAheadOfDelivery) {
   positionedFile file(1000);
   file.holdAt(0);
   std::vector<readRange> ranges = contiguous(1000, 100);
+  firstError errs;
   taskGroup tasks;
-  auto chans = hashSegmentsInParallel(tasks, file, {digestAlgorithm::md5}, {2, 1, 100, 3},
-                                      rangesOf(tasks, ranges), nullptr, nullptr);
+  auto chans = hashSegmentsInParallel(tasks, errs, file, {digestAlgorithm::md5}, {2, 1, 100, 3},
+                                      rangesOf(tasks, ranges), nullptr);
   file.awaitReadsAt({0, 100, 200});
   EXPECT_EQ(file.readsStarted(), (std::set<int64_t>{0, 100, 200}));
   file.release();
   expectSegments(collect(*chans[0]), sequentialSegments(1000, ranges, digestAlgorithm::md5));
+}
+
+// A failure of another stage (a writer on a full disk) stops every worker
+// at its next block. Range 0 is held inside its read while the other worker
+// fills the window with ranges 1 to 3; the failure comes, range 0 is let
+// go, and no worker starts another read.
+TEST(SegmentWorkers, AnotherStagesFailureStopsTheWorkersWithinOneBlock) {
+  positionedFile file(100 * 1000);
+  file.holdAt(0);
+  std::vector<readRange> ranges = contiguous(100 * 1000, 1000);
+  firstError errs;
+  taskGroup tasks;
+  auto chans = hashSegmentsInParallel(tasks, errs, file, {digestAlgorithm::md5}, {2, 1, 1000, 4},
+                                      rangesOf(tasks, ranges), nullptr);
+  file.awaitReadsAt({0, 1000, 2000, 3000});
+  errs.set("write out.csv: No space left on device");
+  file.release();
+  collect(*chans[0]);
+  tasks.wait();
+  EXPECT_EQ(file.readsStarted(), (std::set<int64_t>{0, 1000, 2000, 3000}));
+  EXPECT_EQ(errs.error(), "write out.csv: No space left on device") << "the first error stays the run's";
+}
+
+// With the size taken at the start, the workers check it at the end as the
+// sequential reader does, with the same words: an input that grew, or that
+// has bytes after its old end while its size still reads the same, fails
+// the run once every segment has been delivered.
+TEST(SegmentWorkers, AnInputOfAnotherSizeAtTheEndFailsTheRun) {
+  struct sizeCase {
+    const char* name;
+    int64_t bytes;
+    int64_t statSize;
+    Error err;
+    size_t segments;
+  };
+  const sizeCase cases[] = {
+      {"unchanged", 1000, -1, std::nullopt, 10},
+      {"grown", 1100, -1, "input file changed size during the run: 1000 bytes at the start, 1100 bytes now", 10},
+      {"bytes after the end, size unchanged", 1100, 1000,
+       "input file changed size during the run: 1000 bytes at the start, 1001 bytes now", 10},
+      {"shrunk", 950, -1, "input file changed size during the run: 1000 bytes at the start, 950 bytes now", 9},
+  };
+  for (const sizeCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    positionedFile file(c.bytes);
+    file.statSizeIs(c.statSize);
+    workersPlan plan{3, 2, 64, 24, 1000};
+    firstError errs;
+    taskGroup tasks;
+    std::vector<readRange> ranges = contiguous(1000, 100);
+    auto chans = hashSegmentsInParallel(tasks, errs, file, {digestAlgorithm::sha1}, plan, rangesOf(tasks, ranges),
+                                        nullptr);
+    std::vector<segment> got = collect(*chans[0]);
+    tasks.wait();
+    EXPECT_EQ(errs.error(), c.err);
+    std::vector<segment> want = sequentialSegments(1000, ranges, digestAlgorithm::sha1);
+    want.resize(c.segments);
+    if (c.segments == 10) expectSegments(got, want);
+  }
+}
+
+// On a device every read is whole sectors into aligned memory, whatever
+// the ranges (verify's start at any 512-byte sector), so no read needs a
+// buffer of its own; the segments are the sequential pipeline's.
+TEST(SegmentWorkers, DeviceReadsAreWholeSectorsIntoAlignedLaneBuffers) {
+  const int64_t size = 16 * 4096;
+  const std::vector<readRange> ranges = {{512, 512},     {0, size},       {4096, 8192}, {1536, 20480},
+                                         {60928, 4608}, {size - 512, 512}, {3584, 9728}};
+  for (int64_t sector : {int64_t{512}, int64_t{4096}}) {
+    SCOPED_TRACE(sector);
+    positionedFile file(size);
+    file.deviceOfSector(sector);
+    workersPlan plan = planForJobs(3, {digestAlgorithm::md5}, sector);
+    plan.laneBlockSize = 8192;
+    firstError errs;
+    taskGroup tasks;
+    auto chans = hashSegmentsInParallel(tasks, errs, file, {digestAlgorithm::md5}, plan, rangesOf(tasks, ranges),
+                                        nullptr);
+    expectSegments(collect(*chans[0]), sequentialSegments(size, ranges, digestAlgorithm::md5));
+    tasks.wait();
+    EXPECT_FALSE(errs.failed());
+    EXPECT_EQ(file.misalignedReads(), 0);
+  }
 }
 
 TEST(SegmentOrder, HoldsFinishedRangesUntilEveryEarlierOneIsDelivered) {
@@ -289,11 +390,19 @@ TEST(SegmentWorkers, PlanForJobs) {
   EXPECT_EQ(one.laneBlockSize, kReadBlockSize);
   workersPlan perCore = planForJobs(0, {digestAlgorithm::sha1});
   EXPECT_EQ(perCore.workers, std::max(1, static_cast<int>(std::thread::hardware_concurrency())));
-  for (int jobs : {2, 16, 100, 5000}) {
-    SCOPED_TRACE(jobs);
-    workersPlan p = planForJobs(jobs, {digestAlgorithm::md5, digestAlgorithm::sha512});
-    EXPECT_LE(p.workers * p.lanes * p.laneBlockSize, 16 * 1024 * 1024) << "read buffers bounded";
-    EXPECT_GE(p.window, p.workers * p.lanes) << "every lane can have a range";
+  for (int64_t unit : {1, 512, 4096, 65536}) {
+    for (int jobs : {0, 2, 16, 64, 100, 256, 5000}) {
+      SCOPED_TRACE(std::to_string(jobs) + " jobs, unit " + std::to_string(unit));
+      workersPlan p = planForJobs(jobs, {digestAlgorithm::md5, digestAlgorithm::sha512}, unit);
+      EXPECT_LE(p.bufferBytes(), 16 * 1024 * 1024) << "read buffers bounded, alignment room included";
+      EXPECT_GE(p.bufferBytes(), p.workers * p.lanes * p.laneBlockSize);
+      EXPECT_GE(p.window, p.workers * p.lanes) << "every lane can have a range";
+      EXPECT_GE(p.lanes, 1);
+      EXPECT_EQ(p.laneBlockSize % std::max<int64_t>(unit, 4096), 0) << "blocks of whole sectors";
+      if (unit <= 4096 && jobs > 0) {
+        EXPECT_EQ(p.workers, std::min(jobs, 256)) << "workers as asked";
+      }
+    }
   }
 }
 

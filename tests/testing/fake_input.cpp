@@ -82,29 +82,14 @@ readResult fakeInput::Read(std::span<uint8_t> buffer) {
   return r;
 }
 
-readResult fakeInput::ReadAt(int64_t offset, std::span<uint8_t> buffer) {
-  {
-    std::lock_guard<std::mutex> lock(badMu_.mu);
-    readsAt_.push_back({offset, static_cast<int64_t>(buffer.size())});
-  }
-  readResult r;
-  int64_t n = std::clamp<int64_t>(size_ - offset, 0, static_cast<int64_t>(buffer.size()));
-  int64_t bad = firstBadByte(offset, n);
-  if (bad >= 0) {
-    n = bad - offset;
-    r.err = unreadableText();
-    r.unreadable = true;
-  }
-  r.eof = !r.err && n < static_cast<int64_t>(buffer.size());
-  for (int64_t i = 0; i < n; i++) buffer[static_cast<size_t>(i)] = byteAt(offset + i);
-  r.n = n;
-  return r;
-}
-
 // The first byte of [start, start + length) in a sector that fails this
 // read, or -1; the failure is counted against that sector.
 int64_t fakeInput::firstBadByte(int64_t start, int64_t length) {
-  std::lock_guard<std::mutex> lock(badMu_.mu);
+  std::lock_guard<std::mutex> lock(mu_.mu);
+  return firstBadByteLocked(start, length);
+}
+
+int64_t fakeInput::firstBadByteLocked(int64_t start, int64_t length) {
   if (length <= 0) return -1;
   auto it = bad_.lower_bound(start / kBadSectorBytes);
   if (it == bad_.end() || it->first * kBadSectorBytes >= start + length) return -1;
@@ -114,7 +99,7 @@ int64_t fakeInput::firstBadByte(int64_t start, int64_t length) {
 }
 
 fakeInput& fakeInput::badSectors(int64_t first, int64_t last, int failures) {
-  std::lock_guard<std::mutex> lock(badMu_.mu);
+  std::lock_guard<std::mutex> lock(mu_.mu);
   for (int64_t s = first; s <= last; s++) bad_[s] = failures;
   return *this;
 }
@@ -125,12 +110,12 @@ fakeInput& fakeInput::logicalSector(int64_t bytes) {
 }
 
 int fakeInput::failedReads() {
-  std::lock_guard<std::mutex> lock(badMu_.mu);
+  std::lock_guard<std::mutex> lock(mu_.mu);
   return failedReads_;
 }
 
 std::vector<readCall> fakeInput::readsAt() {
-  std::lock_guard<std::mutex> lock(badMu_.mu);
+  std::lock_guard<std::mutex> lock(mu_.mu);
   return readsAt_;
 }
 
@@ -183,7 +168,46 @@ seekResult fakeInput::Seek(int64_t offset, seekFrom whence) {
   return r;
 }
 
+// A positioned read does not come up short: a short-read fault is dropped.
+readResult fakeInput::ReadAt(int64_t offset, std::span<uint8_t> buffer) {
+  std::lock_guard<std::mutex> lock(mu_.mu);
+  auto offered = static_cast<int64_t>(buffer.size());
+  reads_.push_back({offset, offered});
+  readsAt_.push_back({offset, offered});
+  while (!script_.empty() && offset <= script_.front().at && script_.front().at < offset + offered) {
+    if (script_.front().kind != faultKind::shortRead) return fireAt(offset, buffer);
+    script_.pop_front();
+  }
+  readResult r;
+  int64_t n = std::clamp<int64_t>(size_ - offset, 0, offered);
+  int64_t bad = firstBadByteLocked(offset, n);
+  if (bad >= 0) {
+    n = bad - offset;
+    r.err = unreadableText();
+    r.unreadable = true;
+  }
+  r.eof = !r.err && n < offered;
+  for (int64_t i = 0; i < n; i++) buffer[static_cast<size_t>(i)] = byteAt(offset + i);
+  r.n = n;
+  return r;
+}
+
+readResult fakeInput::fireAt(int64_t offset, std::span<uint8_t> buffer) {
+  fault f = std::move(script_.front());
+  script_.pop_front();
+  if (f.kind == faultKind::endOfFile) size_ = f.at;
+  if (f.kind == faultKind::sizeChange) size_ = f.newSize;
+  int64_t end = f.kind == faultKind::error ? f.at : size_;
+  readResult r;
+  r.n = std::clamp<int64_t>(end - offset, 0, static_cast<int64_t>(buffer.size()));
+  for (int64_t i = 0; i < r.n; i++) buffer[static_cast<size_t>(i)] = byteAt(offset + i);
+  r.eof = !f.text.empty() ? false : r.n < static_cast<int64_t>(buffer.size());
+  if (f.kind == faultKind::error) r.err = f.text;
+  return r;
+}
+
 statResult fakeInput::Stat() {
+  std::lock_guard<std::mutex> lock(mu_.mu);
   ++statCalls_;
   statResult r;
   r.status.size = size_;

@@ -4,7 +4,9 @@
 // and ends at or after it), and only one fault fires per read:
 //   fakeInput("image.dd", bytes).shortReadAt(10).errorAt(10, "read image.dd: I/O error")
 // Like a POSIX file, a read that reaches the natural end delivers what is
-// left and only the next read reports end of file.
+// left and only the next read reports end of file. Positioned reads
+// (ReadAt) may come from several threads; they fire the faults that make
+// sense for them (an error, the end, a size change) and are logged too.
 // Bad sectors are a script of their own, kept by sector (512 bytes), that
 // Read and ReadAt both meet: a read that reaches one delivers the bytes
 // before it and fails as a failing disk does ("read NAME: Input/output
@@ -83,7 +85,8 @@ class fakeInput : public inputFile {
   readResult Read(std::span<uint8_t> buffer) override;
   seekResult Seek(int64_t offset, seekFrom whence) override;
   statResult Stat() override;
-  // Safe on several threads at once; the fault script is Read's only.
+  // Safe on several threads at once; fires the faults of the script that
+  // make sense for it (not a short read), and the bad sectors.
   readResult ReadAt(int64_t offset, std::span<uint8_t> buffer) override;
   deviceInfo Device() override;
 
@@ -99,9 +102,11 @@ class fakeInput : public inputFile {
   fakeInput& add(fault f);
   bool reaches(int64_t offered) const;
   readResult fire(std::span<uint8_t> buffer);
+  readResult fireAt(int64_t offset, std::span<uint8_t> buffer);
   int64_t deliver(std::span<uint8_t> buffer, int64_t n);
   uint8_t byteAt(int64_t offset) const;
   int64_t firstBadByte(int64_t start, int64_t length);
+  int64_t firstBadByteLocked(int64_t start, int64_t length);
 
   std::string name_;
   std::string bytes_;
@@ -122,7 +127,8 @@ class fakeInput : public inputFile {
     lock(const lock&) {}
     lock& operator=(const lock&) { return *this; }
   };
-  lock badMu_;  // guards the bad sectors, the positioned reads and the count
+  // Guards the script, the logs, the size and the bad sectors for ReadAt.
+  lock mu_;
   std::map<int64_t, int> bad_;  // sector -> failures left (kSticky: for ever)
   std::vector<readCall> readsAt_;
   int failedReads_ = 0;
