@@ -23,3 +23,21 @@ for f in commas.csv quoted.csv; do
     "$f" "${code:-0}" "$rss" "$wall" "$(stat -c %s "diff-$f")"
   code=
 done
+
+# A hash file of ten million lines (LINES to change it), one sector each
+# with a gap between, over a 64 MiB image of zeros: the bookkeeping must
+# stay bounded (<= 32 MiB) and the lines cheap (<= 100 s in all).
+lines=${LINES:-10000000}
+head -c $((64 * 1024 * 1024)) /dev/zero > zeros.img
+zero=$(head -c 512 /dev/zero | md5sum | cut -d' ' -f1)
+if [ ! -f "lines-$lines.csv" ]; then
+  awk -v n="$lines" -v d="$zero" -v s=131072 \
+    'BEGIN { for (i = 0; i < n; i++) { k = (2 * i) % s; printf "%s,%d,%d\r\n", d, k, k } }' > "lines-$lines.csv"
+fi
+for jobs in 1 0; do
+  code=
+  /usr/bin/time -v "$bin" verify zeros.img "lines-$lines.csv" -d diff-lines -j "$jobs" > out.txt 2> time.txt || code=$?
+  rss=$(awk -F': ' '/Maximum resident set size/ {printf "%.1f", $2/1024}' time.txt)
+  wall=$(awk -F': ' '/Elapsed \(wall clock\)/ {print $2}' time.txt)
+  printf '%s lines, --jobs %s: exit %-3s peak RSS %6s MiB  wall %s\n' "$lines" "$jobs" "${code:-0}" "$rss" "$wall"
+done

@@ -3,12 +3,13 @@
 #include <algorithm>
 
 // Joins the new span with every span it overlaps or touches; in-order hash
-// files keep a single span.
+// files without gaps keep a single span.
 void coverage::add(int64_t start, int64_t length) {
   std::lock_guard<std::mutex> lock(mu_);
   segments_++;
-  if (length <= 0) return;
-  int64_t end = start + length;
+  int64_t end = start + std::max<int64_t>(length, 0);
+  start = std::max(start, settled_);
+  if (end <= start) return;
   auto it = spans_.upper_bound(start);
   if (it != spans_.begin() && std::prev(it)->second >= start) --it;
   while (it != spans_.end() && it->first <= end) {
@@ -19,11 +20,26 @@ void coverage::add(int64_t start, int64_t length) {
   }
   spans_[start] = end;
   bytes_ += end - start;
+  if (spans_.size() > kMostSpans) settleLowest();
+}
+
+// The bytes of the settled spans stay counted; the spans are dropped.
+void coverage::settleLowest() {
+  auto it = spans_.begin();
+  for (size_t i = 0; i < kMostSpans / 2; i++) {
+    settled_ = it->second;
+    it = spans_.erase(it);
+  }
 }
 
 int64_t coverage::segments() const {
   std::lock_guard<std::mutex> lock(mu_);
   return segments_;
+}
+
+size_t coverage::spansHeld() const {
+  std::lock_guard<std::mutex> lock(mu_);
+  return spans_.size();
 }
 
 int64_t coverage::bytes() const {

@@ -38,7 +38,8 @@ std::string rangeError(const segmentLine& l) {
 
 void sendLine(hashFileTask& t, segmentLine& l, int64_t line) {
   Error err = l.err;
-  if (l.endLba > t.dataEndSector) err = rangeError(l);
+  // A range that starts before the image is as unusable as one that ends after it.
+  if (l.startLba < 0 || l.endLba > t.dataEndSector) err = rangeError(l);
   std::optional<readRange> bytes = sectorsToBytes(l.startLba, l.endLba);
   if (!err && !bytes) err = rangeError(l);
   segment seg;

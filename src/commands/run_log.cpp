@@ -9,12 +9,29 @@
 
 namespace {
 
-// The input record does not carry what the platform knows of a drive, so
-// no device is named, for a drive as for a file.
+const char* kindName(deviceKind kind) {
+  switch (kind) {
+    case deviceKind::blockDevice: return "block device";
+    case deviceKind::physicalDrive: return "physical drive";
+    case deviceKind::volume: return "volume";
+    case deviceKind::none: break;
+  }
+  return "";
+}
+
+// "block device, logical sector 4096 bytes, model X"; empty for a file.
+std::string deviceText(const deviceInfo& device) {
+  if (device.kind == deviceKind::none) return std::string();
+  std::string text = std::string(kindName(device.kind)) + ", logical sector " +
+                     std::to_string(device.logicalSectorSize) + " bytes";
+  if (!device.model.empty()) text += ", model " + device.model;
+  return text;
+}
+
 Error logImage(caseLog& log, inputFile& input) {
   int64_t size = 0;
   if (Error err = fileSize(input, &size)) return err;
-  log.image(input.Name(), size, std::string());
+  log.image(input.Name(), size, deviceText(input.Device()));
   return std::nullopt;
 }
 
@@ -62,7 +79,8 @@ void logCalcEnd(caseLog& log, const calcResult& result) {
 Error logVerifyStart(caseLog& log, verifyArgs& args) {
   log.field("command", "verify");
   if (Error err = logImage(log, *args.input)) return err;
-  log.field("hash file", platform::absolutePath(args.segmentHashesInput->Name()));
+  // The reference checked against, as it lies on disk when the run starts.
+  log.output("hash file", args.segmentHashesInput->Name());
   if (args.badSectors == badSectorPolicy::zero) log.field("bad sectors", "zero");
   return std::nullopt;
 }

@@ -61,12 +61,17 @@ void charSource::readMore() {
 }
 
 // PowerShell 5.1 and Notepad save text with a byte order mark; Out-File
-// and ">" in PowerShell 5.1 write UTF-16, which no hash file line can be.
+// and ">" in PowerShell 5.1 write UTF-16, which no hash file line can be;
+// other tools write UTF-16 without the mark.
 Error charSource::skipByteOrderMark() {
   while (buffer_.size() < 3 && !eof_ && !pendingErr_) readMore();
   std::string_view head(buffer_);
   if (head.starts_with("\xEF\xBB\xBF")) pos_ = 3;
-  if (!head.starts_with("\xFF\xFE") && !head.starts_with("\xFE\xFF")) return std::nullopt;
+  bool marked = head.starts_with("\xFF\xFE") || head.starts_with("\xFE\xFF");
+  // Without a mark, UTF-16 shows in a zero byte beside the first character:
+  // no line of text starts with one.
+  bool unmarked = head.size() >= 2 && (head[0] == '\0' || head[1] == '\0');
+  if (!marked && !unmarked) return std::nullopt;
   return in_.Name() +
          ": the file is UTF-16 text; save it as ASCII or UTF-8, e.g. in PowerShell with "
          "Set-Content -Encoding ascii or Out-File -Encoding ascii";

@@ -2,7 +2,8 @@
 // buffer, decoded as UTF-8 (an invalid byte reads as U+FFFD), CR LF folded
 // into LF. A CR that no LF follows stays an ordinary character. A UTF-8
 // byte order mark at the start is skipped; UTF-16 text (its byte order
-// mark at the start) is refused with a read error that says how to save it.
+// mark, or a zero byte among the first two) is refused with a read error
+// that says how to save it.
 #pragma once
 
 #include <string>

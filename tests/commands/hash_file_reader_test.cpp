@@ -116,6 +116,24 @@ TEST_F(HashFileReader, SectorsWhoseByteOffsetOverflowGiveAnErrorLine) {
                 "exceeds input file range"}));
 }
 
+// A negative start sector reads no byte before the image: the line is
+// unusable, in the same words as a range past the end, and the lines after
+// it are read as ever.
+TEST_F(HashFileReader, NegativeStartSectorsAreARangeError) {
+  auto f = fileWith(
+      "ab,-1,7\r\n"
+      "ab,-8,-1\r\n"
+      "ab,0,7\r\n");
+  readerOutput out = drain(*f, 1 << 20);
+  EXPECT_EQ(errorsOf(out), (std::vector<std::string>{
+                               "Error in line 1: segment with range (-1, 7) exceeds input file range",
+                               "Error in line 2: segment with range (-8, -1) exceeds input file range",
+                               "-"}));
+  ASSERT_EQ(out.ranges.size(), 1u);
+  EXPECT_EQ(out.ranges[0].start, 0);
+  EXPECT_EQ(out.ranges[0].length, 4096);
+}
+
 TEST_F(HashFileReader, OnlyUnusableLinesSendNoRange) {
   auto f = fileWith("x,0,0\r\ny,0,0\r\n");
   readerOutput out = drain(*f, 1024);

@@ -207,8 +207,7 @@ TEST(CalcRun, WorkersFailAnImageThatGrewAsTheReaderDoes) {
     SCOPED_TRACE(std::to_string(jobs) + " jobs");
     calcRun run(fakeInput("img.dd", kImage).sizeChangeAt(MiB, 3 * MiB + 2000));
     run.args.jobs = jobs;
-    fatalCatcher fatal;
-    EXPECT_EQ(fatal.reportOf([&] { calc(run.args, false); }),
+    EXPECT_EQ(calcReport(run.args),
               "\nquarnel: error: input file changed size during the run: 3146728 bytes at the start, 3147728 "
               "bytes now" + kKept);
     EXPECT_TRUE(run.finished.empty());
@@ -228,11 +227,12 @@ TEST(CalcRun, WorkersStopReadingOnceAWriteHasFailed) {
     run.args.segmentSize = kSegment;
     run.args.jobs = jobs;
     run.partial("md5").failAt(0, "write Hashes-img.dd-md5.csv.partial: No space left on device");
-    fatalCatcher fatal;
-    EXPECT_EQ(fatal.reportOf([&] { calc(run.args, false); }),
+    EXPECT_EQ(calcReport(run.args),
               "\nquarnel: error: write Hashes-img.dd-md5.csv.partial: No space left on device "
               "(incomplete hash files kept: Hashes-img.dd-md5.csv.partial)\n");
-    int64_t window = rangesAhead(jobs, getHashContainersByNames({"md5"}));
+    std::vector<hashContainer> md5;
+    ASSERT_FALSE(getHashContainersByNames({"md5"}, &md5));
+    int64_t window = rangesAhead(jobs, md5);
     int64_t read = 0;
     for (const readCall& r : run.input.reads()) read += r.offered;
     EXPECT_LE(read, (2 * window + 2) * kSegment) << "read on after the failure";

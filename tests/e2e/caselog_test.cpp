@@ -140,6 +140,11 @@ TEST_F(CaseLog, ACompletedCalcAndAVerifyWithDifferencesAppendTwoRecords) {
   const logRecord& verify = records[1];
   expectImage(verify, dir_, "img.dd", int64_t(data_.size()));
   EXPECT_EQ(verify.at("algorithms"), "md5");
+  // The reference the verdict used, as it lay on disk.
+  EXPECT_EQ(std::filesystem::path(verify.at("hash file")),
+            std::filesystem::path(dir_.absolute("Hashes-img.dd-md5.csv")));
+  EXPECT_EQ(verify.at("hash file size"), std::to_string(hashes.size()));
+  EXPECT_EQ(verify.at("hash file sha256"), hexDigest("sha256", hashes));
   EXPECT_EQ(verify.at("ranges listed"), "3");
   EXPECT_EQ(verify.at("verified"), "2");
   EXPECT_EQ(verify.at("different"), "1");

@@ -49,12 +49,19 @@ TEST(Devices, DigestsEqualThoseOfTheBackingBytes) {
     std::string data = sampleBytes(static_cast<size_t>(c.size));
     loopDevice loop(dir.write("img.dd", data), {.sectorSize = c.sectorSize});
     if (loop.path().empty()) GTEST_SKIP() << loop.skipReason();
-    runResult r = dir.run({"calc", loop.path(), "md5", "sha1", "-s", c.segmentSize});
-    ASSERT_EQ(r.code, 0) << r.out << r.err;
-    std::string stem = "Hashes-" + nodeName(loop.path());
-    for (const std::string hash : {"md5", "sha1"}) {
-      EXPECT_EQ(dir.read(stem + "-" + hash + ".csv"), expectedHashFile(hash, data, c.segmentBytes)) << hash;
+    // Workers read whole device sectors into their own aligned buffers.
+    for (const std::string jobs : {"1", "0", "64"}) {
+      SCOPED_TRACE("--jobs " + jobs);
+      runResult r = dir.run({"calc", loop.path(), "md5", "sha1", "-s", c.segmentSize, "-j", jobs, "-l", "case.log"});
+      ASSERT_EQ(r.code, 0) << r.out << r.err;
+      std::string stem = "Hashes-" + nodeName(loop.path());
+      for (const std::string hash : {"md5", "sha1"}) {
+        EXPECT_EQ(dir.read(stem + "-" + hash + ".csv"), expectedHashFile(hash, data, c.segmentBytes)) << hash;
+      }
     }
+    std::string log = dir.read("case.log");
+    std::string device = "\nimage device: block device, logical sector " + std::to_string(c.sectorSize) + " bytes";
+    EXPECT_NE(log.find(device), std::string::npos) << log;
   }
 }
 

@@ -141,6 +141,21 @@ TEST_F(Verify, ImageCutShortAfterCalcDoesNotExitZero) {
   EXPECT_EQ(dir_.read("Diffs-Hashes-img.dd-md5.csv").substr(0, first.size()), first);
 }
 
+// A range that starts before the image (a negative start sector) is one
+// unusable line, as one past the end is; it takes no other line's verdict
+// with it, whatever --jobs.
+TEST_F(Verify, NegativeStartSectorIsOneUnusableLine) {
+  std::string digest = line(0, 4095).substr(0, line(0, 4095).find(','));
+  dir_.write("neg.csv", line(0, 4095) + digest + ",-1,4095\r\n" + line(4096, 8191));
+  for (const char* jobs : {"1", "0"}) {
+    SCOPED_TRACE(std::string("--jobs ") + jobs);
+    runResult r = dir_.run({"verify", "img.dd", "neg.csv", "-j", jobs});
+    EXPECT_EQ(r.code, 1) << r.out;
+    EXPECT_EQ(dir_.read("Diffs-neg.csv"),
+              "\"Error in line 2: segment with range (-1, 4095) exceeds input file range\"\r\n");
+  }
+}
+
 // A line far longer than any real one is one unusable line; the lines after
 // it are read as usual.
 TEST_F(Verify, MegabyteLineIsOneErrorLine) {
@@ -194,6 +209,20 @@ TEST_F(Verify, HashFilesWithByteOrderMarks) {
             "./quarnel: error: utf16.csv: the file is UTF-16 text; save it as ASCII or UTF-8, e.g. "
             "in PowerShell with Set-Content -Encoding ascii or Out-File -Encoding ascii\n");
   EXPECT_FALSE(dir_.exists("Diffs-utf16.csv"));
+  // Without the mark, little and big endian alike.
+  std::string little, big;
+  for (char c : hashes_) {
+    little += std::string{c, '\0'};
+    big += std::string{'\0', c};
+  }
+  for (const auto& [name, text] : {std::pair{"le.csv", little}, std::pair{"be.csv", big}}) {
+    dir_.write(name, text);
+    r = dir_.run({"verify", "img.dd", name});
+    EXPECT_EQ(r.code, 255);
+    EXPECT_EQ(r.out, std::string("./quarnel: error: ") + name +
+                         ": the file is UTF-16 text; save it as ASCII or UTF-8, e.g. in PowerShell with "
+                         "Set-Content -Encoding ascii or Out-File -Encoding ascii\n");
+  }
 }
 
 TEST_F(Verify, TwoRunsWriteByteIdenticalDiffFiles) {

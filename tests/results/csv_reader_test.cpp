@@ -236,7 +236,8 @@ namespace {
 TEST(CsvReader, Utf16IsRefused) {
   for (size_t maxRead : {SIZE_MAX, size_t{1}, size_t{2}}) {
     SCOPED_TRACE("reads of " + std::to_string(maxRead));
-    for (std::string utf16 : {std::string("\xFF\xFE" "a\0,\0", 6), std::string("\xFE\xFF\0a\0,", 6)}) {
+    for (std::string utf16 : {std::string("\xFF\xFE" "a\0,\0", 6), std::string("\xFE\xFF\0a\0,", 6),
+                              std::string("a\0,\0", 4), std::string("\0a\0,", 4)}) {
       std::vector<std::string> got = readAll(utf16, maxRead);
       ASSERT_FALSE(got.empty());
       EXPECT_EQ(got[0],
