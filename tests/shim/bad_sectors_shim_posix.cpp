@@ -40,12 +40,12 @@ struct shim {
 };
 
 void parseSectors(const char* text, std::map<int64_t, int>& bad) {
-  std::string spec(text);
+  std::string list(text);
   size_t at = 0;
-  while (at < spec.size()) {
-    size_t end = spec.find(',', at);
-    std::string item = spec.substr(at, end == std::string::npos ? std::string::npos : end - at);
-    at = end == std::string::npos ? spec.size() : end + 1;
+  while (at < list.size()) {
+    size_t end = list.find(',', at);
+    std::string item = list.substr(at, end == std::string::npos ? std::string::npos : end - at);
+    at = end == std::string::npos ? list.size() : end + 1;
     char* rest = nullptr;
     int64_t first = std::strtoll(item.c_str(), &rest, 10);
     int64_t last = *rest == '-' ? std::strtoll(rest + 1, &rest, 10) : first;
