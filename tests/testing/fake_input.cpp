@@ -93,9 +93,10 @@ int64_t fakeInput::firstBadByteLocked(int64_t start, int64_t length) {
   if (length <= 0) return -1;
   auto it = bad_.lower_bound(start / kBadSectorBytes);
   if (it == bad_.end() || it->first * kBadSectorBytes >= start + length) return -1;
-  if (it->second > 0 && --it->second == 0) bad_.erase(it->first);
+  int64_t sector = it->first;
+  if (it->second > 0 && --it->second == 0) bad_.erase(it);
   failedReads_++;
-  return std::max(start, it->first * kBadSectorBytes);
+  return std::max(start, sector * kBadSectorBytes);
 }
 
 fakeInput& fakeInput::badSectors(int64_t first, int64_t last, int failures) {
