@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The Debian packages quarnel needs, in one place, by group:
-#   build    compiler, CMake, OpenSSL's libcrypto
-#   test     GoogleTest and the tools the end-to-end tests run
+#   build    compiler, CMake, OpenSSL's libcrypto, The Sleuth Kit's libtsk
+#   test     GoogleTest, the tools the end-to-end tests run, and the sample
+#            file systems and sleuthkit tools that check --explain
 #   bench    Google Benchmark, and time and openssl for the bench scripts
 #   windows  the mingw-w64 cross build with libgcrypt, and Wine for its tests
 #   package  what `make package` and its check use
@@ -13,8 +14,8 @@
 set -euo pipefail
 
 declare -A groups=(
-  [build]="build-essential cmake libssl-dev nlohmann-json3-dev"
-  [test]="libgtest-dev man-db groff-base zsh bash mount util-linux libxml2-utils python3-jsonschema chromium"
+  [build]="build-essential cmake libssl-dev nlohmann-json3-dev libtsk-dev"
+  [test]="libgtest-dev man-db groff-base zsh bash mount util-linux libxml2-utils python3-jsonschema chromium xz-utils sleuthkit forensics-samples-ntfs forensics-samples-ext4 forensics-samples-vfat forensics-samples-exfat forensics-samples-multiple"
   [bench]="libbenchmark-dev time openssl"
   [windows]="g++-mingw-w64-x86-64-posix libgcrypt-mingw-w64-dev wine wine64 locales zip"
   [package]="dpkg-dev file lintian man-db"

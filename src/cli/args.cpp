@@ -13,6 +13,7 @@
 #include "cli/definition.h"
 #include "cli/output_names.h"
 #include "engine/hash_ranges.h"
+#include "explain/explanation.h"
 #include "reports/report_format.h"
 
 namespace {
@@ -153,18 +154,19 @@ std::string diffFileName(commandLine& line) {
   return name;
 }
 
-std::string refusal(const std::string& diffName, const char* whichFile) {
-  return formatString("diff file %s is the %s file itself, refusing to overwrite it.",
+std::string refusal(const std::string& diffName, const char* whichFile, const char* output = "diff") {
+  return formatString("%s file %s is the %s file itself, refusing to overwrite it.", output,
                       diffName.c_str(), whichFile);
 }
 
 // The diff file is created only when there is a difference; by then it must
 // not replace either file that is being compared. This early look saves a
 // long run; the check at creation (diffFileCheck) is the one that holds.
-void refuseToOverwriteInputs(const std::string& diffName, const commandLine& line) {
+void refuseToOverwriteInputs(const std::string& diffName, const commandLine& line,
+                             const char* output = "diff") {
   checkErr(platform::refuseSpecialFile(diffName));
-  if (platform::sameFile(diffName, line.verifyInput->Name())) fatal(refusal(diffName, "input"));
-  if (platform::sameFile(diffName, line.verifyHashesFile->Name())) fatal(refusal(diffName, "hash"));
+  if (platform::sameFile(diffName, line.verifyInput->Name())) fatal(refusal(diffName, "input", output));
+  if (platform::sameFile(diffName, line.verifyHashesFile->Name())) fatal(refusal(diffName, "hash", output));
 }
 
 fileId idOf(inputFile& f) {
@@ -183,14 +185,40 @@ platform::fileCheck diffFileCheck(const std::string& diffName, fileId image, fil
   };
 }
 
+// The Explained- file follows the diff file's name and passes its checks,
+// under both the names it has.
+void checkExplainedFile(const std::string& diffName, const commandLine& line) {
+  for (outputStage stage : {outputStage::partial, outputStage::finished}) {
+    std::string name = explainedFileName(diffName, stage);
+    checkNotDevice(name);
+    refuseToOverwriteInputs(name, line, "explained");
+  }
+  checkFileCreation(explainedFileName(diffName, outputStage::partial));
+}
+
+void setExplain(verifyArgs* args, const std::string& diffName, const platform::fileCheck& check) {
+  std::string partial = explainedFileName(diffName, outputStage::partial);
+  std::string finished = explainedFileName(diffName);
+  args->explain = true;
+  args->explainedFileName = finished;
+  args->createExplainedFile = [partial, check](Error* err) { return platform::createChecked(partial, check, err); };
+  args->publishExplainedFile = [partial, finished]() { return platform::replaceFile(partial, finished); };
+}
+
 std::unique_ptr<verifyArgs> finishVerify(commandLine& line) {
+  if (line.verifyExplain && !explainAvailable()) fatal("--explain is not available in this build.");
   std::string diffName = diffFileName(line);
   refuseToOverwriteInputs(diffName, line);
+  if (line.verifyExplain) checkExplainedFile(diffName, line);
   fileIsNonEmptyFile(*line.verifyInput, "<inputfile>", kVerifyDirError, kVerifyEmptyError);
   checkForensicFileExtensions(*line.verifyInput);
   fileIsNonEmptyFile(*line.verifyHashesFile, "<hashfile>", kVerifyDirError, kVerifyEmptyError);
   fileHasRightStructure(*line.verifyHashesFile, "file with segment hashes is invalid");
   std::vector<std::string> others = {line.verifyInput->Name(), line.verifyHashesFile->Name(), diffName};
+  if (line.verifyExplain) {
+    others.push_back(explainedFileName(diffName, outputStage::partial));
+    others.push_back(explainedFileName(diffName));
+  }
   checkLogPath(line.verifyLogPath, others);
   if (!line.verifyLogPath.empty()) others.push_back(line.verifyLogPath);
   checkReports(line.verifyReports, others);
@@ -207,6 +235,7 @@ std::unique_ptr<verifyArgs> finishVerify(commandLine& line) {
   // With the check, the file is refused if it is special or fails it.
   args->createOutputFile = [diffName, check](Error* err) { return platform::createChecked(diffName, check, err); };
   args->segmentHashesInput = std::move(line.verifyHashesFile);
+  if (line.verifyExplain) setExplain(args.get(), diffName, check);
   return args;
 }
 

@@ -35,6 +35,10 @@ const char* const kVerifyWholeHelp =
     "Also calculate the digest of the whole image when the hash file covers it from start to end "
     "without gaps, and print it after the summary.";
 
+const char* const kExplainHelp =
+    "For every differing range, name the partition and the files, directories and file system "
+    "areas it hits, in Explained-<diff file name> beside the diff file.";
+
 const char* const kLogHelp =
     "Append a record of the run to log file FILE (created if missing, never truncated).";
 
@@ -131,7 +135,9 @@ flags::command verifyCommand(commandLine& line) {
                   wholeOption(kVerifyWholeHelp, line.verifyWhole),
                   logOption(line.verifyLogPath),
                   badSectorsOption(kVerifyBadSectorsHelp, line.verifyBadSectors),
-                  reportOption(line.verifyReports)},
+                  reportOption(line.verifyReports),
+                  {.name = "explain", .shortName = 'e', .help = kExplainHelp, .isBool = true,
+                   .value = holder<flags::flagValue>(line.verifyExplain)}},
       .args = {{.name = "inputfile",
                 .help = "Input file to verify segment hashes over.",
                 .required = true,

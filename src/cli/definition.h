@@ -39,6 +39,7 @@ struct commandLine {
   bool calcWhole = false;
   std::string calcLogPath;
   bool verifyWhole = false;
+  bool verifyExplain = false;
   std::string verifyLogPath;
   std::shared_ptr<jobsValue> verifyJobs = std::make_shared<jobsValue>();
   std::shared_ptr<badSectorsValue> calcBadSectors = std::make_shared<badSectorsValue>();

@@ -35,6 +35,11 @@ const std::vector<flags::manEntry> kFiles = {
      "The diff file that verify writes when something did not match (-d names it; .csv is "
      "appended when missing). One line first,last for each differing segment, and one quoted line "
      "\"Error in line N: REASON\" for each line of the hash file that could not be used."},
+    {"Explained-<diff file name>",
+     "What verify -e writes beside the diff file: a header line, then "
+     "startLba,endLba,partition,fstype,kind,path,inode for every part of a differing range that hits "
+     "one thing: a file's content, metadata or slack, unallocated space, a file system structure, a "
+     "partition table, space outside any partition, or a file system that cannot be read."},
     {"",
      "/usr/share/doc/quarnel/formats.md describes both formats byte for byte, "
      "/usr/share/doc/quarnel/bytesize.md the sizes that -s takes."},
@@ -79,6 +84,10 @@ const std::vector<example> kReleaseExamples = {
      {"sudo quarnel calc -b zero -l case.log /dev/sdb md5",
       "Hashes a failing disk to the end: unreadable sectors count as zeros, are listed in "
       "Unreadable-sdb.csv and in the case log, and the exit status is 3 if there were any."}},
+    {"verify", {"explain"},
+     {"quarnel verify -e disk.img Hashes-disk.img-md5.csv",
+      "Also names the partition, files and file system areas of every differing range, in "
+      "Explained-Diffs-Hashes-disk.img-md5.csv."}},
     {"calc", {"whole", "log"},
      {"sudo quarnel calc -w -l case.log /dev/sdb md5 sha1",
       "Prints the whole-disk digests after the summary and appends a record of the run to "

@@ -13,6 +13,12 @@ std::string unreadableFileName(const std::string& prefix, const inputFile& input
   return stem + (stage == outputStage::partial ? ".csv.partial" : ".csv");
 }
 
+std::string explainedFileName(const std::string& diffName, outputStage stage) {
+  std::string base = baseName(diffName);
+  std::string name = diffName.substr(0, diffName.size() - base.size()) + "Explained-" + base;
+  return stage == outputStage::partial ? name + ".partial" : name;
+}
+
 std::string defaultCalcStem(const inputFile& input) { return "Hashes-" + baseName(input.Name()); }
 
 std::string defaultDiffStem(const inputFile& hashes) {

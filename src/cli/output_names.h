@@ -25,6 +25,10 @@ std::string outputFileName(const std::string& stem, const std::string& hashName 
 std::string unreadableFileName(const std::string& prefix, const inputFile& input,
                                outputStage stage = outputStage::finished);
 
+// verify --explain's file beside the diff file: "Explained-" and the diff
+// file's base name, in its directory; while partial with ".partial" added.
+std::string explainedFileName(const std::string& diffName, outputStage stage = outputStage::finished);
+
 // The stems used when the user names none: "Hashes-" and the input's base
 // name for calc, "Diffs-" and the hash file's base name less its extension
 // for verify; both in the working directory.

@@ -53,4 +53,10 @@ struct verifyArgs {
   badSectorPolicy badSectors = badSectorPolicy::stop;
   std::vector<std::string> reportPaths;  // --report files, in the order given
   runOrigin origin;
+  // --explain: what the differing ranges hit, in the Explained- file,
+  // written under its partial name and renamed to its finished name.
+  bool explain = false;
+  std::function<std::unique_ptr<outputFile>(Error* err)> createExplainedFile;
+  std::string explainedFileName;
+  std::function<Error()> publishExplainedFile;
 };

@@ -58,7 +58,7 @@ std::string startMismatch(const segment& expected, const segment& computed) {
 // comparison is to stop: the computed segments ended on a failure, or a
 // failure here, recorded in errs.
 bool compareNext(const segment& expected, channel<segment>& computedChan, diffFile& diff, firstError& errs,
-                 compareResult& r, const judgedFunc& judged) {
+                 compareResult& r, const judgedFunc& judged, bool keepRanges) {
   if (expected.err) {
     if (judged) judged(expected, nullptr);
     r.errors++;
@@ -81,6 +81,7 @@ bool compareNext(const segment& expected, channel<segment>& computedChan, diffFi
   }
   if (computed.hash == expected.hash) return true;
   r.diffs++;
+  if (keepRanges) r.differing.push_back(sectors);
   return !errs.check(diff.diffLine(sectors.startLba, sectors.endLba));
 }
 
@@ -98,11 +99,12 @@ void drain(channel<segment>& a, channel<segment>& b) {
 }  // namespace
 
 compareResult verifySegments(const createFunc& createOutput, chanPtr<segment> calculatorChan,
-                             chanPtr<segment> fileChan, firstError& errs, const judgedFunc& judged) {
+                             chanPtr<segment> fileChan, firstError& errs, const judgedFunc& judged,
+                             bool keepRanges) {
   compareResult r;
   diffFile diff(createOutput);
   while (std::optional<segment> expected = fileChan->receive()) {
-    if (!compareNext(*expected, *calculatorChan, diff, errs, r, judged)) break;
+    if (!compareNext(*expected, *calculatorChan, diff, errs, r, judged, keepRanges)) break;
   }
   drain(*fileChan, *calculatorChan);
   r.diffsFname = diff.name();

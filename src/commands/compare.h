@@ -12,6 +12,7 @@
 #include "base/files.h"
 #include "base/first_error.h"
 #include "engine/segment.h"
+#include "results/segment_line.h"
 
 struct compareResult {
   int64_t diffs = 0;
@@ -21,16 +22,18 @@ struct compareResult {
   // written as error lines and not counted in diffs.
   int64_t unreadableSegments = 0;
   std::vector<sectorRun> unreadable;  // all of them, in order
+  std::vector<sectorRange> differing;  // kept only when asked for
 };
 
 // Once the computed segments end early because errs holds a failure, or a
 // failure here (the diff file, a segment out of step) is recorded in errs,
 // the segments left on both channels are taken unread, and the result
-// counts so far.
+// counts so far. With keepRanges the sectors of every differing segment are
+// kept too.
 // Told of every line of the hash file as it is judged: the expected segment
 // and the computed one, or nullptr for an unusable line.
 using judgedFunc = std::function<void(const segment& expected, const segment* computed)>;
 
 compareResult verifySegments(const std::function<std::unique_ptr<outputFile>(Error* err)>& createOutput,
                              chanPtr<segment> calculatorChan, chanPtr<segment> fileChan, firstError& errs,
-                             const judgedFunc& judged = nullptr);
+                             const judgedFunc& judged = nullptr, bool keepRanges = false);

@@ -49,6 +49,20 @@ void logUnreadable(caseLog& log, const std::vector<sectorRun>& runs) {
   log.field("unreadable ranges", runs.empty() ? "none" : sectorRunsText(runs));
 }
 
+// Every line of the Explained- file, as the examiner reads it in the log.
+void logExplained(caseLog& log, const verifyResult& result) {
+  log.output("explained file", result.explainedFname);
+  for (size_t i = 0; i < result.explained.size(); i++) {
+    const explanation& e = result.explained[i];
+    std::vector<std::string> words = {std::to_string(e.startLba) + "-" + std::to_string(e.endLba)};
+    for (const std::string* s : {&e.partition, &e.fstype, &e.kind, &e.path}) {
+      if (!s->empty()) words.push_back(*s);
+    }
+    if (!e.inode.empty()) words.push_back("inode " + e.inode);
+    log.field("explained " + std::to_string(i + 1), joinStrings(words, ", "));
+  }
+}
+
 }  // namespace
 
 std::unique_ptr<caseLog> beginLog(const std::string& path, const std::vector<std::string>& words) {
@@ -103,4 +117,5 @@ void logVerifyEnd(caseLog& log, const verifyResult& result) {
     log.output("diff file", result.diffsFname);
   }
   if (result.whole) logWhole(log, *result.whole);
+  if (!result.explainedFname.empty()) logExplained(log, result);
 }

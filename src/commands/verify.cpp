@@ -6,6 +6,7 @@
 #include "base/tasks.h"
 #include "commands/compare.h"
 #include "commands/coverage.h"
+#include "commands/explain_step.h"
 #include "commands/hash_file_reader.h"
 #include "commands/report_facts.h"
 #include "commands/report_ranges.h"
@@ -104,7 +105,7 @@ commandStatus verify(verifyArgs& args, bool showProgress, verifyResult* result) 
                                                args.badSectors)[0];
   auto seen = std::make_shared<coverage>();
   chanPtr<segment> calculated = countSegments(tasks, hashed, seen);
-  compareResult r = verifySegments(args.createOutputFile, calculated, fileSegments, errs, judged);
+  compareResult r = verifySegments(args.createOutputFile, calculated, fileSegments, errs, judged, args.explain);
   std::vector<wholeDigest> whole = collectWholeDigests(wholes);
   tasks.wait();
 
@@ -118,13 +119,22 @@ commandStatus verify(verifyArgs& args, bool showProgress, verifyResult* result) 
                          .whole = std::nullopt,
                          .badSectors = args.badSectors,
                          .unreadableSegments = r.unreadableSegments,
-                         .unreadable = r.unreadable};
+                         .unreadable = r.unreadable,
+                         .explainedFname = "",
+                         .explained = {}};
   for (const wholeDigest& d : whole) result->whole = d;
   Error reported = endReports(reports, facts, errs.error(), *result);
   if (Error err = errs.error()) return reportOnNewLine(*err + reportsNote(reports));
   if (reported) return reportOnNewLine(*reported + reportsNote(reports));
   if (Error err = reports.publish()) return reportOnNewLine(*err);
   std::string summary = summaryOf(args, r);
+  if (args.explain && !r.differing.empty()) {
+    explainOutcome explained;
+    if (Error err = explainDifferences(args, dataSize, r.differing, &explained)) return reportOnNewLine(*err);
+    summary.append("\n").append(explained.summary);
+    result->explainedFname = explained.fileName;
+    result->explained = std::move(explained.lines);
+  }
   for (const wholeDigest& d : whole) summary.append("\n").append(wholeDigestLine(d));
   display.finishProgress(summary);
   return std::nullopt;

@@ -12,6 +12,7 @@
 #include "commands/command_error.h"
 #include "engine/bad_sectors.h"
 #include "engine/whole_digest.h"
+#include "explain/explanation.h"
 
 struct verifyResult {
   int64_t computed = 0;      // listed ranges read and digested
@@ -25,6 +26,8 @@ struct verifyResult {
   badSectorPolicy badSectors = badSectorPolicy::stop;
   int64_t unreadableSegments = 0;     // listed ranges that held sectors read as zeros
   std::vector<sectorRun> unreadable;  // those sectors, in order
+  std::string explainedFname;  // empty when nothing was explained
+  std::vector<explanation> explained;
 };
 
 // The number of listed segments that did not verify as matching:

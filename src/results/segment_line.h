@@ -13,6 +13,8 @@
 struct sectorRange {
   int64_t startLba = 0;
   int64_t endLba = 0;
+
+  bool operator==(const sectorRange&) const = default;
 };
 
 // Empty for a start on a sector boundary; else the error "segment start is

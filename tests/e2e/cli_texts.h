@@ -109,6 +109,9 @@ Flags:
                            its extension names: .xml or .dfxml (Digital
                            Forensics XML), .json, or .html (one page with a map
                            of the image). May be given more than once.
+  -e, --explain            For every differing range, name the partition and the
+                           files, directories and file system areas it hits, in
+                           Explained-<diff file name> beside the diff file.
 
 Args:
   <inputfile>  Input file to verify segment hashes over.

@@ -1,0 +1,21 @@
+// The Explained- file beside the diff file: a header line, then one CSV
+// line per explanation; and the summary line that points to it.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "base/error.h"
+#include "base/files.h"
+#include "explain/explanation.h"
+
+// The header line's fields, in the order of every line.
+extern const std::vector<std::string> kExplainedHeader;
+
+// Writes the header and every line and flushes; returns the first failure.
+Error writeExplanations(outputFile& out, const std::vector<explanation>& lines);
+
+// "Changed ranges explained: 3 files, 1 unallocated; see NAME": distinct
+// files and directories hit, then the number of lines of every other kind
+// that occurs.
+std::string explanationSummary(const std::vector<explanation>& lines, const std::string& fileName);

@@ -1,0 +1,74 @@
+#include "explain/free_space_tsk.h"
+
+#include <algorithm>
+
+#include "explain/image_tsk.h"
+#include "explain/lba_spans.h"
+
+namespace {
+
+// Consecutive blocks of one state, joined while the walk goes.
+struct blockRuns {
+  const fsScope& scope;
+  std::vector<std::pair<sectorRange, const char*>> runs;
+};
+
+TSK_WALK_RET_ENUM visitBlock(const TSK_FS_BLOCK* block, void* ptr) {
+  auto* state = static_cast<blockRuns*>(ptr);
+  const char* kind = (block->flags & TSK_FS_BLOCK_FLAG_UNALLOC) ? explainKind::unallocated : explainKind::structure;
+  sectorRange span = state->scope.blocks(block->addr, 1);
+  auto& runs = state->runs;
+  if (!runs.empty() && runs.back().second == kind && runs.back().first.endLba + 1 == span.startLba) {
+    runs.back().first.endLba = span.endLba;
+  } else {
+    runs.push_back({span, kind});
+  }
+  return TSK_WALK_CONT;
+}
+
+// The blocks of the file system that hold sectors of span, if any.
+bool blocksOf(const fsScope& scope, sectorRange span, TSK_DADDR_T* first, TSK_DADDR_T* last) {
+  TSK_FS_INFO* fs = scope.fs();
+  int64_t start = span.startLba * 512 - fs->offset;
+  int64_t end = (span.endLba + 1) * 512 - fs->offset - 1;
+  if (end < 0) return false;
+  *first = static_cast<TSK_DADDR_T>(std::max<int64_t>(start, 0)) / fs->block_size;
+  *last = std::min<TSK_DADDR_T>(static_cast<TSK_DADDR_T>(end) / fs->block_size, fs->last_block);
+  return *first <= *last;
+}
+
+Error walkPiece(fsScope& scope, sectorRange piece, blockRuns* state) {
+  TSK_DADDR_T first = 0;
+  TSK_DADDR_T last = 0;
+  if (!blocksOf(scope, piece, &first, &last)) return std::nullopt;
+  auto flags = static_cast<TSK_FS_BLOCK_WALK_FLAG_ENUM>(
+      TSK_FS_BLOCK_WALK_FLAG_ALLOC | TSK_FS_BLOCK_WALK_FLAG_UNALLOC | TSK_FS_BLOCK_WALK_FLAG_META |
+      TSK_FS_BLOCK_WALK_FLAG_CONT | TSK_FS_BLOCK_WALK_FLAG_AONLY);
+  if (tsk_fs_block_walk(scope.fs(), first, last, flags, visitBlock, state) != 0) return takeTskError();
+  return std::nullopt;
+}
+
+void nameRuns(fsScope& scope, const std::vector<sectorRange>& covered, blockRuns* state) {
+  for (const auto& [span, kind] : state->runs) {
+    for (const sectorRange& part : uncoveredParts(span, covered)) scope.nameLeftover(part, kind);
+  }
+  state->runs.clear();
+}
+
+}  // namespace
+
+Error nameRest(fsScope& scope, sectorRange partition) {
+  std::vector<sectorRange> covered = scope.covered();
+  blockRuns state{scope, {}};
+  // One piece at a time: the runs of a piece are all that is held.
+  for (const sectorRange& piece : scope.pieces()) {
+    if (Error err = walkPiece(scope, piece, &state)) return err;
+    nameRuns(scope, covered, &state);
+  }
+  sectorRange fsSpan = scope.blocks(0, scope.fs()->last_block + 1);
+  if (fsSpan.endLba < partition.endLba) {
+    state.runs.push_back({{fsSpan.endLba + 1, partition.endLba}, explainKind::unallocated});
+    nameRuns(scope, covered, &state);
+  }
+  return std::nullopt;
+}
