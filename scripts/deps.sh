@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
 # The Debian packages quarnel needs, in one place, by group:
-#   build    compiler, CMake, OpenSSL's libcrypto, The Sleuth Kit's libtsk
+#   build    compiler, CMake, OpenSSL's libcrypto, The Sleuth Kit's libtsk,
+#            libewf
 #   test     GoogleTest, the tools the end-to-end tests run, and the sample
 #            file systems and sleuthkit tools that check --explain
 #   bench    Google Benchmark, and time and openssl for the bench scripts
-#   windows  the mingw-w64 cross build with libgcrypt, and Wine for its tests
+#   windows  the mingw-w64 cross build with libgcrypt and zlib, Wine for its
+#            tests, and the deb-src entries that `apt-get source libewf`
+#            needs (libewf is built for Windows from Debian's source package)
 #   package  what `make package` and its check use
 #   fuzz     clang with libFuzzer and the sanitizer runtimes
 # Usage: scripts/deps.sh [--dry-run] GROUP...
@@ -14,10 +17,10 @@
 set -euo pipefail
 
 declare -A groups=(
-  [build]="build-essential cmake libssl-dev nlohmann-json3-dev libtsk-dev"
-  [test]="libgtest-dev man-db groff-base zsh bash mount util-linux libxml2-utils python3-jsonschema chromium xz-utils sleuthkit forensics-samples-ntfs forensics-samples-ext4 forensics-samples-vfat forensics-samples-exfat forensics-samples-multiple"
+  [build]="build-essential cmake libssl-dev nlohmann-json3-dev libtsk-dev libewf-dev"
+  [test]="libgtest-dev man-db groff-base zsh bash mount util-linux libxml2-utils python3-jsonschema chromium xz-utils sleuthkit forensics-samples-ntfs forensics-samples-ext4 forensics-samples-vfat forensics-samples-exfat forensics-samples-multiple ewf-tools"
   [bench]="libbenchmark-dev time openssl"
-  [windows]="g++-mingw-w64-x86-64-posix libgcrypt-mingw-w64-dev wine wine64 locales zip"
+  [windows]="g++-mingw-w64-x86-64-posix libgcrypt-mingw-w64-dev libz-mingw-w64-dev dpkg-dev wine wine64 locales zip"
   [package]="dpkg-dev file lintian man-db"
   [fuzz]="clang libclang-rt-14-dev"
 )
@@ -40,13 +43,42 @@ for group in "$@"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
   done
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
+# Source entries: the deb lines of Debian's own list, as deb-src.
+sourcesFrom=/etc/apt/sources.list.d/debian.sources
+sourcesTo=/etc/apt/sources.list.d/quarnel-deb-src.sources
+needSources=0
+if [[ " $* " == *" windows "* ]] && command -v apt-get >/dev/null &&
+   ! apt-get source --print-uris libewf >/dev/null 2>&1; then
+  needSources=1
+fi
+addSources() {
+  sed 's/^Types: deb$/Types: deb-src/' "$sourcesFrom" >"$sourcesTo"
+}
+[ ${#missing[@]} -eq 0 ] && [ $needSources -eq 0 ] && exit 0
 
 if [ "$(id -u)" -ne 0 ]; then
-  echo "Missing Debian packages; install them with:" >&2
-  echo "  sudo apt-get install ${missing[*]}" >&2
+  if [ ${#missing[@]} -gt 0 ]; then
+    echo "Missing Debian packages; install them with:" >&2
+    echo "  sudo apt-get install ${missing[*]}" >&2
+  fi
+  if [ $needSources -eq 1 ]; then
+    echo "apt has no deb-src entries for libewf; add them with:" >&2
+    echo "  sed 's/^Types: deb\$/Types: deb-src/' $sourcesFrom | sudo tee $sourcesTo && sudo apt-get update" >&2
+  fi
   [ $dryRun -eq 1 ] && exit 0
   exit 1
+fi
+if [ $needSources -eq 1 ]; then
+  if [ $dryRun -eq 1 ]; then
+    echo "sed 's/^Types: deb\$/Types: deb-src/' $sourcesFrom >$sourcesTo"
+  else
+    addSources
+  fi
+  if [ ${#missing[@]} -eq 0 ]; then
+    [ $dryRun -eq 1 ] && { echo "apt-get update"; exit 0; }
+    apt-get update -qq </dev/null >/dev/null 2>&1 || { echo "apt-get update failed" >&2; exit 1; }
+    exit 0
+  fi
 fi
 echo "Installing missing Debian packages: ${missing[*]}"
 if [ $dryRun -eq 1 ]; then

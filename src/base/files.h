@@ -7,6 +7,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "base/error.h"
 
@@ -46,6 +47,13 @@ struct deviceInfo {
   int64_t size = 0;
   int64_t logicalSectorSize = 0;
   std::string model;
+};
+
+// A digest of the image that its container stores: what the image's digest
+// was when the container was made. name is a hash name ("md5", "sha1").
+struct storedDigest {
+  std::string name;
+  std::vector<uint8_t> hash;
 };
 
 struct readResult {
@@ -96,6 +104,11 @@ class inputFile {
   }
   // Files (and fakes) are no device.
   virtual deviceInfo Device() { return {}; }
+  // What the input is when it is the image inside other files (a split
+  // set, a container), in one line; empty for a file or device.
+  virtual std::string Describe() { return {}; }
+  // The digests of the image that its container stores; none for others.
+  virtual std::vector<storedDigest> StoredDigests() { return {}; }
 };
 
 // A created file that is written. Write writes all bytes or fails.

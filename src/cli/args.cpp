@@ -14,6 +14,7 @@
 #include "cli/output_names.h"
 #include "engine/hash_ranges.h"
 #include "explain/explanation.h"
+#include "media/media.h"
 #include "reports/report_format.h"
 
 namespace {
@@ -23,6 +24,25 @@ const char* const kCalcEmptyError = "cannot calculate segment hashes over empty 
 const char* const kVerifyDirError = "cannot verify segment hashes against directories.";
 const char* const kVerifyEmptyError = "cannot verify segment hashes against empty files.";
 
+
+// With --media the disk inside the input is read and no container prompt
+// is shown; a container that cannot be read as a disk is refused rather
+// than hashed as raw bytes.
+void openDiskInside(std::unique_ptr<inputFile>& input) {
+  Error err;
+  std::unique_ptr<inputFile> disk = openMedia(std::move(input), &err);
+  checkErr(err);
+  if (disk->Describe().empty() && hasForensicContainerFileExtensions(*disk)) {
+    fatalf("cannot read %s as a disk: it is not an EWF image or a split raw image", disk->Name().c_str());
+  }
+  input = std::move(disk);
+}
+
+// The container prompt, or the disk inside with --media.
+void chooseContents(std::unique_ptr<inputFile>& input, bool media) {
+  if (media) return openDiskInside(input);
+  checkForensicFileExtensions(*input);
+}
 
 std::string calcOutputPrefix(commandLine& line) {
   if (line.calcOutputPrefix.empty()) return defaultCalcStem(*line.calcInput);
@@ -111,7 +131,8 @@ std::unique_ptr<calcArgs> finishCalc(commandLine& line) {
   checkSegmentSize(line.calcSegmentSize->bytes());
   std::string prefix = calcOutputPrefix(line);
   fileIsNonEmptyFile(*line.calcInput, "<inputfile>", kCalcDirError, kCalcEmptyError);
-  checkForensicFileExtensions(*line.calcInput);
+  chooseContents(line.calcInput, line.calcMedia);
+  fileIsNonEmptyFile(*line.calcInput, "<inputfile>", kCalcDirError, kCalcEmptyError);
   std::vector<std::string> hashNames = distinct(line.calcHashNames);
   refuseToOverwriteInput(prefix, hashNames, *line.calcInput);
   refuseToOverwriteWithMap(line);
@@ -211,7 +232,8 @@ std::unique_ptr<verifyArgs> finishVerify(commandLine& line) {
   refuseToOverwriteInputs(diffName, line);
   if (line.verifyExplain) checkExplainedFile(diffName, line);
   fileIsNonEmptyFile(*line.verifyInput, "<inputfile>", kVerifyDirError, kVerifyEmptyError);
-  checkForensicFileExtensions(*line.verifyInput);
+  chooseContents(line.verifyInput, line.verifyMedia);
+  fileIsNonEmptyFile(*line.verifyInput, "<inputfile>", kVerifyDirError, kVerifyEmptyError);
   fileIsNonEmptyFile(*line.verifyHashesFile, "<hashfile>", kVerifyDirError, kVerifyEmptyError);
   fileHasRightStructure(*line.verifyHashesFile, "file with segment hashes is invalid");
   std::vector<std::string> others = {line.verifyInput->Name(), line.verifyHashesFile->Name(), diffName};

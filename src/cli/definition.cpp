@@ -39,6 +39,11 @@ const char* const kExplainHelp =
     "For every differing range, name the partition and the files, directories and file system "
     "areas it hits, in Explained-<diff file name> beside the diff file.";
 
+const char* const kMediaHelp =
+    "Read the disk inside the input file: a split raw image named by its first part (NAME.001 or "
+    "NAME.aa) as all its parts joined, an EWF image (E01, with its segments E02, ...) as the disk "
+    "it holds. Devices and other files are read as they are.";
+
 const char* const kLogHelp =
     "Append a record of the run to log file FILE (created if missing, never truncated).";
 
@@ -92,6 +97,11 @@ flags::option reportOption(std::vector<std::string>& paths) {
           .value = holder<flags::stringListValue>(paths)};
 }
 
+flags::option mediaOption(bool& media) {
+  return {.name = "media", .shortName = 'm', .help = kMediaHelp, .isBool = true,
+          .value = holder<flags::flagValue>(media)};
+}
+
 flags::command calcCommand(commandLine& line) {
   return {
       .name = "calc",
@@ -109,7 +119,8 @@ flags::command calcCommand(commandLine& line) {
                   wholeOption(kCalcWholeHelp, line.calcWhole),
                   logOption(line.calcLogPath),
                   badSectorsOption(kCalcBadSectorsHelp, line.calcBadSectors),
-                  reportOption(line.calcReports)},
+                  reportOption(line.calcReports),
+                  mediaOption(line.calcMedia)},
       .args = {{.name = "inputfile",
                 .help = "Input file to calculate segment hashes over.",
                 .required = true,
@@ -137,7 +148,8 @@ flags::command verifyCommand(commandLine& line) {
                   badSectorsOption(kVerifyBadSectorsHelp, line.verifyBadSectors),
                   reportOption(line.verifyReports),
                   {.name = "explain", .shortName = 'e', .help = kExplainHelp, .isBool = true,
-                   .value = holder<flags::flagValue>(line.verifyExplain)}},
+                   .value = holder<flags::flagValue>(line.verifyExplain)},
+                  mediaOption(line.verifyMedia)},
       .args = {{.name = "inputfile",
                 .help = "Input file to verify segment hashes over.",
                 .required = true,

@@ -41,6 +41,8 @@ struct commandLine {
   bool verifyWhole = false;
   bool verifyExplain = false;
   std::string verifyLogPath;
+  bool calcMedia = false;
+  bool verifyMedia = false;
   std::shared_ptr<jobsValue> verifyJobs = std::make_shared<jobsValue>();
   std::shared_ptr<badSectorsValue> calcBadSectors = std::make_shared<badSectorsValue>();
   std::shared_ptr<badSectorsValue> verifyBadSectors = std::make_shared<badSectorsValue>();

@@ -92,6 +92,15 @@ const std::vector<example> kReleaseExamples = {
      {"sudo quarnel calc -w -l case.log /dev/sdb md5 sha1",
       "Prints the whole-disk digests after the summary and appends a record of the run to "
       "case.log (described in /usr/share/doc/quarnel/log.md)."}},
+    {"calc", {"media"},
+     {"quarnel calc -m disk.001 md5",
+      "Hashes the raw image split into disk.001, disk.002, ... as one image, into "
+      "Hashes-disk.001-md5.csv; its lines are those of the joined image."}},
+    {"verify", {"media", "whole"},
+     {"quarnel verify -m -w ev.E01 Hashes-sdb-md5.csv",
+      "Verifies the disk inside the EWF image ev.E01 (with ev.E02, ...) against the hash file of the "
+      "drive, and compares the MD5 stored in the image with the computed one "
+      "(/usr/share/doc/quarnel/media.md)."}},
 };
 
 const std::vector<flags::manEntry> kSeeAlso = {{"", "sha256sum(1), md5sum(1), dd(1)"}};

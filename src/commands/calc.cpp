@@ -111,6 +111,7 @@ std::string summaryOf(const calcArgs& args, const calcResult& result) {
     summary.append("\n").append(unreadableSummary(result.unreadable, args.unreadableFileName));
   }
   for (const wholeDigest& d : result.wholes) summary.append("\n").append(wholeDigestLine(d));
+  for (const storedCheck& c : result.stored) summary.append("\n").append(storedCheckLine(c));
   return summary;
 }
 
@@ -139,6 +140,7 @@ commandStatus calc(calcArgs& args, bool showProgress, calcResult* result) {
   if (reported) return reportOnNewLine(*reported + keptNote(outputs, reports));
   if (Error err = publish(args, result)) return reportOnNewLine(*err);
   if (Error err = reports.publish()) return reportOnNewLine(*err);
+  result->stored = checkStoredDigests(args.input->StoredDigests(), result->wholes);
   display.finishProgress(summaryOf(args, *result));
   return std::nullopt;
 }

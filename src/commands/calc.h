@@ -12,6 +12,7 @@
 #include "commands/command_args.h"
 #include "commands/command_error.h"
 #include "engine/segment.h"
+#include "commands/whole_image.h"
 #include "engine/whole_digest.h"
 
 struct calcResult {
@@ -20,6 +21,7 @@ struct calcResult {
   // With --bad-sectors=zero: the map written and the sectors it lists.
   std::string unreadableFile;
   std::vector<sectorRun> unreadable;
+  std::vector<storedCheck> stored;   // the container's digests against them
 };
 
 // The exit code of a calc run that completed with sectors read as zeros:

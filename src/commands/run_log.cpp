@@ -32,7 +32,17 @@ Error logImage(caseLog& log, inputFile& input) {
   int64_t size = 0;
   if (Error err = fileSize(input, &size)) return err;
   log.image(input.Name(), size, deviceText(input.Device()));
+  std::string media = input.Describe();
+  if (!media.empty()) log.field("media", media);
   return std::nullopt;
+}
+
+// Both digests stand in the record: the container's and the verdict.
+void logStored(caseLog& log, const std::vector<storedCheck>& checks) {
+  for (const storedCheck& c : checks) {
+    log.field("stored " + c.name, hexEncode(c.stored));
+    log.field("stored " + c.name + " check", c.matches() ? "matches" : "differs");
+  }
 }
 
 void logWhole(caseLog& log, const wholeDigest& d) {
@@ -88,6 +98,7 @@ void logCalcEnd(caseLog& log, const calcResult& result) {
     logUnreadable(log, result.unreadable);
   }
   for (const wholeDigest& d : result.wholes) logWhole(log, d);
+  logStored(log, result.stored);
 }
 
 Error logVerifyStart(caseLog& log, verifyArgs& args) {
@@ -118,4 +129,5 @@ void logVerifyEnd(caseLog& log, const verifyResult& result) {
   }
   if (result.whole) logWhole(log, *result.whole);
   if (!result.explainedFname.empty()) logExplained(log, result);
+  logStored(log, result.stored);
 }

@@ -121,7 +121,8 @@ commandStatus verify(verifyArgs& args, bool showProgress, verifyResult* result) 
                          .unreadableSegments = r.unreadableSegments,
                          .unreadable = r.unreadable,
                          .explainedFname = "",
-                         .explained = {}};
+                         .explained = {},
+                         .stored = {}};
   for (const wholeDigest& d : whole) result->whole = d;
   Error reported = endReports(reports, facts, errs.error(), *result);
   if (Error err = errs.error()) return reportOnNewLine(*err + reportsNote(reports));
@@ -136,6 +137,8 @@ commandStatus verify(verifyArgs& args, bool showProgress, verifyResult* result) 
     result->explained = std::move(explained.lines);
   }
   for (const wholeDigest& d : whole) summary.append("\n").append(wholeDigestLine(d));
+  result->stored = checkStoredDigests(args.input->StoredDigests(), whole);
+  for (const storedCheck& c : result->stored) summary.append("\n").append(storedCheckLine(c));
   display.finishProgress(summary);
   return std::nullopt;
 }

@@ -11,6 +11,7 @@
 #include "commands/command_args.h"
 #include "commands/command_error.h"
 #include "engine/bad_sectors.h"
+#include "commands/whole_image.h"
 #include "engine/whole_digest.h"
 #include "explain/explanation.h"
 
@@ -28,6 +29,7 @@ struct verifyResult {
   std::vector<sectorRun> unreadable;  // those sectors, in order
   std::string explainedFname;  // empty when nothing was explained
   std::vector<explanation> explained;
+  std::vector<storedCheck> stored;  // the container's digest against it
 };
 
 // The number of listed segments that did not verify as matching:

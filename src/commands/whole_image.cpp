@@ -6,3 +6,21 @@ std::string wholeDigestLine(const wholeDigest& d) {
   if (!d.reason.empty()) return "Whole image digest not computed: " + d.reason;
   return "Whole image " + d.name + ": " + hexEncode(d.hash);
 }
+
+std::vector<storedCheck> checkStoredDigests(const std::vector<storedDigest>& stored,
+                                            const std::vector<wholeDigest>& computed) {
+  std::vector<storedCheck> checks;
+  for (const wholeDigest& d : computed) {
+    if (d.hash.empty()) continue;
+    for (const storedDigest& s : stored) {
+      if (s.name == d.name) checks.push_back(storedCheck{d.name, s.hash, d.hash});
+    }
+  }
+  return checks;
+}
+
+std::string storedCheckLine(const storedCheck& check) {
+  if (check.matches()) return "stored " + check.name + " matches";
+  return "stored " + check.name + " differs: stored " + hexEncode(check.stored) + ", computed " +
+         hexEncode(check.computed);
+}

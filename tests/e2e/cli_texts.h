@@ -67,6 +67,11 @@ Flags:
                           its extension names: .xml or .dfxml (Digital Forensics
                           XML), .json, or .html (one page with a map of the
                           image). May be given more than once.
+  -m, --media             Read the disk inside the input file: a split raw image
+                          named by its first part (NAME.001 or NAME.aa) as all
+                          its parts joined, an EWF image (E01, with its segments
+                          E02, ...) as the disk it holds. Devices and other
+                          files are read as they are.
 
 Args:
   <inputfile>  Input file to calculate segment hashes over.
@@ -112,6 +117,11 @@ Flags:
   -e, --explain            For every differing range, name the partition and the
                            files, directories and file system areas it hits, in
                            Explained-<diff file name> beside the diff file.
+  -m, --media              Read the disk inside the input file: a split raw
+                           image named by its first part (NAME.001 or NAME.aa)
+                           as all its parts joined, an EWF image (E01, with its
+                           segments E02, ...) as the disk it holds. Devices and
+                           other files are read as they are.
 
 Args:
   <inputfile>  Input file to verify segment hashes over.
