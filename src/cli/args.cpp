@@ -19,6 +19,23 @@
 
 namespace {
 
+// A build without the file system library refuses --explain before
+// anything is read.
+void checkExplainAvailable() {
+  if (!explainAvailable()) fatal("--explain is not available in this build.");
+}
+
+// The Explained- file beside basis (the diff file, or calc's map), created
+// with check as the file it explains is.
+explainedOutput explainedOutputOf(const std::string& basis, const platform::fileCheck& check) {
+  std::string partial = explainedFileName(basis, outputStage::partial);
+  std::string finished = explainedFileName(basis);
+  return {.create = [partial, check](Error* err) { return platform::createChecked(partial, check, err); },
+          .name = finished,
+          .partialName = partial,
+          .publish = [partial, finished] { return platform::replaceFile(partial, finished); }};
+}
+
 const char* const kCalcDirError = "cannot calculate segment hashes over directories.";
 const char* const kCalcEmptyError = "cannot calculate segment hashes over empty files.";
 const char* const kVerifyDirError = "cannot verify segment hashes against directories.";
@@ -117,6 +134,33 @@ void refuseToOverwriteWithMap(commandLine& line) {
   }
 }
 
+// calc explains the sectors that --bad-sectors=zero reads as zeros: its
+// Explained- file follows the map's name and is checked as the map is.
+std::string calcExplainedName(commandLine& line, outputStage stage = outputStage::finished) {
+  if (!line.calcExplain) return std::string();
+  if (line.calcBadSectors->policy() != badSectorPolicy::zero) fatal("--explain for calc needs --bad-sectors=zero.");
+  return explainedFileName(unreadableMapName(line), stage);
+}
+
+void refuseToOverwriteWithExplained(commandLine& line) {
+  for (outputStage stage : {outputStage::partial, outputStage::finished}) {
+    std::string path = calcExplainedName(line, stage);
+    if (!path.empty() && platform::sameFile(path, line.calcInput->Name())) {
+      fatalf("output file %s is the input file itself, refusing to overwrite it.", path.c_str());
+    }
+  }
+}
+
+// The check at creation: the name must not lead to the input by then.
+platform::fileCheck calcInputCheck(const std::string& name, inputFile& input) {
+  statResult st = input.Stat();
+  checkErr(st.err);
+  return [name, input = st.status.id](const fileStatus& found) -> Error {
+    if (!found.id.sameAs(input)) return std::nullopt;
+    return formatString("output file %s is the input file itself, refusing to overwrite it.", name.c_str());
+  };
+}
+
 void setUnreadableMap(calcArgs& args, commandLine& line) {
   std::string partial = unreadableMapName(line, outputStage::partial);
   std::string finished = unreadableMapName(line);
@@ -135,9 +179,15 @@ std::unique_ptr<calcArgs> finishCalc(commandLine& line) {
   fileIsNonEmptyFile(*line.calcInput, "<inputfile>", kCalcDirError, kCalcEmptyError);
   std::vector<std::string> hashNames = distinct(line.calcHashNames);
   refuseToOverwriteInput(prefix, hashNames, *line.calcInput);
+  if (line.calcExplain) checkExplainAvailable();
   refuseToOverwriteWithMap(line);
+  refuseToOverwriteWithExplained(line);
   std::vector<std::string> others = outputNames(prefix, hashNames);
   if (!unreadableMapName(line).empty()) others.push_back(unreadableMapName(line));
+  if (line.calcExplain) {
+    others.push_back(calcExplainedName(line, outputStage::partial));
+    others.push_back(calcExplainedName(line));
+  }
   others.push_back(line.calcInput->Name());
   checkLogPath(line.calcLogPath, others);
   if (!line.calcLogPath.empty()) others.push_back(line.calcLogPath);
@@ -145,8 +195,13 @@ std::unique_ptr<calcArgs> finishCalc(commandLine& line) {
   checkErr(wholeDigestRefusal(line.calcWhole, line.calcJobs->jobs()));
   for (const std::string& name : hashNames) checkOutputFile(outputFileName(prefix, name));
   if (!unreadableMapName(line).empty()) checkOutputFile(unreadableMapName(line));
+  if (line.calcExplain) checkOutputFile(calcExplainedName(line, outputStage::partial));
   auto args = std::make_unique<calcArgs>();
   setUnreadableMap(*args, line);
+  if (line.calcExplain) {
+    std::string name = calcExplainedName(line);
+    args->explained = explainedOutputOf(unreadableMapName(line), calcInputCheck(name, *line.calcInput));
+  }
   args->whole = line.calcWhole;
   args->logPath = line.calcLogPath;
   args->reportPaths = line.calcReports;
@@ -198,10 +253,11 @@ fileId idOf(inputFile& f) {
 
 // Refuses, at the moment the diff file is opened, a name that leads to the
 // image or the hash file by then (a link planted during the run).
-platform::fileCheck diffFileCheck(const std::string& diffName, fileId image, fileId hashes) {
-  return [diffName, image, hashes](const fileStatus& st) -> Error {
-    if (st.id.sameAs(image)) return refusal(diffName, "input");
-    if (st.id.sameAs(hashes)) return refusal(diffName, "hash");
+platform::fileCheck diffFileCheck(const std::string& diffName, fileId image, fileId hashes,
+                                  const char* output = "diff") {
+  return [diffName, image, hashes, output](const fileStatus& st) -> Error {
+    if (st.id.sameAs(image)) return refusal(diffName, "input", output);
+    if (st.id.sameAs(hashes)) return refusal(diffName, "hash", output);
     return std::nullopt;
   };
 }
@@ -217,17 +273,8 @@ void checkExplainedFile(const std::string& diffName, const commandLine& line) {
   checkFileCreation(explainedFileName(diffName, outputStage::partial));
 }
 
-void setExplain(verifyArgs* args, const std::string& diffName, const platform::fileCheck& check) {
-  std::string partial = explainedFileName(diffName, outputStage::partial);
-  std::string finished = explainedFileName(diffName);
-  args->explain = true;
-  args->explainedFileName = finished;
-  args->createExplainedFile = [partial, check](Error* err) { return platform::createChecked(partial, check, err); };
-  args->publishExplainedFile = [partial, finished]() { return platform::replaceFile(partial, finished); };
-}
-
 std::unique_ptr<verifyArgs> finishVerify(commandLine& line) {
-  if (line.verifyExplain && !explainAvailable()) fatal("--explain is not available in this build.");
+  if (line.verifyExplain) checkExplainAvailable();
   std::string diffName = diffFileName(line);
   refuseToOverwriteInputs(diffName, line);
   if (line.verifyExplain) checkExplainedFile(diffName, line);
@@ -245,8 +292,9 @@ std::unique_ptr<verifyArgs> finishVerify(commandLine& line) {
   if (!line.verifyLogPath.empty()) others.push_back(line.verifyLogPath);
   checkReports(line.verifyReports, others);
   checkErr(wholeDigestRefusal(line.verifyWhole, line.verifyJobs->jobs()));
-  platform::fileCheck check =
-      diffFileCheck(diffName, idOf(*line.verifyInput), idOf(*line.verifyHashesFile));
+  fileId image = idOf(*line.verifyInput);
+  fileId hashes = idOf(*line.verifyHashesFile);
+  platform::fileCheck check = diffFileCheck(diffName, image, hashes);
   auto args = std::make_unique<verifyArgs>();
   args->whole = line.verifyWhole;
   args->logPath = line.verifyLogPath;
@@ -257,7 +305,9 @@ std::unique_ptr<verifyArgs> finishVerify(commandLine& line) {
   // With the check, the file is refused if it is special or fails it.
   args->createOutputFile = [diffName, check](Error* err) { return platform::createChecked(diffName, check, err); };
   args->segmentHashesInput = std::move(line.verifyHashesFile);
-  if (line.verifyExplain) setExplain(args.get(), diffName, check);
+  if (line.verifyExplain) {
+    args->explained = explainedOutputOf(diffName, diffFileCheck(explainedFileName(diffName), image, hashes, "explained"));
+  }
   return args;
 }
 

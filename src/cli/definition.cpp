@@ -36,8 +36,13 @@ const char* const kVerifyWholeHelp =
     "without gaps, and print it after the summary.";
 
 const char* const kExplainHelp =
-    "For every differing range, name the partition and the files, directories and file system "
-    "areas it hits, in Explained-<diff file name> beside the diff file.";
+    "For every differing range (and, with --bad-sectors=zero, every unreadable one), name the "
+    "partition and the files, directories and file system areas it hits, in Explained-<diff file "
+    "name> beside the diff file.";
+
+const char* const kCalcExplainHelp =
+    "With --bad-sectors=zero, name the partition and the files, directories and file system areas "
+    "that every unreadable range hits, in Explained-<unreadable map name> beside the map.";
 
 const char* const kMediaHelp =
     "Read the disk inside the input file: a split raw image named by its first part (NAME.001 or "
@@ -120,6 +125,8 @@ flags::command calcCommand(commandLine& line) {
                   logOption(line.calcLogPath),
                   badSectorsOption(kCalcBadSectorsHelp, line.calcBadSectors),
                   reportOption(line.calcReports),
+                  {.name = "explain", .shortName = 'e', .help = kCalcExplainHelp, .isBool = true,
+                   .value = holder<flags::flagValue>(line.calcExplain)},
                   mediaOption(line.calcMedia)},
       .args = {{.name = "inputfile",
                 .help = "Input file to calculate segment hashes over.",

@@ -37,6 +37,7 @@ struct commandLine {
   std::unique_ptr<inputFile> verifyHashesFile;
   std::string verifyDiffOutputFname;
   bool calcWhole = false;
+  bool calcExplain = false;
   std::string calcLogPath;
   bool verifyWhole = false;
   bool verifyExplain = false;

@@ -5,6 +5,7 @@
 #include "base/strings.h"
 #include "base/tasks.h"
 #include "commands/calc_tasks.h"
+#include "commands/explain_step.h"
 #include "commands/report_facts.h"
 #include "commands/report_ranges.h"
 #include "commands/run_reports.h"
@@ -86,6 +87,7 @@ Error endReports(runReports& reports, runFacts& facts, const Error& failure, cal
   if (outputs.size() > written.size()) {
     facts.outputs.push_back(outputFactOf("unreadable map", args.unreadableFileName, outputs.back()->Name()));
   }
+  if (args.explained) explainedFacts(facts, result.explained, args.explained->partialName);
   for (const sectorRun& run : result.unreadable) facts.unreadable.push_back({run.first, run.last});
   wholeFacts(facts, result.wholes);
   endFacts(facts, failure ? failure : err, calcExitCode(result));
@@ -101,7 +103,16 @@ Error publish(calcArgs& args, calcResult* result) {
   if (args.badSectors != badSectorPolicy::zero) return std::nullopt;
   if (Error err = args.publishUnreadableFile()) return err;
   result->unreadableFile = args.unreadableFileName;
-  return std::nullopt;
+  if (result->explained.fileName.empty()) return std::nullopt;
+  return args.explained->publish();
+}
+
+// With --explain: what the unreadable sectors hit, in the Explained- file
+// under its partial name.
+Error explainUnreadable(calcArgs& args, int64_t size, calcResult* result) {
+  if (!args.explained) return std::nullopt;
+  return explainAndWrite(*args.explained, *args.input, size, rangesOfRuns(result->unreadable), "Unreadable ranges",
+                         &result->explained);
 }
 
 std::string summaryOf(const calcArgs& args, const calcResult& result) {
@@ -110,6 +121,7 @@ std::string summaryOf(const calcArgs& args, const calcResult& result) {
   if (args.badSectors == badSectorPolicy::zero) {
     summary.append("\n").append(unreadableSummary(result.unreadable, args.unreadableFileName));
   }
+  if (!result.explained.fileName.empty()) summary.append("\n").append(result.explained.summary);
   for (const wholeDigest& d : result.wholes) summary.append("\n").append(wholeDigestLine(d));
   for (const storedCheck& c : result.stored) summary.append("\n").append(storedCheckLine(c));
   return summary;
@@ -135,6 +147,7 @@ commandStatus calc(calcArgs& args, bool showProgress, calcResult* result) {
   firstError errs;
   runPipelines(errs, args, size, containers, display, outputs, result);
   syncAndClose(errs, outputs);
+  if (!errs.failed()) errs.check(explainUnreadable(args, size, result));
   Error reported = endReports(reports, facts, errs.error(), args, outputs, *result);
   if (Error err = errs.error()) return reportOnNewLine(*err + keptNote(outputs, reports));
   if (reported) return reportOnNewLine(*reported + keptNote(outputs, reports));

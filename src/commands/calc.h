@@ -11,6 +11,7 @@
 
 #include "commands/command_args.h"
 #include "commands/command_error.h"
+#include "commands/explain_step.h"
 #include "engine/segment.h"
 #include "commands/whole_image.h"
 #include "engine/whole_digest.h"
@@ -22,6 +23,7 @@ struct calcResult {
   std::string unreadableFile;
   std::vector<sectorRun> unreadable;
   std::vector<storedCheck> stored;   // the container's digests against them
+  explainOutcome explained;  // with --explain; its file name empty when none was written
 };
 
 // The exit code of a calc run that completed with sectors read as zeros:

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,15 @@
 
 // calc computes at most this many digests in one pass.
 constexpr size_t kMostHashNames = 2;
+
+// The Explained- file of --explain: created under its partial name, renamed
+// to its finished name with the run's other outputs.
+struct explainedOutput {
+  std::function<std::unique_ptr<outputFile>(Error* err)> create;
+  std::string name;         // the finished name
+  std::string partialName;  // its name until published
+  std::function<Error()> publish;
+};
 
 struct calcArgs {
   int64_t segmentSize = 0;
@@ -39,6 +49,8 @@ struct calcArgs {
   std::function<Error()> publishUnreadableFile;
   std::vector<std::string> reportPaths;  // --report files, in the order given
   runOrigin origin;
+  // --explain (with zero): what the unreadable ranges hit.
+  std::optional<explainedOutput> explained;
 };
 
 struct verifyArgs {
@@ -53,10 +65,6 @@ struct verifyArgs {
   badSectorPolicy badSectors = badSectorPolicy::stop;
   std::vector<std::string> reportPaths;  // --report files, in the order given
   runOrigin origin;
-  // --explain: what the differing ranges hit, in the Explained- file,
-  // written under its partial name and renamed to its finished name.
-  bool explain = false;
-  std::function<std::unique_ptr<outputFile>(Error* err)> createExplainedFile;
-  std::string explainedFileName;
-  std::function<Error()> publishExplainedFile;
+  // --explain: what the differing and unreadable ranges hit.
+  std::optional<explainedOutput> explained;
 };

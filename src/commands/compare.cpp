@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "base/strings.h"
+#include "commands/explain_step.h"
 #include "engine/bad_sectors.h"
 #include "results/csv_writer.h"
 #include "results/diff_line.h"
@@ -81,7 +82,7 @@ bool compareNext(const segment& expected, channel<segment>& computedChan, diffFi
   }
   if (computed.hash == expected.hash) return true;
   r.diffs++;
-  if (keepRanges) r.differing.push_back(sectors);
+  if (keepRanges) appendRange(r.differing, sectors);
   return !errs.check(diff.diffLine(sectors.startLba, sectors.endLba));
 }
 

@@ -22,13 +22,14 @@ struct compareResult {
   // written as error lines and not counted in diffs.
   int64_t unreadableSegments = 0;
   std::vector<sectorRun> unreadable;  // all of them, in order
-  std::vector<sectorRange> differing;  // kept only when asked for
+  // With keepRanges: the sectors of the differing segments, adjacent ones joined.
+  std::vector<sectorRange> differing;
 };
 
 // Once the computed segments end early because errs holds a failure, or a
 // failure here (the diff file, a segment out of step) is recorded in errs,
 // the segments left on both channels are taken unread, and the result
-// counts so far. With keepRanges the sectors of every differing segment are
+// counts so far. With keepRanges the sectors of the differing segments are
 // kept too.
 // Told of every line of the hash file as it is judged: the expected segment
 // and the computed one, or nullptr for an unusable line.

@@ -56,6 +56,14 @@ void wholeFacts(runFacts& f, const std::vector<wholeDigest>& wholes) {
   }
 }
 
+void explainedFacts(runFacts& f, const explainOutcome& explained, const std::string& partialName) {
+  if (explained.fileName.empty()) return;
+  for (const explanation& e : explained.lines) {
+    f.explained.push_back({{e.startLba, e.endLba}, e.partition, e.fstype, e.kind, e.path, e.inode});
+  }
+  f.outputs.push_back(outputFactOf("explained file", explained.fileName, partialName));
+}
+
 void endFacts(runFacts& f, const Error& failure, int exitCode) {
   f.endTime = isoUtc(std::chrono::system_clock::now());
   f.failed = failure.has_value();

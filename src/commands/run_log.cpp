@@ -60,10 +60,11 @@ void logUnreadable(caseLog& log, const std::vector<sectorRun>& runs) {
 }
 
 // Every line of the Explained- file, as the examiner reads it in the log.
-void logExplained(caseLog& log, const verifyResult& result) {
-  log.output("explained file", result.explainedFname);
-  for (size_t i = 0; i < result.explained.size(); i++) {
-    const explanation& e = result.explained[i];
+void logExplained(caseLog& log, const explainOutcome& explained) {
+  if (explained.fileName.empty()) return;
+  log.output("explained file", explained.fileName);
+  for (size_t i = 0; i < explained.lines.size(); i++) {
+    const explanation& e = explained.lines[i];
     std::vector<std::string> words = {std::to_string(e.startLba) + "-" + std::to_string(e.endLba)};
     for (const std::string* s : {&e.partition, &e.fstype, &e.kind, &e.path}) {
       if (!s->empty()) words.push_back(*s);
@@ -97,6 +98,7 @@ void logCalcEnd(caseLog& log, const calcResult& result) {
     log.output("unreadable map", result.unreadableFile);
     logUnreadable(log, result.unreadable);
   }
+  logExplained(log, result.explained);
   for (const wholeDigest& d : result.wholes) logWhole(log, d);
   logStored(log, result.stored);
 }
@@ -128,6 +130,6 @@ void logVerifyEnd(caseLog& log, const verifyResult& result) {
     log.output("diff file", result.diffsFname);
   }
   if (result.whole) logWhole(log, *result.whole);
-  if (!result.explainedFname.empty()) logExplained(log, result);
+  logExplained(log, result.explained);
   logStored(log, result.stored);
 }

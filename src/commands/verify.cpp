@@ -52,8 +52,23 @@ std::string reportsNote(const runReports& reports) {
   return " (reports of the failure: " + joinStrings(reports.partialNames(), ", ") + ")";
 }
 
+// With --explain: what the differing segments and the unreadable sectors
+// hit, in the Explained- file under its partial name.
+Error explainChanges(verifyArgs& args, int64_t imageSize, const compareResult& r, explainOutcome* outcome) {
+  if (!args.explained) return std::nullopt;
+  std::vector<sectorRange> ranges = r.differing;
+  for (const sectorRange& run : rangesOfRuns(r.unreadable)) ranges.push_back(run);
+  return explainAndWrite(*args.explained, *args.input, imageSize, std::move(ranges), "Changed ranges", outcome);
+}
+
+Error publishExplained(verifyArgs& args, const explainOutcome& explained) {
+  if (explained.fileName.empty()) return std::nullopt;
+  return args.explained->publish();
+}
+
 // The facts that only the end knows, then every report completed.
-Error endReports(runReports& reports, runFacts& facts, const Error& failure, const verifyResult& result) {
+Error endReports(runReports& reports, runFacts& facts, const Error& failure, const verifyArgs& args,
+                 const verifyResult& result) {
   if (reports.empty()) return std::nullopt;
   facts.listed = result.computed + result.errors;
   facts.different = result.diffs;
@@ -62,6 +77,7 @@ Error endReports(runReports& reports, runFacts& facts, const Error& failure, con
   facts.unusable = result.errors;
   facts.coveredBytes = result.coveredBytes;
   if (!result.diffsFname.empty()) facts.outputs.push_back(outputFactOf("diff file", result.diffsFname, result.diffsFname));
+  if (args.explained) explainedFacts(facts, result.explained, args.explained->partialName);
   if (result.whole) wholeFacts(facts, {*result.whole});
   endFacts(facts, failure, verifyExitCode(result));
   return reports.end(facts);
@@ -105,7 +121,8 @@ commandStatus verify(verifyArgs& args, bool showProgress, verifyResult* result) 
                                                args.badSectors)[0];
   auto seen = std::make_shared<coverage>();
   chanPtr<segment> calculated = countSegments(tasks, hashed, seen);
-  compareResult r = verifySegments(args.createOutputFile, calculated, fileSegments, errs, judged, args.explain);
+  compareResult r =
+      verifySegments(args.createOutputFile, calculated, fileSegments, errs, judged, args.explained.has_value());
   std::vector<wholeDigest> whole = collectWholeDigests(wholes);
   tasks.wait();
 
@@ -120,22 +137,18 @@ commandStatus verify(verifyArgs& args, bool showProgress, verifyResult* result) 
                          .badSectors = args.badSectors,
                          .unreadableSegments = r.unreadableSegments,
                          .unreadable = r.unreadable,
-                         .explainedFname = "",
                          .explained = {},
                          .stored = {}};
   for (const wholeDigest& d : whole) result->whole = d;
-  Error reported = endReports(reports, facts, errs.error(), *result);
-  if (Error err = errs.error()) return reportOnNewLine(*err + reportsNote(reports));
+  Error failure = errs.error();
+  if (!failure) failure = explainChanges(args, dataSize, r, &result->explained);
+  Error reported = endReports(reports, facts, failure, args, *result);
+  if (failure) return reportOnNewLine(*failure + reportsNote(reports));
   if (reported) return reportOnNewLine(*reported + reportsNote(reports));
   if (Error err = reports.publish()) return reportOnNewLine(*err);
+  if (Error err = publishExplained(args, result->explained)) return reportOnNewLine(*err);
   std::string summary = summaryOf(args, r);
-  if (args.explain && !r.differing.empty()) {
-    explainOutcome explained;
-    if (Error err = explainDifferences(args, dataSize, r.differing, &explained)) return reportOnNewLine(*err);
-    summary.append("\n").append(explained.summary);
-    result->explainedFname = explained.fileName;
-    result->explained = std::move(explained.lines);
-  }
+  if (!result->explained.fileName.empty()) summary.append("\n").append(result->explained.summary);
   for (const wholeDigest& d : whole) summary.append("\n").append(wholeDigestLine(d));
   result->stored = checkStoredDigests(args.input->StoredDigests(), whole);
   for (const storedCheck& c : result->stored) summary.append("\n").append(storedCheckLine(c));

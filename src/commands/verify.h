@@ -10,10 +10,10 @@
 
 #include "commands/command_args.h"
 #include "commands/command_error.h"
+#include "commands/explain_step.h"
 #include "engine/bad_sectors.h"
 #include "commands/whole_image.h"
 #include "engine/whole_digest.h"
-#include "explain/explanation.h"
 
 struct verifyResult {
   int64_t computed = 0;      // listed ranges read and digested
@@ -27,8 +27,7 @@ struct verifyResult {
   badSectorPolicy badSectors = badSectorPolicy::stop;
   int64_t unreadableSegments = 0;     // listed ranges that held sectors read as zeros
   std::vector<sectorRun> unreadable;  // those sectors, in order
-  std::string explainedFname;  // empty when nothing was explained
-  std::vector<explanation> explained;
+  explainOutcome explained;  // with --explain; its file name empty when none was written
   std::vector<storedCheck> stored;  // the container's digest against it
 };
 

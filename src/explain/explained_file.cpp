@@ -39,7 +39,8 @@ Error writeExplanations(outputFile& out, const std::vector<explanation>& lines) 
   return w.error();
 }
 
-std::string explanationSummary(const std::vector<explanation>& lines, const std::string& fileName) {
+std::string explanationSummary(const std::vector<explanation>& lines, const std::string& label,
+                               const std::string& fileName) {
   // A file hit in several places, or in content and metadata, counts once.
   std::set<std::pair<std::string, std::string>> files;
   for (const explanation& e : lines) {
@@ -59,5 +60,5 @@ std::string explanationSummary(const std::vector<explanation>& lines, const std:
   for (const kindWords& k : others) {
     if (size_t n = linesOf(lines, k.kind)) parts.push_back(counted(n, k.one, k.many));
   }
-  return "Changed ranges explained: " + joinStrings(parts, ", ") + "; see " + fileName;
+  return label + " explained: " + joinStrings(parts, ", ") + "; see " + fileName;
 }

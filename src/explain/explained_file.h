@@ -15,7 +15,9 @@ extern const std::vector<std::string> kExplainedHeader;
 // Writes the header and every line and flushes; returns the first failure.
 Error writeExplanations(outputFile& out, const std::vector<explanation>& lines);
 
-// "Changed ranges explained: 3 files, 1 unallocated; see NAME": distinct
+// "LABEL explained: 3 files, 1 unallocated; see NAME" (LABEL "Changed
+// ranges" for verify, "Unreadable ranges" for calc): distinct
 // files and directories hit, then the number of lines of every other kind
 // that occurs.
-std::string explanationSummary(const std::vector<explanation>& lines, const std::string& fileName);
+std::string explanationSummary(const std::vector<explanation>& lines, const std::string& label,
+                               const std::string& fileName);

@@ -67,6 +67,10 @@ Flags:
                           its extension names: .xml or .dfxml (Digital Forensics
                           XML), .json, or .html (one page with a map of the
                           image). May be given more than once.
+  -e, --explain           With --bad-sectors=zero, name the partition and the
+                          files, directories and file system areas that every
+                          unreadable range hits, in Explained-<unreadable map
+                          name> beside the map.
   -m, --media             Read the disk inside the input file: a split raw image
                           named by its first part (NAME.001 or NAME.aa) as all
                           its parts joined, an EWF image (E01, with its segments
@@ -114,9 +118,11 @@ Flags:
                            its extension names: .xml or .dfxml (Digital
                            Forensics XML), .json, or .html (one page with a map
                            of the image). May be given more than once.
-  -e, --explain            For every differing range, name the partition and the
-                           files, directories and file system areas it hits, in
-                           Explained-<diff file name> beside the diff file.
+  -e, --explain            For every differing range (and, with
+                           --bad-sectors=zero, every unreadable one), name the
+                           partition and the files, directories and file system
+                           areas it hits, in Explained-<diff file name> beside
+                           the diff file.
   -m, --media              Read the disk inside the input file: a split raw
                            image named by its first part (NAME.001 or NAME.aa)
                            as all its parts joined, an EWF image (E01, with its

@@ -38,12 +38,13 @@ struct summaryCase {
   const char* name;
   std::vector<explanation> lines;
   std::string summary;
+  const char* label = "Changed ranges";
 };
 
 class ExplainedSummary : public ::testing::TestWithParam<summaryCase> {};
 
 TEST_P(ExplainedSummary, CountsFilesOnceAndOtherKindsByLine) {
-  EXPECT_EQ(explanationSummary(GetParam().lines, "Explained-Diffs-x.csv"), GetParam().summary);
+  EXPECT_EQ(explanationSummary(GetParam().lines, GetParam().label, "Explained-Diffs-x.csv"), GetParam().summary);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -63,7 +64,11 @@ INSTANTIATE_TEST_SUITE_P(
                      {5, 6, "", "", explainKind::unpartitioned, "", ""},
                      {7, 8, "p", "", explainKind::unreadable, "", ""}},
                     "Changed ranges explained: 0 files, 2 file system structures, 1 partition table, 1 outside "
-                    "partitions, 1 unreadable; see Explained-Diffs-x.csv"}),
+                    "partitions, 1 unreadable; see Explained-Diffs-x.csv"},
+        summaryCase{"CalcsUnreadableRanges",
+                    {line(1, 2, explainKind::content, "/a", "5"), line(3, 3, explainKind::unallocated)},
+                    "Unreadable ranges explained: 1 file, 1 unallocated; see Explained-Diffs-x.csv",
+                    "Unreadable ranges"}),
     [](const ::testing::TestParamInfo<summaryCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
