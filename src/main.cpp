@@ -4,15 +4,11 @@
 #include "base/process.h"
 #include "cli/args.h"
 #include "commands/calc.h"
+#include "commands/run_end.h"
 #include "commands/run_log.h"
 #include "commands/verify.h"
 
 namespace {
-
-// The normal end of a logged run; a record that cannot be written is fatal.
-void endLog(caseLog* log, int exitCode) {
-  if (log) checkErr(log->end("completed", exitCode));
-}
 
 // The one place a command's failure becomes the fatal report; the case log
 // of the run, still open, records it through the fatal observer.
@@ -22,24 +18,24 @@ void reportIfFailed(const commandStatus& status) {
   fatal(status->message);
 }
 
-int runCalc(calcArgs& args, caseLog* log) {
+int runCalc(calcArgs& args, caseLog* log, outputSet& outputs) {
   if (log) checkErr(logCalcStart(*log, args));
   calcResult result;
   reportIfFailed(calc(args, true, &result));
   finalizeArgs(&args, nullptr);
   int code = calcExitCode(result);
   if (log) logCalcEnd(*log, result);
-  endLog(log, code);
+  endRun(log, code, [&] { return outputs.publish(); }, result.showSummary);
   return code;
 }
 
-int runVerify(verifyArgs& args, caseLog* log) {
+int runVerify(verifyArgs& args, caseLog* log, outputSet& outputs) {
   if (log) checkErr(logVerifyStart(*log, args));
   verifyResult result;
   reportIfFailed(verify(args, true, &result));
   int code = verifyExitCode(result);
   if (log) logVerifyEnd(*log, result);
-  endLog(log, code);
+  endRun(log, code, [&] { return outputs.publish(); }, result.showSummary);
   return code;
 }
 
@@ -54,12 +50,12 @@ int main(int argc, char** argv) {
   platform::catchInterruption();
   std::vector<std::string> words(argv, argv + argc);
   if (args.calc) {
-    std::unique_ptr<caseLog> log = beginLog(args.calc->logPath, words);
-    return runCalc(*args.calc, log.get());
+    std::unique_ptr<caseLog> log = beginLog(args.calc->logPath, words, args.outputs->logCheck());
+    return runCalc(*args.calc, log.get(), *args.outputs);
   }
   if (args.verify) {
-    std::unique_ptr<caseLog> log = beginLog(args.verify->logPath, words);
-    platform::exitNow(runVerify(*args.verify, log.get()));
+    std::unique_ptr<caseLog> log = beginLog(args.verify->logPath, words, args.outputs->logCheck());
+    platform::exitNow(runVerify(*args.verify, log.get(), *args.outputs));
   }
   fatal("invalid command arguments");
 }

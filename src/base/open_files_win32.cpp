@@ -134,6 +134,10 @@ class win32OutputFile : public outputFile {
         r.err = osError("write", name_, GetLastError());
         return r;
       }
+      if (done == 0) {  // a write of nothing would repeat for ever
+        r.err = osError("write", name_, ERROR_WRITE_FAULT);
+        return r;
+      }
       r.n += done;
     }
     return r;

@@ -5,7 +5,8 @@
 
 namespace platform {
 
-// Called once at start: a write to a closed pipe must not end the process.
+// Called once at start: a write to a closed pipe must not end the process,
+// nor one past the file-size limit (it fails as an error instead).
 void initProcess();
 
 // From now on Ctrl-C, SIGINT and SIGTERM (console control events on

@@ -1,5 +1,5 @@
-// POSIX signals: SIGPIPE ignored, SIGINT and SIGTERM counted as requests
-// to stop.
+// POSIX signals: SIGPIPE and SIGXFSZ ignored, SIGINT and SIGTERM counted
+// as requests to stop.
 #include <signal.h>
 #include <unistd.h>
 
@@ -20,7 +20,13 @@ void onInterruption(int) {
 
 }  // namespace
 
-void initProcess() { ::signal(SIGPIPE, SIG_IGN); }
+// A write past the file-size limit (ulimit -f) then fails with EFBIG and
+// ends the run like a full disk, whole lines kept, instead of killing it
+// half-way through a line.
+void initProcess() {
+  ::signal(SIGPIPE, SIG_IGN);
+  ::signal(SIGXFSZ, SIG_IGN);
+}
 
 void catchInterruption() {
   struct sigaction sa;

@@ -5,10 +5,14 @@
 #include <memory>
 
 #include "commands/command_args.h"
+#include "outputs/output_set.h"
 
 struct parsedArgs {
   std::unique_ptr<calcArgs> calc;
   std::unique_ptr<verifyArgs> verify;
+  // Every file the command writes, checked; its writers come from the
+  // command's record, its publication from the caller.
+  std::shared_ptr<outputSet> outputs;
 };
 
 // Parses argv; help, version, every error and a declined confirmation end

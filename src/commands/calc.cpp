@@ -95,18 +95,6 @@ Error endReports(runReports& reports, runFacts& facts, const Error& failure, cal
   return err ? err : ended;
 }
 
-Error publish(calcArgs& args, calcResult* result) {
-  for (const std::string& hashName : args.hashNames) {
-    if (Error err = args.publishOutputFile(hashName)) return err;
-    result->outputs.push_back(args.finishedFileName(hashName));
-  }
-  if (args.badSectors != badSectorPolicy::zero) return std::nullopt;
-  if (Error err = args.publishUnreadableFile()) return err;
-  result->unreadableFile = args.unreadableFileName;
-  if (result->explained.fileName.empty()) return std::nullopt;
-  return args.explained->publish();
-}
-
 // With --explain: what the unreadable sectors hit, in the Explained- file
 // under its partial name.
 Error explainUnreadable(calcArgs& args, int64_t size, calcResult* result) {
@@ -138,7 +126,7 @@ commandStatus calc(calcArgs& args, bool showProgress, calcResult* result) {
   outputList outputs;
   if (Error err = createOutputs(args, &outputs)) return reportOnNewLine(*err);
   runReports reports;
-  if (Error err = reports.create(args.reportPaths)) return reportOnNewLine(*err);
+  if (Error err = reports.create(args.reports)) return reportOnNewLine(*err);
   runFacts facts = calcStartFacts(args, size);
   reports.begin(facts);
 
@@ -151,9 +139,15 @@ commandStatus calc(calcArgs& args, bool showProgress, calcResult* result) {
   Error reported = endReports(reports, facts, errs.error(), args, outputs, *result);
   if (Error err = errs.error()) return reportOnNewLine(*err + keptNote(outputs, reports));
   if (reported) return reportOnNewLine(*reported + keptNote(outputs, reports));
-  if (Error err = publish(args, result)) return reportOnNewLine(*err);
-  if (Error err = reports.publish()) return reportOnNewLine(*err);
+  for (size_t i = 0; i < args.hashNames.size(); i++) {
+    result->written.push_back(outputs[i]->Name());
+    result->outputs.push_back(args.finishedFileName(args.hashNames[i]));
+  }
+  if (args.badSectors == badSectorPolicy::zero) {
+    result->unreadableFile = args.unreadableFileName;
+    result->unreadableWritten = outputs.back()->Name();
+  }
   result->stored = checkStoredDigests(args.input->StoredDigests(), result->wholes);
-  display.finishProgress(summaryOf(args, *result));
+  result->showSummary = [display, summary = summaryOf(args, *result)] { display.finishProgress(summary); };
   return std::nullopt;
 }

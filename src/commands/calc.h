@@ -1,11 +1,12 @@
 // The calc command: one pass over the input writes one segment hash file per
 // digest algorithm (with --whole, digests the whole image as well). Each
-// file is written under its partial name and gets its
-// finished name only once the whole run has succeeded, so a file under a
-// finished name is always complete. A failed or interrupted run leaves the
+// file is written under its partial name; the caller gives it its finished
+// name once the run has succeeded and its record is written, so a file
+// under a finished name is always complete. A failed or interrupted run leaves the
 // partial files, holding whole lines only, and says so in its error line.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -17,13 +18,17 @@
 #include "engine/whole_digest.h"
 
 struct calcResult {
-  std::vector<std::string> outputs;  // the segment hash files written
+  std::vector<std::string> outputs;  // the segment hash files' finished names
+  std::vector<std::string> written;  // the same files under their partial names
   std::vector<wholeDigest> wholes;   // one per algorithm with --whole
   // With --bad-sectors=zero: the map written and the sectors it lists.
   std::string unreadableFile;
+  std::string unreadableWritten;  // the map under its partial name
   std::vector<sectorRun> unreadable;
   std::vector<storedCheck> stored;   // the container's digests against them
   explainOutcome explained;  // with --explain; its file name empty when none was written
+  // Ends the progress line with the run's summary, once it is published.
+  std::function<void()> showSummary;
 };
 
 // The exit code of a calc run that completed with sectors read as zeros:

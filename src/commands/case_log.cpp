@@ -17,7 +17,8 @@ int64_t sectorsOf(int64_t bytes) { return (bytes + kSectorSize - 1) / kSectorSiz
 
 }  // namespace
 
-caseLog::caseLog(logStart start) : path_(std::move(start.path)), now_(std::move(start.now)) {
+caseLog::caseLog(logStart start)
+    : path_(std::move(start.path)), check_(std::move(start.check)), now_(std::move(start.now)) {
   fields_ = {{"program", start.program},
              {"version", start.version},
              {"build", platform::buildName()},
@@ -41,8 +42,8 @@ void caseLog::image(const std::string& path, int64_t size, const std::string& de
   if (!device.empty()) field("image device", device);
 }
 
-void caseLog::output(const std::string& key, const std::string& path) {
-  fileFacts facts = readBack(path);
+void caseLog::output(const std::string& key, const std::string& path, const std::string& readFrom) {
+  fileFacts facts = readBack(readFrom.empty() ? path : readFrom);
   field(key, platform::absolutePath(path));
   if (facts.err) {
     field(key + " sha256", "error: " + *facts.err);
@@ -59,5 +60,18 @@ Error caseLog::end(const std::string& outcome, int exitCode) {
   fields_.push_back({"outcome", outcome});
   fields_.push_back({"exit code", std::to_string(exitCode)});
   fields_.push_back({"end", isoUtc(now_())});
-  return platform::appendDurably(path_, formatRecord(fields_));
+  Error err;
+  appended_.reset();  // an earlier try's lock must not keep this one waiting
+  appended_ = platform::openAppended(path_, check_, &err);
+  if (!err) err = appended_->Append(formatRecord(fields_));
+  if (err) ended_ = false;  // a fatal report tries once more
+  fields_.resize(fields_.size() - 3);
+  return err;
+}
+
+Error caseLog::withdraw() {
+  std::lock_guard<std::mutex> lock(mu_);
+  if (!ended_ || !appended_) return std::nullopt;
+  ended_ = false;
+  return appended_->Withdraw();
 }

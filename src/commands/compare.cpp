@@ -10,44 +10,31 @@
 #include "results/diff_line.h"
 #include "results/segment_line.h"
 #include "results/unreadable_map.h"
+#include "results/whole_lines_output.h"
 
 namespace {
 
-using createFunc = std::function<std::unique_ptr<outputFile>(Error* err)>;
-
-// The diff file, created at its first line and closed when comparing ends.
+// The diff file's lines, each one on the file before the comparer goes on;
+// a failed write leaves the lines before it whole.
 class diffFile {
  public:
-  explicit diffFile(const createFunc& create) : create_(create) {}
-  ~diffFile() {
-    if (file_) file_->Close();  // every line is flushed already
-  }
+  explicit diffFile(outputFile& out) : out_(out), writer_(out_) {}
 
   Error diffLine(int64_t startLba, int64_t endLba) {
-    if (Error err = open()) return err;
-    return writeDiffLine(*writer_, startLba, endLba);
+    Error err = writeDiffLine(writer_, startLba, endLba);
+    if (!err) out_.lineEnded();
+    return err;
   }
 
   Error errorLine(const std::string& text) {
-    if (Error err = open()) return err;
-    return writeErrorLine(*writer_, text);
+    Error err = writeErrorLine(writer_, text);
+    if (!err) out_.lineEnded();
+    return err;
   }
-
-  std::string name() const { return file_ ? file_->Name() : std::string(); }
 
  private:
-  Error open() {
-    if (file_) return std::nullopt;
-    Error err;
-    file_ = create_(&err);
-    if (err) return err;
-    writer_.emplace(*file_);
-    return std::nullopt;
-  }
-
-  const createFunc& create_;
-  std::unique_ptr<outputFile> file_;
-  std::optional<csvWriter> writer_;
+  wholeLinesOutput out_;
+  csvWriter writer_;
 };
 
 std::string startMismatch(const segment& expected, const segment& computed) {
@@ -99,15 +86,13 @@ void drain(channel<segment>& a, channel<segment>& b) {
 
 }  // namespace
 
-compareResult verifySegments(const createFunc& createOutput, chanPtr<segment> calculatorChan,
-                             chanPtr<segment> fileChan, firstError& errs, const judgedFunc& judged,
-                             bool keepRanges) {
+compareResult verifySegments(outputFile& diffs, chanPtr<segment> calculatorChan, chanPtr<segment> fileChan,
+                             firstError& errs, const judgedFunc& judged, bool keepRanges) {
   compareResult r;
-  diffFile diff(createOutput);
+  diffFile diff(diffs);
   while (std::optional<segment> expected = fileChan->receive()) {
     if (!compareNext(*expected, *calculatorChan, diff, errs, r, judged, keepRanges)) break;
   }
   drain(*fileChan, *calculatorChan);
-  r.diffsFname = diff.name();
   return r;
 }

@@ -16,7 +16,6 @@
 
 struct compareResult {
   int64_t diffs = 0;
-  std::string diffsFname;  // empty when no diff file was created
   int64_t errors = 0;
   // Listed segments that held sectors read as zeros, whatever their digest;
   // written as error lines and not counted in diffs.
@@ -35,6 +34,7 @@ struct compareResult {
 // and the computed one, or nullptr for an unusable line.
 using judgedFunc = std::function<void(const segment& expected, const segment* computed)>;
 
-compareResult verifySegments(const std::function<std::unique_ptr<outputFile>(Error* err)>& createOutput,
-                             chanPtr<segment> calculatorChan, chanPtr<segment> fileChan, firstError& errs,
-                             const judgedFunc& judged = nullptr, bool keepRanges = false);
+// The diff lines go to diffs; a failed write leaves whole lines only.
+// keepRanges keeps the differing ranges for --explain.
+compareResult verifySegments(outputFile& diffs, chanPtr<segment> calculatorChan, chanPtr<segment> fileChan,
+                             firstError& errs, const judgedFunc& judged = nullptr, bool keepRanges = false);

@@ -76,9 +76,16 @@ void logExplained(caseLog& log, const explainOutcome& explained) {
 
 }  // namespace
 
-std::unique_ptr<caseLog> beginLog(const std::string& path, const std::vector<std::string>& words) {
+std::unique_ptr<caseLog> beginLog(const std::string& path, const std::vector<std::string>& words,
+                                  platform::openedCheck check) {
   if (path.empty()) return nullptr;
-  return std::make_unique<caseLog>(logStart{path, kProgramName, kProgramVersion, words});
+  logStart start;
+  start.path = path;
+  start.program = kProgramName;
+  start.version = kProgramVersion;
+  start.words = words;
+  start.check = std::move(check);
+  return std::make_unique<caseLog>(std::move(start));
 }
 
 Error logCalcStart(caseLog& log, calcArgs& args) {
@@ -92,10 +99,10 @@ Error logCalcStart(caseLog& log, calcArgs& args) {
 
 void logCalcEnd(caseLog& log, const calcResult& result) {
   for (size_t i = 0; i < result.outputs.size(); i++) {
-    log.output("output " + std::to_string(i + 1), result.outputs[i]);
+    log.output("output " + std::to_string(i + 1), result.outputs[i], result.written[i]);
   }
   if (!result.unreadableFile.empty()) {
-    log.output("unreadable map", result.unreadableFile);
+    log.output("unreadable map", result.unreadableFile, result.unreadableWritten);
     logUnreadable(log, result.unreadable);
   }
   logExplained(log, result.explained);
@@ -127,7 +134,7 @@ void logVerifyEnd(caseLog& log, const verifyResult& result) {
   if (result.diffsFname.empty()) {
     log.field("diff file", "none");
   } else {
-    log.output("diff file", result.diffsFname);
+    log.output("diff file", result.diffsFname, result.written);
   }
   if (result.whole) logWhole(log, *result.whole);
   logExplained(log, result.explained);

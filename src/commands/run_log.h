@@ -13,8 +13,10 @@
 #include "commands/command_args.h"
 #include "commands/verify.h"
 
-// Begins the record of this run; none when path is empty.
-std::unique_ptr<caseLog> beginLog(const std::string& path, const std::vector<std::string>& words);
+// Begins the record of this run; none when path is empty. check is shown
+// the log file when the record is written.
+std::unique_ptr<caseLog> beginLog(const std::string& path, const std::vector<std::string>& words,
+                                  platform::openedCheck check = nullptr);
 
 // The start facts fail only where the image's size cannot be read.
 Error logCalcStart(caseLog& log, calcArgs& args);

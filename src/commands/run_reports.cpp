@@ -1,22 +1,16 @@
 #include "commands/run_reports.h"
 
-#include "base/file_system.h"
+#include "outputs/output_set.h"
 
-namespace {
-
-std::string partialOf(const std::string& name) { return name + ".partial"; }
-
-}  // namespace
-
-Error runReports::create(const std::vector<std::string>& names) {
-  for (const std::string& name : names) {
+Error runReports::create(const std::vector<reportOutput>& outputs) {
+  for (const reportOutput& output : outputs) {
     Error err;
-    std::unique_ptr<outputFile> file = platform::create(partialOf(name), &err);
+    std::unique_ptr<outputFile> file = output.create(&err);
     if (err) return err;
     // The command line refused every other extension.
-    reportFormat format = reportFormatOf(name).value_or(reportFormat::html);
+    reportFormat format = reportFormatOf(output.name).value_or(reportFormat::html);
     std::unique_ptr<reportWriter> writer = makeReportWriter(format, *file);
-    reports_.push_back({name, std::move(file), std::move(writer)});
+    reports_.push_back({output.name, std::move(file), std::move(writer)});
   }
   return std::nullopt;
 }
@@ -41,15 +35,8 @@ Error runReports::end(const runFacts& facts) {
   return first;
 }
 
-Error runReports::publish() {
-  for (const report& r : reports_) {
-    if (Error err = platform::replaceFile(partialOf(r.name), r.name)) return err;
-  }
-  return std::nullopt;
-}
-
 std::vector<std::string> runReports::partialNames() const {
   std::vector<std::string> names;
-  for (const report& r : reports_) names.push_back(partialOf(r.name));
+  for (const report& r : reports_) names.push_back(partialName(r.name));
   return names;
 }

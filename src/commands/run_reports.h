@@ -1,7 +1,7 @@
 // The reports that --report asks for, written as the run goes: opened from
 // the facts known at the start, fed every range in the order of the hash
 // file, completed from the facts known at the end. Each is written under
-// NAME.partial and renamed to NAME with the run's other outputs.
+// NAME.partial and published with the run's other outputs, all or nothing.
 #pragma once
 
 #include <memory>
@@ -10,6 +10,7 @@
 
 #include "base/error.h"
 #include "base/files.h"
+#include "commands/command_args.h"
 #include "reports/report_facts.h"
 #include "reports/report_format.h"
 #include "reports/report_writer.h"
@@ -17,15 +18,13 @@
 class runReports {
  public:
   // Creates the partial file of every report; the first failure.
-  Error create(const std::vector<std::string>& names);
+  Error create(const std::vector<reportOutput>& outputs);
   bool empty() const { return reports_.empty(); }
 
   void begin(const runFacts& facts);
   void range(const rangeFact& range);
   // Completes every report, syncs and closes its file; the first failure.
   Error end(const runFacts& facts);
-  // Gives every completed report its name.
-  Error publish();
   // The names the reports have until publish().
   std::vector<std::string> partialNames() const;
 

@@ -37,12 +37,12 @@ std::string summaryOf(const verifyArgs& args, const compareResult& r) {
       "different segments: %lld. ",
       args.input->Name().c_str(), args.segmentHashesInput->Name().c_str(),
       static_cast<long long>(r.diffs));
-  if (r.diffs > 0) s += formatString("Different segments written to %s.", r.diffsFname.c_str());
+  if (r.diffs > 0) s += formatString("Different segments written to %s.", args.diffFileName.c_str());
   if (r.errors > 0) s += formatString("\nErrors during verify: %lld.", static_cast<long long>(r.errors));
   if (args.badSectors == badSectorPolicy::zero) {
     s += formatString("\nSegments with unreadable sectors, not verified: %lld (%lld sectors read as zeros).",
                       static_cast<long long>(r.unreadableSegments), static_cast<long long>(sectorsIn(r.unreadable)));
-    if (r.unreadableSegments > 0) s += formatString(" Listed in %s.", r.diffsFname.c_str());
+    if (r.unreadableSegments > 0) s += formatString(" Listed in %s.", args.diffFileName.c_str());
   }
   return s;
 }
@@ -61,11 +61,6 @@ Error explainChanges(verifyArgs& args, int64_t imageSize, const compareResult& r
   return explainAndWrite(*args.explained, *args.input, imageSize, std::move(ranges), "Changed ranges", outcome);
 }
 
-Error publishExplained(verifyArgs& args, const explainOutcome& explained) {
-  if (explained.fileName.empty()) return std::nullopt;
-  return args.explained->publish();
-}
-
 // The facts that only the end knows, then every report completed.
 Error endReports(runReports& reports, runFacts& facts, const Error& failure, const verifyArgs& args,
                  const verifyResult& result) {
@@ -76,7 +71,7 @@ Error endReports(runReports& reports, runFacts& facts, const Error& failure, con
   for (const sectorRun& run : result.unreadable) facts.unreadable.push_back({run.first, run.last});
   facts.unusable = result.errors;
   facts.coveredBytes = result.coveredBytes;
-  if (!result.diffsFname.empty()) facts.outputs.push_back(outputFactOf("diff file", result.diffsFname, result.diffsFname));
+  facts.outputs.push_back(outputFactOf("diff file", result.diffsFname, result.written));
   if (args.explained) explainedFacts(facts, result.explained, args.explained->partialName);
   if (result.whole) wholeFacts(facts, {*result.whole});
   endFacts(facts, failure, verifyExitCode(result));
@@ -86,6 +81,9 @@ Error endReports(runReports& reports, runFacts& facts, const Error& failure, con
 }  // namespace
 
 commandStatus verify(verifyArgs& args, bool showProgress, verifyResult* result) {
+  Error created;
+  std::unique_ptr<outputFile> diffs = args.createOutputFile(&created);
+  if (created) return reportAsIs(*created);
   inputFile& hashes = *args.segmentHashesInput;
   hashContainer hc;
   if (Error err = algorithmOf(hashes, &hc)) return reportAsIs(*err);
@@ -93,7 +91,7 @@ commandStatus verify(verifyArgs& args, bool showProgress, verifyResult* result) 
   if (Error err = fileSize(*args.input, &dataSize)) return reportAsIs(*err);
   progressCallbacks display = getProgress(showProgress, dataSize);
   runReports reports;
-  if (Error err = reports.create(args.reportPaths)) return reportAsIs(*err);
+  if (Error err = reports.create(args.reports)) return reportAsIs(*err);
   runFacts facts;
   int64_t line = 0;
   judgedFunc judged;
@@ -121,10 +119,11 @@ commandStatus verify(verifyArgs& args, bool showProgress, verifyResult* result) 
                                                args.badSectors)[0];
   auto seen = std::make_shared<coverage>();
   chanPtr<segment> calculated = countSegments(tasks, hashed, seen);
-  compareResult r =
-      verifySegments(args.createOutputFile, calculated, fileSegments, errs, judged, args.explained.has_value());
+  compareResult r = verifySegments(*diffs, calculated, fileSegments, errs, judged, args.explained.has_value());
   std::vector<wholeDigest> whole = collectWholeDigests(wholes);
   tasks.wait();
+  if (!errs.failed()) errs.check(diffs->Sync());
+  errs.check(diffs->Close());
 
   *result = verifyResult{.computed = seen->segments(),
                          .diffs = r.diffs,
@@ -132,26 +131,26 @@ commandStatus verify(verifyArgs& args, bool showProgress, verifyResult* result) 
                          .coveredBytes = seen->bytes(),
                          .imageSize = dataSize,
                          .algorithm = hc.name,
-                         .diffsFname = r.diffsFname,
+                         .diffsFname = args.diffFileName,
+                         .written = diffs->Name(),
                          .whole = std::nullopt,
                          .badSectors = args.badSectors,
                          .unreadableSegments = r.unreadableSegments,
                          .unreadable = r.unreadable,
                          .explained = {},
-                         .stored = {}};
+                         .stored = {},
+                         .showSummary = nullptr};
   for (const wholeDigest& d : whole) result->whole = d;
   Error failure = errs.error();
   if (!failure) failure = explainChanges(args, dataSize, r, &result->explained);
   Error reported = endReports(reports, facts, failure, args, *result);
   if (failure) return reportOnNewLine(*failure + reportsNote(reports));
   if (reported) return reportOnNewLine(*reported + reportsNote(reports));
-  if (Error err = reports.publish()) return reportOnNewLine(*err);
-  if (Error err = publishExplained(args, result->explained)) return reportOnNewLine(*err);
   std::string summary = summaryOf(args, r);
   if (!result->explained.fileName.empty()) summary.append("\n").append(result->explained.summary);
   for (const wholeDigest& d : whole) summary.append("\n").append(wholeDigestLine(d));
   result->stored = checkStoredDigests(args.input->StoredDigests(), whole);
   for (const storedCheck& c : result->stored) summary.append("\n").append(storedCheckLine(c));
-  display.finishProgress(summary);
+  result->showSummary = [display, summary] { display.finishProgress(summary); };
   return std::nullopt;
 }

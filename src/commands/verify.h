@@ -1,9 +1,11 @@
 // The verify command: re-hashes the ranges a segment hash file lists and
-// writes every difference and unusable line to the diff file; with --whole
+// writes every difference and unusable line to the diff file (under its
+// partial name; the caller publishes it, empty when nothing differed); with --whole
 // it digests the whole image too when the ranges cover it in order.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -22,13 +24,16 @@ struct verifyResult {
   int64_t coveredBytes = 0;  // bytes of the image inside a range read
   int64_t imageSize = 0;
   std::string algorithm;
-  std::string diffsFname;  // empty when no diff file was created
+  std::string diffsFname;  // the diff file's name once published
+  std::string written;     // the same file under its partial name
   std::optional<wholeDigest> whole;
   badSectorPolicy badSectors = badSectorPolicy::stop;
   int64_t unreadableSegments = 0;     // listed ranges that held sectors read as zeros
   std::vector<sectorRun> unreadable;  // those sectors, in order
   explainOutcome explained;  // with --explain; its file name empty when none was written
   std::vector<storedCheck> stored;  // the container's digest against it
+  // Ends the progress line with the run's summary, once it is published.
+  std::function<void()> showSummary;
 };
 
 // The number of listed segments that did not verify as matching:

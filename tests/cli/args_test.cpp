@@ -12,6 +12,12 @@
 
 namespace {
 
+#ifdef _WIN32
+constexpr bool kOnWindows = true;
+#else
+constexpr bool kOnWindows = false;
+#endif
+
 namespace fs = std::filesystem;
 
 // parseArgs on real files; fatal reports are caught instead of ending the
@@ -70,8 +76,9 @@ TEST_F(ParseArgs, JobsReachBothCommandsAndDefaultToOne) {
             "./quarnel: error: invalid jobs x: a whole number from 0 to 256 is expected, try --help\n");
 }
 
-// The creator writes under the partial name; only publishing replaces the
-// earlier file of the finished name, in one rename.
+// The creator writes under the partial name (a stale one of a dead run is
+// replaced); only publishing replaces the earlier file of the finished
+// name, in one rename.
 TEST_F(ParseArgs, CalcWritesUnderThePartialNameAndPublishesByRename) {
   std::string prefix = (dir / "pre").string();
   write("pre-sha1.csv", "old content");
@@ -82,14 +89,15 @@ TEST_F(ParseArgs, CalcWritesUnderThePartialNameAndPublishesByRename) {
   std::unique_ptr<outputFile> f = args.calc->createOutputFile("sha1", &err);
   ASSERT_TRUE(f) << *err;
   EXPECT_EQ(f->Name(), prefix + "-sha1.csv.partial");
-  EXPECT_EQ(read(prefix + "-sha1.csv.partial"), "") << "a stale partial file is truncated";
+  EXPECT_EQ(read(prefix + "-sha1.csv.partial"), "") << "a stale partial file is replaced";
   EXPECT_EQ(read(prefix + "-sha1.csv"), "old content");
   const std::string line = "ab,0,4095\r\n";
   EXPECT_FALSE(f->Write({reinterpret_cast<const uint8_t*>(line.data()), line.size()}).err);
   EXPECT_FALSE(f->Sync());
   EXPECT_FALSE(f->Close());
   EXPECT_EQ(args.calc->finishedFileName("sha1"), prefix + "-sha1.csv");
-  EXPECT_EQ(args.calc->publishOutputFile("sha1"), std::nullopt);
+  EXPECT_EQ(read(prefix + "-sha1.csv"), "old content");
+  EXPECT_EQ(args.outputs->publish(), std::nullopt);
   EXPECT_EQ(read(prefix + "-sha1.csv"), line);
   EXPECT_FALSE(fs::exists(prefix + "-sha1.csv.partial"));
 }
@@ -106,8 +114,13 @@ TEST_F(ParseArgs, VerifyRecordAndCreator) {
   Error err;
   std::unique_ptr<outputFile> f = args.verify->createOutputFile(&err);
   ASSERT_TRUE(f) << *err;
-  EXPECT_EQ(f->Name(), diff + ".csv");
+  EXPECT_EQ(f->Name(), diff + ".csv.partial");
+  EXPECT_EQ(args.verify->diffFileName, diff + ".csv");
+  EXPECT_FALSE(fs::exists(diff + ".csv"));
+  f->Close();
+  EXPECT_EQ(args.outputs->publish(), std::nullopt);
   EXPECT_TRUE(fs::exists(diff + ".csv"));
+  EXPECT_FALSE(fs::exists(diff + ".csv.partial"));
 }
 
 TEST_F(ParseArgs, TheHashFileIsLeftAtItsStart) {
@@ -118,13 +131,17 @@ TEST_F(ParseArgs, TheHashFileIsLeftAtItsStart) {
   EXPECT_EQ(std::string(buffer, buffer + r.n), "a,b,c\r\n");
 }
 
-TEST_F(ParseArgs, AnExistingDiffFileIsUntouchedUntilCreated) {
+TEST_F(ParseArgs, AnExistingDiffFileIsUntouchedUntilPublished) {
   std::string diff = write("result.CSV", "keep");
   parsedArgs args = parse({"verify", "--diffname", diff, image, hashes});
   ASSERT_TRUE(args.verify);
   EXPECT_EQ(read(diff), "keep");
   Error err;
-  EXPECT_TRUE(args.verify->createOutputFile(&err));
+  std::unique_ptr<outputFile> f = args.verify->createOutputFile(&err);
+  ASSERT_TRUE(f) << *err;
+  f->Close();
+  EXPECT_EQ(read(diff), "keep");
+  EXPECT_EQ(args.outputs->publish(), std::nullopt);
   EXPECT_EQ(read(diff), "");
 }
 
@@ -170,6 +187,31 @@ TEST_F(ParseArgs, FailuresAreFatalReports) {
   EXPECT_EQ(read(partialInput), "0123456789");
 }
 
+// With --bad-sectors=zero the map of unreadable sectors is checked,
+// created and published with the hash files, as one more output.
+TEST_F(ParseArgs, TheUnreadableMapIsOneOfTheOutputs) {
+  std::string input = write("m-unreadable.csv", "0123456789");
+  EXPECT_EQ(reportOf({"calc", "-b", "zero", "-o", (dir / "m").string(), input, "md5"}),
+            "./quarnel: error: output file " + (dir / "m").string() +
+                "-unreadable.csv is the input file itself, refusing to overwrite it.\n");
+  EXPECT_EQ(read(input), "0123456789");
+  std::string prefix = (dir / "pre").string();
+  write("pre-unreadable.csv", "old map");
+  parsedArgs args = parse({"calc", "--bad-sectors=zero", "-o", prefix, image, "md5"});
+  ASSERT_TRUE(args.calc);
+  EXPECT_EQ(args.calc->unreadableFileName, prefix + "-unreadable.csv");
+  Error err;
+  std::unique_ptr<outputFile> map = args.calc->createUnreadableFile(&err);
+  ASSERT_TRUE(map) << *err;
+  EXPECT_EQ(map->Name(), prefix + "-unreadable.csv.partial");
+  EXPECT_FALSE(map->Write({reinterpret_cast<const uint8_t*>("7,7\r\n"), 5}).err);
+  EXPECT_FALSE(map->Close());
+  EXPECT_EQ(read(prefix + "-unreadable.csv"), "old map");
+  EXPECT_EQ(args.outputs->publish(), std::nullopt);
+  EXPECT_EQ(read(prefix + "-unreadable.csv"), "7,7\r\n");
+  EXPECT_FALSE(fs::exists(prefix + "-unreadable.csv.partial"));
+}
+
 TEST_F(ParseArgs, FinalizeClosesTheInputs) {
   parsedArgs calc = parse({"calc", "-o", (dir / "p").string(), image, "md5"});
   finalizeArgs(calc.calc.get(), nullptr);
@@ -180,37 +222,38 @@ TEST_F(ParseArgs, FinalizeClosesTheInputs) {
   EXPECT_TRUE(verify.verify->segmentHashesInput->Close());
 }
 
-// The diff file is created long after the checks: a name that by then
-// leads to the image or the hash file (a link planted during the run) is
-// refused at that moment, and the file keeps its content.
-TEST_F(ParseArgs, DiffFileThatBecameAnInputIsRefusedWhenCreated) {
-  struct plantCase {
-    std::string target;
-    std::string which;
-  };
-  for (const plantCase& c : {plantCase{hashes, "hash"}, plantCase{image, "input"}}) {
-    std::string diff = (dir / "d.csv").string();
-    fs::remove(diff);
-    parsedArgs args = parse({"verify", image, hashes, "-d", diff});
-    ASSERT_TRUE(args.verify);
-    std::string before = read(c.target);
-    fs::create_hard_link(c.target, diff);
-    Error err;
-    EXPECT_EQ(args.verify->createOutputFile(&err), nullptr);
-    EXPECT_EQ(err, "diff file " + diff + " is the " + c.which + " file itself, refusing to overwrite it.");
-    EXPECT_EQ(read(c.target), before);
+// The diff file is written under its partial name and published by a
+// rename: a name that leads to the image or the hash file by the time it
+// is written (a link planted during the run) is replaced as a name, and
+// the file it led to keeps its content. On Windows a name whose file is
+// open without shared deleting (the inputs are) cannot be replaced or
+// removed: the creation or the publication fails, and nothing changes.
+TEST_F(ParseArgs, ALinkPlantedAtADiffNameNeverReachesItsTarget) {
+  for (const std::string& target : {hashes, image}) {
+    for (const char* planted : {"d.csv", "d.csv.partial"}) {
+      std::string diff = (dir / "d.csv").string();
+      fs::remove(diff);
+      fs::remove(diff + ".partial");
+      parsedArgs args = parse({"verify", image, hashes, "-d", diff});
+      ASSERT_TRUE(args.verify);
+      std::string before = read(target);
+      fs::create_hard_link(target, dir / planted);
+      Error err;
+      std::unique_ptr<outputFile> out = args.verify->createOutputFile(&err);
+      if (!out && kOnWindows) {
+        EXPECT_EQ(read(target), before) << planted;
+        continue;
+      }
+      ASSERT_NE(out, nullptr) << *err;
+      EXPECT_FALSE(out->Write({reinterpret_cast<const uint8_t*>("1,2\r\n"), 5}).err);
+      out->Close();
+      Error published = args.outputs->publish();
+      EXPECT_EQ(read(target), before) << planted;
+      if (published && kOnWindows) continue;
+      EXPECT_EQ(published, std::nullopt);
+      EXPECT_EQ(read(diff), "1,2\r\n");
+    }
   }
-}
-
-TEST_F(ParseArgs, DiffFileOfAnotherFileIsTruncatedWhenCreated) {
-  std::string diff = write("d.csv", "old lines\r\n");
-  parsedArgs args = parse({"verify", image, hashes, "-d", diff});
-  ASSERT_TRUE(args.verify);
-  Error err;
-  std::unique_ptr<outputFile> out = args.verify->createOutputFile(&err);
-  ASSERT_NE(out, nullptr) << *err;
-  out->Close();
-  EXPECT_EQ(read(diff), "");
 }
 
 }  // namespace

@@ -46,8 +46,8 @@ std::string zeroed(std::string bytes, const std::vector<badSpec>& bad) {
   return bytes;
 }
 
-// One calc run with 1 MiB segments; files are kept by their names, the
-// published ones under their finished names.
+// One calc run with 1 MiB segments; files are kept by their partial names:
+// calc writes them, its caller publishes them.
 struct calcRun {
   calcRun(fakeInput image, badSectorPolicy policy, int jobs) : input(std::move(image)) {
     args.segmentSize = MiB;
@@ -57,19 +57,19 @@ struct calcRun {
     args.badSectors = policy;
     args.createOutputFile = [this](const std::string& name, Error*) { return handOver(file(name + ".partial")); };
     args.finishedFileName = [](const std::string& name) { return name; };
-    args.publishOutputFile = [this](const std::string& name) { return publish(name); };
     args.unreadableFileName = "Unreadable-img.dd.csv";
     args.createUnreadableFile = [this](Error*) { return handOver(file("Unreadable-img.dd.csv.partial")); };
-    args.publishUnreadableFile = [this] { return publish("Unreadable-img.dd.csv"); };
   }
   fakeOutput& file(const std::string& name) { return outputs.try_emplace(name, name).first->second; }
-  Error publish(const std::string& name) {
-    finished[name] = file(name + ".partial").data();
-    return std::nullopt;
+  // What publishing would give: each file's finished name and content.
+  std::map<std::string, std::string> written(const calcResult& result) {
+    std::map<std::string, std::string> files;
+    for (size_t i = 0; i < result.outputs.size(); i++) files[result.outputs[i]] = outputs.at(result.written[i]).data();
+    if (!result.unreadableFile.empty()) files[result.unreadableFile] = outputs.at(result.unreadableWritten).data();
+    return files;
   }
   fakeInput input;
   std::map<std::string, fakeOutput> outputs;
-  std::map<std::string, std::string> finished;
   calcArgs args;
 };
 
@@ -97,7 +97,7 @@ TEST(BadSectorsCalc, ZeroWritesTheDigestsOfTheZeroedImageAndItsMap) {
       calcRun run(imageWith(c.bad), badSectorPolicy::zero, jobs);
       calcResult result;
       EXPECT_EQ(reportOf(calc(run.args, false, &result)), "<no report>");
-      EXPECT_EQ(run.finished, (std::map<std::string, std::string>{
+      EXPECT_EQ(run.written(result), (std::map<std::string, std::string>{
                                   {"md5", expectedHashFile("md5", oracle, MiB)},
                                   {"sha1", expectedHashFile("sha1", oracle, MiB)},
                                   {"Unreadable-img.dd.csv", c.map}}));
@@ -128,7 +128,7 @@ TEST(BadSectorsCalc, StopReportsTheExactSectorAndPublishesNothing) {
     EXPECT_EQ(reportOf(calc(run.args, false, &result)),
               "\nquarnel: error: read img.dd at sector 1030 (byte 527360): Input/output error (incomplete "
               "hash files kept: md5.partial, sha1.partial)\n");
-    EXPECT_TRUE(run.finished.empty());
+    EXPECT_TRUE(run.written(result).empty());
     EXPECT_EQ(run.outputs.count("Unreadable-img.dd.csv.partial"), 0u);
   }
 }
@@ -139,12 +139,13 @@ struct verifyRun {
     args.input = handOver(input);
     args.segmentHashesInput = handOver(hashes);
     args.createOutputFile = [this](Error*) { return handOver(diffs); };
+    args.diffFileName = "Diffs-hashes.csv";
     args.badSectors = policy;
     args.jobs = jobs;
   }
   fakeInput input;
   fakeInput hashes;
-  fakeOutput diffs{"Diffs-hashes.csv"};
+  fakeOutput diffs{"Diffs-hashes.csv.partial"};
   verifyArgs args;
 };
 

@@ -28,7 +28,7 @@ class CaseLog : public ::testing::Test {
   logStart start(const std::string& log) const {
     auto ticks = std::make_shared<int64_t>(1714564800000);
     return {path(log), "quarnel", "1.0.0", {"./quarnel", "calc", "-l", log, "my img.dd", "md5"},
-            [ticks] { return system_clock::time_point{milliseconds((*ticks += 1500) - 1500)}; }};
+            [ticks] { return system_clock::time_point{milliseconds((*ticks += 1500) - 1500)}; }, nullptr};
   }
 
   // The fields every record starts with, as this host and build give them.

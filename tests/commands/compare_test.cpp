@@ -34,35 +34,25 @@ struct comparison {
       for (auto& s : computed) calcChan->send(s);
       calcChan->close();
     });
-    compareResult r = verifySegments(
-        [&](Error* err) -> std::unique_ptr<outputFile> {
-          creations_++;
-          if (createFailure_) {
-            *err = createFailure_;
-            return nullptr;
-          }
-          return handOver(diffFile_);
-        },
-        calcChan, fileChan, errs_);
+    compareResult r = verifySegments(diffFile_, calcChan, fileChan, errs_);
     f.join();
     c.join();
     return r;
   }
   std::string content() const { return diffFile_.data(); }
   fakeOutput diffFile_{"Diffs-h.csv"};
-  int creations_ = 0;
-  Error createFailure_;
   firstError errs_;
 };
 
 class Compare : public ::testing::Test, protected comparison {};
 
-TEST_F(Compare, EqualSegmentsCreateNoDiffFile) {
+// The diff file stays empty; it is published all the same, so that no
+// earlier diff file outlives a clean verify.
+TEST_F(Compare, EqualSegmentsWriteNothing) {
   compareResult r = run({seg(0, 4096, {1, 2}), seg(4096, 512, {3})}, {seg(0, 4096, {1, 2}), seg(4096, 512, {3})});
   EXPECT_EQ(r.diffs, 0);
   EXPECT_EQ(r.errors, 0);
-  EXPECT_EQ(r.diffsFname, "");
-  EXPECT_EQ(creations_, 0);
+  EXPECT_EQ(content(), "");
 }
 
 TEST_F(Compare, DifferencesAndErrorsStandInHashFileOrder) {
@@ -72,8 +62,6 @@ TEST_F(Compare, DifferencesAndErrorsStandInHashFileOrder) {
       {seg(2097152, 2097152, {9}), seg(0, 512, {2})});
   EXPECT_EQ(r.diffs, 2) << "a digest of another length is a difference";
   EXPECT_EQ(r.errors, 2);
-  EXPECT_EQ(r.diffsFname, "Diffs-h.csv");
-  EXPECT_EQ(creations_, 1);
   EXPECT_EQ(content(),
             "\"Error in line 1: abc,0,0\"\r\n"
             "4096,8191\r\n"
@@ -104,32 +92,17 @@ TEST_F(Compare, StartMismatchIsAnInternalErrorThatStopsTheComparison) {
   compareResult r = run({seg(512, 512, {1}), seg(1024, 512, {2})}, {seg(0, 512, {1}), seg(512, 512, {3})});
   EXPECT_EQ(errs_.error(), "Internal error: fileSegment start(512) is different from calculatedSegment start(0)");
   EXPECT_EQ(r.diffs, 0);
-  EXPECT_EQ(creations_, 0);
+  EXPECT_EQ(content(), "");
 }
 
-TEST(CompareFailures, DiffFileFailuresStopTheComparison) {
-  const struct {
-    const char* name;
-    std::function<void(comparison&)> fault;
-    std::string err;
-  } cases[] = {
-      {"refused at creation",
-       [](comparison& t) { t.createFailure_ = "diff file Diffs-h.csv is the input file itself, refusing to overwrite it."; },
-       "diff file Diffs-h.csv is the input file itself, refusing to overwrite it."},
-      {"disk full", [](comparison& t) { t.diffFile_.failAt(0, "write Diffs-h.csv: No space left on device"); },
-       "write Diffs-h.csv: No space left on device"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    comparison t;
-    c.fault(t);
-    compareResult r = t.run({seg(0, 512, {1}), errorSeg("Error in line 2: x"), seg(512, 512, {2})},
-                            {seg(0, 512, {9}), seg(512, 512, {8})});
-    EXPECT_EQ(t.errs_.error(), c.err);
-    EXPECT_EQ(r.diffs, 1) << "counted, then not written";
-    EXPECT_EQ(r.errors, 0) << "nothing compared after the failure";
-    EXPECT_EQ(t.content(), "");
-  }
+TEST_F(Compare, ADiffFileFailureStopsTheComparison) {
+  diffFile_.failAt(0, "write Diffs-h.csv: No space left on device");
+  compareResult r = run({seg(0, 512, {1}), errorSeg("Error in line 2: x"), seg(512, 512, {2})},
+                        {seg(0, 512, {9}), seg(512, 512, {8})});
+  EXPECT_EQ(errs_.error(), "write Diffs-h.csv: No space left on device");
+  EXPECT_EQ(r.diffs, 1) << "counted, then not written";
+  EXPECT_EQ(r.errors, 0) << "nothing compared after the failure";
+  EXPECT_EQ(content(), "");
 }
 
 }  // namespace

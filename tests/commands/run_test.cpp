@@ -22,8 +22,8 @@ const std::string kImage = sampleBytes(3 * MiB + 1000);
 const std::string kIoError = "read img.dd: Input/output error";
 
 // The records of one calc run over image with 1 MiB segments. The files
-// are kept here: open ones by their partial names, and the directory's
-// files under their finished names once published.
+// are kept here by their partial names: calc writes them, its caller
+// publishes them.
 struct calcRun {
   explicit calcRun(fakeInput image, std::vector<std::string> hashes = {"md5", "sha256"})
       : input(std::move(image)) {
@@ -32,10 +32,6 @@ struct calcRun {
     args.hashNames = std::move(hashes);
     args.createOutputFile = [this](const std::string& name, Error*) { return handOver(partial(name)); };
     args.finishedFileName = [](const std::string& name) { return finishedName(name); };
-    args.publishOutputFile = [this](const std::string& name) -> Error {
-      finished[finishedName(name)] = partial(name).data();
-      return std::nullopt;
-    };
   }
   static std::string finishedName(const std::string& hashName) { return "Hashes-img.dd-" + hashName + ".csv"; }
   fakeOutput& partial(const std::string& hashName) {
@@ -43,8 +39,13 @@ struct calcRun {
     return outputs.try_emplace(file, file).first->second;
   }
   fakeInput input;
+  // What publishing would give: each file's finished name and content.
+  std::map<std::string, std::string> written(const calcResult& result) {
+    std::map<std::string, std::string> files;
+    for (size_t i = 0; i < result.outputs.size(); i++) files[result.outputs[i]] = outputs.at(result.written[i]).data();
+    return files;
+  }
   std::map<std::string, fakeOutput> outputs;
-  std::map<std::string, std::string> finished;
   calcArgs args;
 };
 
@@ -63,12 +64,6 @@ const std::string kNoReport = "<no report>";
 std::string reportOf(const commandStatus& status) {
   if (!status) return kNoReport;
   return (status->newlineFirst ? "\n" : "") + std::string("quarnel: error: ") + status->message + "\n";
-}
-
-std::vector<std::string> calcOutputs(calcArgs& args) {
-  calcResult result;
-  EXPECT_EQ(reportOf(calc(args, false, &result)), kNoReport);
-  return result.outputs;
 }
 
 std::string calcReport(calcArgs& args) {
@@ -90,15 +85,18 @@ std::string verifyReport(verifyArgs& args) {
 TEST(CalcRun, ProgressOffWritesOneHashFilePerAlgorithmAndNothingElse) {
   calcRun run(fakeInput("img.dd", kImage));
   testing::internal::CaptureStdout();
-  std::vector<std::string> names = calcOutputs(run.args);
+  calcResult result;
+  EXPECT_EQ(reportOf(calc(run.args, false, &result)), kNoReport);
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
-  EXPECT_EQ(names, (std::vector<std::string>{"Hashes-img.dd-md5.csv", "Hashes-img.dd-sha256.csv"}));
-  EXPECT_EQ(run.finished, (std::map<std::string, std::string>{
+  EXPECT_EQ(result.outputs, (std::vector<std::string>{"Hashes-img.dd-md5.csv", "Hashes-img.dd-sha256.csv"}));
+  EXPECT_EQ(result.written,
+            (std::vector<std::string>{"Hashes-img.dd-md5.csv.partial", "Hashes-img.dd-sha256.csv.partial"}));
+  EXPECT_EQ(run.written(result), (std::map<std::string, std::string>{
                               {"Hashes-img.dd-md5.csv", expectedHashFile("md5", kImage, MiB)},
                               {"Hashes-img.dd-sha256.csv", expectedHashFile("sha256", kImage, MiB)}}));
   for (const auto& [name, file] : run.outputs) {
     EXPECT_EQ(file.syncedSize(), static_cast<int64_t>(file.data().size())) << name << " synced whole";
-    EXPECT_TRUE(file.closed()) << name << " closed before its rename";
+    EXPECT_TRUE(file.closed()) << name << " closed before it is published";
   }
   EXPECT_TRUE(run.input.seeks().empty()) << "one pass from the start";
 }
@@ -109,8 +107,9 @@ TEST(CalcRun, ShortReadsLeaveNoGap) {
   for (int64_t at : {int64_t{0}, MiB / 2, MiB + 7, 3 * MiB + 500}) {
     SCOPED_TRACE(at);
     calcRun run(fakeInput("img.dd", kImage).shortReadAt(at), {"md5"});
-    calcOutputs(run.args);
-    EXPECT_EQ(run.finished.at("Hashes-img.dd-md5.csv"), expectedHashFile("md5", kImage, MiB));
+    calcResult result;
+    EXPECT_EQ(reportOf(calc(run.args, false, &result)), kNoReport);
+    EXPECT_EQ(run.written(result).at("Hashes-img.dd-md5.csv"), expectedHashFile("md5", kImage, MiB));
   }
 }
 
@@ -140,7 +139,7 @@ struct calcFailure {
 
 // A failed run reports after every task has ended: both files keep the
 // lines of every segment finished before the failure, under their partial
-// names, and nothing is published.
+// names, and no result comes back to publish.
 TEST(CalcRun, AFailedRunKeepsTheFinishedLinesUnderPartialNamesOnly) {
   const std::string kIoReason = "Input/output error";
   const int64_t size = static_cast<int64_t>(kImage.size());
@@ -164,7 +163,6 @@ TEST(CalcRun, AFailedRunKeepsTheFinishedLinesUnderPartialNamesOnly) {
     c.fault(image);
     calcRun run(std::move(image));
     EXPECT_EQ(calcReport(run.args), c.report);
-    EXPECT_TRUE(run.finished.empty()) << "nothing under a finished name";
     for (const std::string hash : {"md5", "sha256"}) {
       EXPECT_EQ(run.partial(hash).data(), firstLines(expectedHashFile(hash, kImage, MiB), c.wholeSegments)) << hash;
     }
@@ -176,7 +174,6 @@ TEST(CalcRun, InterruptionEndsTheRunAtTheNextBlockLikeAFailure) {
   calcRun run(fakeInput("img.dd", ""));
   run.args.input = handOver(image);
   EXPECT_EQ(calcReport(run.args), "\nquarnel: error: interrupted" + kKept);
-  EXPECT_TRUE(run.finished.empty());
   EXPECT_EQ(run.partial("md5").data(), firstLines(expectedHashFile("md5", kImage, MiB), 2))
       << "the block read when the request came is finished";
 }
@@ -191,8 +188,7 @@ TEST(CalcRun, AFailedWriteLeavesWholeLinesOnly) {
     run.partial("md5").failAt(at, "write Hashes-img.dd-md5.csv.partial: No space left on device");
     EXPECT_EQ(calcReport(run.args),
               "\nquarnel: error: write Hashes-img.dd-md5.csv.partial: No space left on device" + kKept);
-    EXPECT_TRUE(run.finished.empty());
-    EXPECT_EQ(run.partial("md5").data(), firstLines(md5File, at == 0 ? 0 : at == 10 ? 0 : 2));
+      EXPECT_EQ(run.partial("md5").data(), firstLines(md5File, at == 0 ? 0 : at == 10 ? 0 : 2));
     std::string sha = run.partial("sha256").data();
     std::string shaFile = expectedHashFile("sha256", kImage, MiB);
     EXPECT_EQ(shaFile.substr(0, sha.size()), sha) << "a start of the right file";
@@ -207,10 +203,11 @@ TEST(CalcRun, WorkersFailAnImageThatGrewAsTheReaderDoes) {
     SCOPED_TRACE(std::to_string(jobs) + " jobs");
     calcRun run(fakeInput("img.dd", kImage).sizeChangeAt(MiB, 3 * MiB + 2000));
     run.args.jobs = jobs;
-    EXPECT_EQ(calcReport(run.args),
+    calcResult result;
+    EXPECT_EQ(reportOf(calc(run.args, false, &result)),
               "\nquarnel: error: input file changed size during the run: 3146728 bytes at the start, 3147728 "
               "bytes now" + kKept);
-    EXPECT_TRUE(run.finished.empty());
+    EXPECT_TRUE(result.outputs.empty()) << "nothing to publish";
     EXPECT_EQ(run.partial("md5").data(), expectedHashFile("md5", kImage, MiB));
   }
 }
@@ -240,7 +237,7 @@ TEST(CalcRun, WorkersStopReadingOnceAWriteHasFailed) {
 }
 
 // Every file is created before any task starts; a refusal leaves no task
-// behind and nothing under a finished name.
+// behind.
 TEST(CalcRun, SecondOutputFileRefusedBeforeAnyReading) {
   calcRun run(fakeInput("img.dd", kImage));
   run.args.createOutputFile = [&, first = run.args.createOutputFile](const std::string& name, Error* err) {
@@ -250,7 +247,6 @@ TEST(CalcRun, SecondOutputFileRefusedBeforeAnyReading) {
   };
   EXPECT_EQ(calcReport(run.args), "\nquarnel: error: open Hashes-img.dd-sha256.csv.partial: Permission denied\n");
   EXPECT_TRUE(run.input.reads().empty());
-  EXPECT_TRUE(run.finished.empty());
 }
 
 // The records of one verify run of image against hashFile; the diff file is
@@ -261,10 +257,11 @@ struct verifyRun {
     args.input = handOver(input);
     args.segmentHashesInput = handOver(hashes);
     args.createOutputFile = [this](Error*) { return handOver(diffs); };
+    args.diffFileName = "Diffs-hashes.csv";
   }
   fakeInput input;
   fakeInput hashes;
-  fakeOutput diffs{"Diffs-hashes.csv"};
+  fakeOutput diffs{"Diffs-hashes.csv.partial"};
   verifyArgs args;
 };
 
@@ -299,37 +296,37 @@ TEST(VerifyRun, DiffFileWriteFailureIsReportedAfterTheTasksHaveEnded) {
   std::string changed = kImage;
   changed[0] ^= 1;
   verifyRun run(fakeInput("img.dd", changed), expectedHashFile("md5", kImage, MiB));
-  run.diffs.failAt(0, "write Diffs-hashes.csv: No space left on device");
-  EXPECT_EQ(verifyReport(run.args), "\nquarnel: error: write Diffs-hashes.csv: No space left on device\n");
+  run.diffs.failAt(0, "write Diffs-hashes.csv.partial: No space left on device");
+  EXPECT_EQ(verifyReport(run.args), "\nquarnel: error: write Diffs-hashes.csv.partial: No space left on device\n");
   EXPECT_EQ(run.diffs.data(), "");
 }
 
-TEST(VerifyRun, DiffFileThatCannotBeCreatedIsReportedAfterTheTasksHaveEnded) {
-  std::string changed = kImage;
-  changed[MiB] ^= 1;
-  verifyRun run(fakeInput("img.dd", changed), expectedHashFile("md5", kImage, MiB));
-  run.args.createOutputFile = [](Error* err) {
-    *err = "diff file Diffs-hashes.csv is the input file itself, refusing to overwrite it.";
-    return std::unique_ptr<outputFile>();
-  };
-  EXPECT_EQ(verifyReport(run.args),
-            "\nquarnel: error: diff file Diffs-hashes.csv is the input file itself, refusing to overwrite it.\n");
-}
-
 // Failures before any task starts come as they are: nothing of the run has
-// reached the console.
-TEST(VerifyRun, AnUnusableFirstLineIsReportedBeforeAnyReading) {
+// reached the console. The diff file is created before anything is read.
+TEST(VerifyRun, FailuresBeforeAnyReadingAreReportedAsTheyAre) {
   const struct {
-    const char* hashFile;
+    const char* name;
+    std::string hashFile;
+    Error createFailure;
     std::string report;
   } cases[] = {
-      {"", "quarnel: error: file with segment hashes is invalid\n"},
-      {"abcd,0,0\r\n", "quarnel: error: unknown hash type with digest length 2.\n"},
-      {"xyz,0,0\r\n", "quarnel: error: xyz,0,0\n"},
+      {"empty hash file", "", std::nullopt, "quarnel: error: file with segment hashes is invalid\n"},
+      {"unknown digest length", "abcd,0,0\r\n", std::nullopt,
+       "quarnel: error: unknown hash type with digest length 2.\n"},
+      {"unusable first line", "xyz,0,0\r\n", std::nullopt, "quarnel: error: xyz,0,0\n"},
+      {"diff file not created", expectedHashFile("md5", kImage, MiB),
+       "open Diffs-hashes.csv.partial: Permission denied",
+       "quarnel: error: open Diffs-hashes.csv.partial: Permission denied\n"},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.hashFile);
+    SCOPED_TRACE(c.name);
     verifyRun run(fakeInput("img.dd", kImage), c.hashFile);
+    if (c.createFailure) {
+      run.args.createOutputFile = [&c](Error* err) {
+        *err = c.createFailure;
+        return std::unique_ptr<outputFile>();
+      };
+    }
     EXPECT_EQ(verifyReport(run.args), c.report);
     EXPECT_TRUE(run.input.reads().empty());
   }

@@ -135,22 +135,20 @@ TEST(Calc, OutputThatIsADeviceIsRefusedAtOnce) {
   EXPECT_EQ(r.out, "./quarnel: error: Hashes-img.dd-md5.csv is not a regular file\n");
 }
 
-// A write that fails (the always-full /dev/full under the partial name)
-// ends the run with the newline form of the error, naming the partial file
-// kept; nothing appears under the finished name.
-TEST(Calc, FailedWriteNamesThePartialFileKept) {
-#ifdef _WIN32
-  GTEST_SKIP() << "Windows has no always-full device like /dev/full";
-#endif
+// A link at the partial name (planted, or left by anyone) is a name to
+// replace, never a way to another file: the file it led to keeps its
+// content and the run publishes its own file.
+TEST(Calc, ALinkAtThePartialNameIsReplacedNotFollowed) {
   runDir dir;
-  dir.write("img.dd", sampleBytes(4 * MiB));
-  dir.symlink("/dev/full", "Hashes-img.dd-md5.csv.partial");
+  std::string image = sampleBytes(4 * MiB);
+  dir.write("img.dd", image);
+  dir.write("victim.txt", "keep me");
+  dir.link(dir.absolute("victim.txt"), "Hashes-img.dd-md5.csv.partial");
   runResult r = dir.run({"calc", "img.dd", "md5", "-s", "2M"});
-  EXPECT_EQ(r.code, 255);
-  std::string error = "\n./quarnel: error: write Hashes-img.dd-md5.csv.partial: No space left on device";
-  EXPECT_NE(r.out.find(error), std::string::npos) << r.out;
-  EXPECT_TRUE(r.out.ends_with(" (incomplete hash files kept: Hashes-img.dd-md5.csv.partial)\n")) << r.out;
-  EXPECT_FALSE(dir.exists("Hashes-img.dd-md5.csv"));
+  EXPECT_EQ(r.code, 0) << r.out;
+  EXPECT_EQ(dir.read("victim.txt"), "keep me");
+  EXPECT_EQ(dir.read("Hashes-img.dd-md5.csv"), expectedHashFile("md5", image, 2 * MiB));
+  EXPECT_FALSE(dir.exists("Hashes-img.dd-md5.csv.partial"));
 }
 
 }  // namespace

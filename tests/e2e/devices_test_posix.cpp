@@ -101,7 +101,7 @@ TEST(Devices, HashFilesCrossCheckBetweenDeviceAndImage) {
                                     ". Input hashes file: " + hashes + ". \nNumber of different segments: 0. \n"))
         << r.out;
   }
-  EXPECT_FALSE(dir.exists("Diffs-Hashes-img.dd-md5.csv"));
+  EXPECT_EQ(dir.read("Diffs-Hashes-img.dd-md5.csv"), "") << "published empty";
 }
 
 // A device named like a container holds raw bytes: no question is asked.

@@ -108,9 +108,9 @@ TEST_F(Report, RefusedBeforeAnythingIsRead) {
       {{"calc", "img.dd", "md5", "-r", "run.txt"},
        "./quarnel: error: unknown report format for run.txt: use .xml, .dfxml, .json or .html\n"},
       {{"calc", "disk.json", "md5", "-r", "./disk.json"},
-       "./quarnel: error: report file ./disk.json is also disk.json, refusing to overwrite it.\n"},
+       "./quarnel: error: report file ./disk.json is the input file itself, refusing to overwrite it.\n"},
       {{"verify", "img.dd", "h.csv", "-l", "case.json", "-r", "case.json"},
-       "./quarnel: error: report file case.json is also case.json, refusing to overwrite it.\n"},
+       "./quarnel: error: log file case.json is also case.json, refusing to append to it.\n"},
   };
   for (const refusal& c : refusals) {
     runResult r = dir_.run(c.args);

@@ -68,7 +68,8 @@ TEST_F(Verify, UnchangedImageHasNoDifferences) {
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.out.substr(0, 25), "\r 0 B / 10.00 MB    0.00%");
   expectEnding(r, "10.00 MB / 10.00 MB", "100\\.00", summary("img.dd", "Hashes-img.dd-md5.csv", 0));
-  EXPECT_FALSE(dir_.exists("Diffs-Hashes-img.dd-md5.csv"));
+  ASSERT_TRUE(dir_.exists("Diffs-Hashes-img.dd-md5.csv")) << "a verdict publishes its diff file, empty";
+  EXPECT_EQ(dir_.read("Diffs-Hashes-img.dd-md5.csv"), "");
 }
 
 TEST_F(Verify, OneFlippedByteGivesOneDifferenceLine) {

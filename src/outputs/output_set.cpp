@@ -1,0 +1,172 @@
+#include "outputs/output_set.h"
+
+#include "base/file_system.h"
+#include "base/path_names.h"
+#include "base/strings.h"
+#include "outputs/publication.h"
+
+namespace {
+
+const char* const kPartialSuffix = ".partial";
+
+// The final element as typed, for the device-name rule.
+std::string finalElement(const std::string& path) {
+  size_t at = path.size();
+  while (at > 0 && path[at - 1] != '/' && !(path[at - 1] == '\\' && platform::backslashSeparates())) --at;
+  return platform::withoutDrive(path.substr(at));
+}
+
+// Such a name opens the device in every folder: what is written vanishes.
+Error refuseDevice(const std::string& path) {
+  std::string device = platform::reservedDeviceName(finalElement(path));
+  if (device.empty()) return std::nullopt;
+  return formatString("output file %s is the device %s on Windows, not a file; choose another name.",
+                      path.c_str(), device.c_str());
+}
+
+std::string isInput(const std::string& noun, const std::string& path, const std::string& what) {
+  return formatString("%s %s is the %s file itself, refusing to overwrite it.", noun.c_str(), path.c_str(),
+                      what.c_str());
+}
+
+std::string isOutput(const std::string& noun, const std::string& path, const std::string& other) {
+  return formatString("%s %s is also %s, refusing to overwrite it.", noun.c_str(), path.c_str(), other.c_str());
+}
+
+std::string logIsAlso(const std::string& log, const std::string& other) {
+  return formatString("log file %s is also %s, refusing to append to it.", log.c_str(), other.c_str());
+}
+
+struct keyed {
+  std::string path;
+  platform::nameKey key;
+};
+
+Error keyedName(const std::string& path, keyed* k) {
+  k->path = path;
+  return platform::keyOfName(path, &k->key);
+}
+
+// A name in a folder that does not exist fails with the text of opening it.
+Error keyedOrUnwritable(const std::string& path, keyed* k) {
+  Error err = keyedName(path, k);
+  if (!err) return err;
+  Error open = platform::probeWritable(path);
+  return open ? open : err;
+}
+
+}  // namespace
+
+std::string partialName(const std::string& name) { return name + kPartialSuffix; }
+
+void outputSet::addInput(const std::string& what, const std::string& path, fileId opened) {
+  inputs_.push_back({what, path, opened});
+}
+
+size_t outputSet::add(const std::string& noun, const std::string& name) {
+  outputs_.push_back({noun, name, nullptr});
+  return outputs_.size() - 1;
+}
+
+void outputSet::addLog(const std::string& path) { log_ = path; }
+
+Error outputSet::check() const {
+  if (Error err = checkOutputs()) return err;
+  return checkLog();
+}
+
+Error outputSet::checkOutputs() const {
+  for (size_t i = 0; i < outputs_.size(); i++) {
+    if (Error err = checkOutput(i)) return err;
+  }
+  return std::nullopt;
+}
+
+// The partial name first: it is the one written while the inputs are read.
+Error outputSet::checkOutput(size_t i) const {
+  const output& out = outputs_[i];
+  for (const std::string& path : {partialName(out.name), out.name}) {
+    if (Error err = refuseDevice(path)) return err;
+  }
+  if (Error err = platform::probeWritable(out.name)) return err;
+  for (const std::string& path : {partialName(out.name), out.name}) {
+    keyed mine;
+    if (Error err = keyedName(path, &mine)) return err;
+    for (const input& in : inputs_) {
+      if (mine.key.file.sameAs(in.id)) return isInput(out.noun, path, in.what);
+    }
+    for (size_t j = 0; j < i; j++) {
+      for (const std::string& other : {partialName(outputs_[j].name), outputs_[j].name}) {
+        keyed theirs;
+        if (!keyedName(other, &theirs) && platform::sameKey(mine.key, theirs.key)) {
+          return isOutput(out.noun, path, other);
+        }
+      }
+    }
+  }
+  return std::nullopt;
+}
+
+Error outputSet::checkLog() const {
+  if (log_.empty()) return std::nullopt;
+  if (Error err = refuseDevice(log_)) return err;
+  keyed log;
+  if (Error err = keyedOrUnwritable(log_, &log)) return err;
+  for (const input& in : inputs_) {
+    keyed theirs;
+    if (log.key.file.sameAs(in.id) || (!keyedName(in.path, &theirs) && platform::sameKey(log.key, theirs.key))) {
+      return logIsAlso(log_, in.path);
+    }
+  }
+  for (const output& out : outputs_) {
+    for (const std::string& other : {out.name, partialName(out.name)}) {
+      keyed theirs;
+      if (!keyedName(other, &theirs) && platform::sameKey(log.key, theirs.key)) return logIsAlso(log_, other);
+    }
+  }
+  return platform::probeWritable(log_);
+}
+
+std::unique_ptr<outputFile> outputSet::create(size_t i, Error* err) {
+  output& out = outputs_[i];
+  out.held = platform::createHeld(partialName(out.name), err);
+  std::unique_ptr<outputFile> writer = out.held ? out.held->Writer(err) : nullptr;
+  if (*err) removeCreated();
+  return writer;
+}
+
+// Only files this run created and holds are removed.
+void outputSet::removeCreated() {
+  for (output& out : outputs_) {
+    if (!out.held) continue;
+    platform::removeName(out.held->Name());
+    out.held.reset();
+  }
+}
+
+platform::openedCheck outputSet::logCheck() const {
+  return [this](const fileId& id) -> Error {
+    for (const input& in : inputs_) {
+      if (id.sameAs(in.id)) return logIsAlso(log_, in.path);
+    }
+    for (const output& out : outputs_) {
+      if (out.held && id.sameAs(out.held->Id())) return logIsAlso(log_, out.held->Name());
+      platform::nameKey now;
+      if (!platform::keyOfName(out.name, &now) && id.sameAs(now.file)) return logIsAlso(log_, out.name);
+    }
+    return std::nullopt;
+  };
+}
+
+// The partial files stay held through the renames: no other run can take
+// a name over between the last write and the publication.
+Error outputSet::publish() {
+  std::vector<publication> files;
+  for (const output& out : outputs_) {
+    if (out.held) files.push_back({out.held->Name(), out.name});
+  }
+  Error err = publishAll(files);
+  if (err) return err;
+  for (output& out : outputs_) out.held.reset();
+  return std::nullopt;
+}

@@ -1,0 +1,83 @@
+// Every file one run writes, as one set: checked together before anything
+// is read, created exclusively, published together at the end.
+//
+// Adding an output (a report, a list of unreadable sectors, ...) takes one
+// call while the command line is checked, before check():
+//
+//     size_t report = outputs.add("report file", name);
+//
+// Its names (NAME and NAME.partial) are then checked against every input
+// and every other output, under every spelling the platform treats as the
+// same file; create(report) gives the writer (NAME.partial, held against
+// other runs), and publish() renames it to NAME with the other outputs, all
+// or nothing. doc/formats.md describes the sequence.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/error.h"
+#include "base/files.h"
+#include "base/output_files.h"
+
+// The name a file has while it is written: NAME.partial, in the same folder
+// so that the rename stays on one file system.
+std::string partialName(const std::string& name);
+
+class outputSet {
+ public:
+  // A file the run reads, which no output may lead to. what names it in
+  // messages: "input" or "hash" ("... is the hash file itself").
+  void addInput(const std::string& what, const std::string& path, fileId opened);
+  // A file written under its partial name and renamed to name by publish().
+  // noun names it in messages ("output file", "diff file"); returns its
+  // number for create().
+  size_t add(const std::string& noun, const std::string& name);
+  // The case log: appended to, never replaced.
+  void addLog(const std::string& path);
+
+  // Before anything is read: every name of every output is a name the
+  // platform can create (no device, no stream), leads to no input, and to
+  // no other output; each file that will be replaced can be replaced now.
+  Error check() const;
+  // The same in two steps, for commands that check other things between:
+  // the outputs added so far, and the log.
+  Error checkOutputs() const;
+  Error checkLog() const;
+
+  // Creates the output's partial file exclusively and holds it until
+  // publish() or the end of the run; returns its writer. A failure removes
+  // the partial files this run created so far.
+  std::unique_ptr<outputFile> create(size_t output, Error* err);
+  const std::string& name(size_t output) const { return outputs_[output].name; }
+
+  // The log's identity at the moment of writing, against every input,
+  // every partial file and every file an output will replace.
+  platform::openedCheck logCheck() const;
+
+  // Renames every created file to its name; if one rename fails, the files
+  // renamed before it go back to their partial names and the earlier files
+  // to their names: nothing is published.
+  Error publish();
+
+ private:
+  struct input {
+    std::string what;
+    std::string path;
+    fileId id;
+  };
+  struct output {
+    std::string noun;
+    std::string name;
+    std::unique_ptr<platform::heldFile> held;
+  };
+
+  Error checkOutput(size_t i) const;
+  void removeCreated();
+
+  std::vector<input> inputs_;
+  std::vector<output> outputs_;
+  std::string log_;
+};

@@ -1,0 +1,169 @@
+// The output set on real files in a scratch folder, with the races made
+// deterministic at the platform's name seam: a link planted, or a rename
+// made to fail, at the moment the platform acts on a name.
+#include "outputs/output_set.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "base/file_system.h"
+#include "testing/scratch_dir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Symbolic links need a privilege on Windows (and Wine has none): where
+// one cannot be made, the case is skipped, not failed.
+bool symlinked(const std::string& target, const std::string& name) {
+  std::error_code ec;
+  fs::create_symlink(target, name, ec);
+  return !ec;
+}
+
+class OutputSet : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_.write("img.dd", "evidence");
+    dir_.write("out.csv", "earlier result");
+    Error err;
+    image_ = platform::openInput(path("img.dd"), &err);
+    ASSERT_TRUE(image_) << *err;
+    outputs_.addInput("input", path("img.dd"), image_->Stat().status.id);
+  }
+  void TearDown() override { platform::setNameSeamForTesting(nullptr); }
+
+  std::string path(const std::string& name) const { return dir_.absolute(name); }
+
+  // Creates, writes and closes output i.
+  void write(size_t i, const std::string& text) {
+    Error err;
+    std::unique_ptr<outputFile> out = outputs_.create(i, &err);
+    ASSERT_TRUE(out) << *err;
+    EXPECT_FALSE(out->Write({reinterpret_cast<const uint8_t*>(text.data()), text.size()}).err);
+    EXPECT_FALSE(out->Close());
+  }
+
+  scratchDir dir_;
+  std::unique_ptr<inputFile> image_;
+  outputSet outputs_;
+};
+
+// The log becomes a link to the image while the run reads: the check at
+// the moment of writing sees the image and refuses it; the image is as it
+// was.
+TEST_F(OutputSet, ALogThatBecameALinkToAnInputIsRefusedWhenWritten) {
+  outputs_.addLog(path("case.log"));
+  ASSERT_FALSE(outputs_.check());
+  for (bool hard : {false, true}) {
+    bool planted = true;
+    platform::setNameSeamForTesting([&](const std::string& stage, const std::string& name) {
+      if (stage != "append") return;
+      fs::remove(name);
+      if (hard) {
+        fs::create_hard_link(path("img.dd"), name);
+      } else {
+        planted = symlinked(path("img.dd"), name);
+      }
+    });
+    Error err;
+    std::unique_ptr<platform::appendedFile> log =
+        platform::openAppended(path("case.log"), outputs_.logCheck(), &err);
+    if (!planted) continue;
+    EXPECT_FALSE(log);
+    EXPECT_EQ(err, hard ? "log file " + path("case.log") + " is also " + path("img.dd") +
+                              ", refusing to append to it."
+                        : path("case.log") + " is a symbolic link, refusing to follow it");
+    EXPECT_EQ(dir_.read("img.dd"), "evidence");
+  }
+}
+
+// The same for a result: a log that became a link to a partial file.
+TEST_F(OutputSet, ALogThatBecameAnOutputIsRefusedWhenWritten) {
+  size_t out = outputs_.add("output file", path("out.csv"));
+  outputs_.addLog(path("case.log"));
+  ASSERT_FALSE(outputs_.check());
+  write(out, "new lines\r\n");
+  fs::remove(path("case.log"));
+  fs::create_hard_link(path("out.csv.partial"), path("case.log"));
+  Error err;
+  EXPECT_FALSE(platform::openAppended(path("case.log"), outputs_.logCheck(), &err));
+  EXPECT_EQ(err, "log file " + path("case.log") + " is also " + path("out.csv.partial") +
+                     ", refusing to append to it.");
+}
+
+// A link planted at the .partial name just before it is created is
+// replaced as a name: its target keeps its content.
+TEST_F(OutputSet, ALinkPlantedAtThePartialNameIsNotFollowed) {
+  size_t out = outputs_.add("output file", path("out.csv"));
+  ASSERT_FALSE(outputs_.check());
+  bool planted = false, seamCalled = false;
+  platform::setNameSeamForTesting([&](const std::string& stage, const std::string& name) {
+    if (stage == "create" && !seamCalled) planted = symlinked(path("img.dd"), name);
+    seamCalled = true;
+  });
+  write(out, "new lines\r\n");
+  platform::setNameSeamForTesting(nullptr);
+  if (!planted) GTEST_SKIP() << "no symbolic links here";
+  EXPECT_FALSE(outputs_.publish());
+  EXPECT_EQ(dir_.read("img.dd"), "evidence");
+  EXPECT_EQ(dir_.read("out.csv"), "new lines\r\n");
+}
+
+// The second of two renames fails (a folder appears under its name): the
+// first file goes back to its partial name, the earlier file to its name.
+TEST_F(OutputSet, ARenameThatFailsPublishesNothing) {
+  size_t first = outputs_.add("output file", path("out.csv"));
+  size_t second = outputs_.add("output file", path("second.csv"));
+  ASSERT_FALSE(outputs_.check());
+  write(first, "first\r\n");
+  write(second, "second\r\n");
+  platform::setNameSeamForTesting([&](const std::string& stage, const std::string& name) {
+    if (stage == "publish" && name == path("second.csv")) dir_.write("second.csv/blocker", "");
+  });
+  Error err = outputs_.publish();
+  ASSERT_TRUE(err);
+  EXPECT_EQ(err->rfind("rename " + path("second.csv.partial") + ": ", 0), 0u) << *err;
+  EXPECT_EQ(dir_.read("out.csv"), "earlier result");
+  EXPECT_EQ(dir_.read("out.csv.partial"), "first\r\n");
+  EXPECT_EQ(dir_.read("second.csv.partial"), "second\r\n");
+  EXPECT_FALSE(dir_.exists("out.csv.previous"));
+}
+
+// Both publish; the second names of the earlier files are gone after.
+TEST_F(OutputSet, PublishingReplacesEveryEarlierFile) {
+  size_t first = outputs_.add("output file", path("out.csv"));
+  size_t second = outputs_.add("diff file", path("second.csv"));
+  ASSERT_FALSE(outputs_.check());
+  write(first, "first\r\n");
+  write(second, "");
+  EXPECT_FALSE(outputs_.publish());
+  EXPECT_EQ(dir_.entries(), (std::vector<std::string>{"img.dd", "out.csv", "second.csv"}));
+  EXPECT_EQ(dir_.read("out.csv"), "first\r\n");
+}
+
+// A .partial that cannot be created leaves none of the run's others.
+TEST_F(OutputSet, AFailedCreationRemovesThePartialsCreatedBefore) {
+  size_t first = outputs_.add("output file", path("out.csv"));
+  size_t second = outputs_.add("output file", path("sub/second.csv"));
+  dir_.makeDir("sub");
+  ASSERT_FALSE(outputs_.check());
+  write(first, "x");
+  fs::remove(path("sub"));
+  Error err;
+  EXPECT_FALSE(outputs_.create(second, &err));
+  EXPECT_TRUE(err);
+  EXPECT_FALSE(dir_.exists("out.csv.partial"));
+}
+
+// Two outputs of one run that lead to one file are refused at the check.
+TEST_F(OutputSet, TwoOutputsOfOneFileAreRefused) {
+  outputs_.add("output file", path("out.csv"));
+  outputs_.add("report file", dir_.path() + "/./sub/../out.csv");
+  dir_.makeDir("sub");
+  EXPECT_EQ(outputs_.check(), "report file " + dir_.path() + "/./sub/../out.csv.partial is also " +
+                                  path("out.csv.partial") + ", refusing to overwrite it.");
+}
+
+}  // namespace
