@@ -183,7 +183,8 @@ TEST(Explain, NothingDifferentWritesNoExplainedFile) {
   runResult r = dir.run({"verify", "--explain", "img.dd", "Hashes-img.dd-md5.csv"});
   EXPECT_EQ(r.code, 0) << r.out << r.err;
   EXPECT_EQ(r.out.find("explained"), std::string::npos);
-  EXPECT_EQ(dir.entries(), (std::vector<std::string>{"Hashes-img.dd-md5.csv", "img.dd"}));
+  EXPECT_EQ(dir.entries(), (std::vector<std::string>{"Diffs-Hashes-img.dd-md5.csv", "Hashes-img.dd-md5.csv", "img.dd"}));
+  EXPECT_EQ(dir.read("Diffs-Hashes-img.dd-md5.csv"), "");
 }
 
 // An image the library finds no partition table and no file system in is
