@@ -35,7 +35,7 @@ for sector in 3000 60000 120000 200000 230000 260000 300000 330000 400000 480000
   flip m.img $((sector * 512 + 11))
 done
 cp ext4-1g.img e.img && "$bin" calc -s 2M e.img md5 >/dev/null
-flip e.img $((300 * 1024 * 1024 + 11))
+flip e.img $((100 * 1024 * 1024 + 11))  # inside the files copied in
 
 # A row: name, target seconds, target MiB, image, hash file.
 explainRow() {

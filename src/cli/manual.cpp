@@ -37,9 +37,11 @@ const std::vector<flags::manEntry> kFiles = {
      "\"Error in line N: REASON\" for each line of the hash file that could not be used."},
     {"Explained-<diff file name>",
      "What verify -e writes beside the diff file: a header line, then "
-     "startLba,endLba,partition,fstype,kind,path,inode for every part of a differing range that hits "
-     "one thing: a file's content, metadata or slack, unallocated space, a file system structure, a "
-     "partition table, space outside any partition, or a file system that cannot be read."},
+     "startLba,endLba,partition,fstype,kind,path,inode for every part of a differing range (or of "
+     "a run of sectors read as zeros) that hits one thing: a file's content, metadata or slack, "
+     "unallocated space, a file system structure, a partition table, space outside any partition, "
+     "or a file system that cannot be read. calc -b zero -e writes the same for its unreadable "
+     "sectors in Explained-<unreadable map name> beside the map (/usr/share/doc/quarnel/explain.md)."},
     {"",
      "/usr/share/doc/quarnel/formats.md describes both formats byte for byte, "
      "/usr/share/doc/quarnel/bytesize.md the sizes that -s takes."},
@@ -88,6 +90,10 @@ const std::vector<example> kReleaseExamples = {
      {"quarnel verify -e disk.img Hashes-disk.img-md5.csv",
       "Also names the partition, files and file system areas of every differing range, in "
       "Explained-Diffs-Hashes-disk.img-md5.csv."}},
+    {"calc", {"bad-sectors", "explain"},
+     {"sudo quarnel calc -b zero -e /dev/sdb md5",
+      "Also names the files and file system areas that the unreadable sectors held, in "
+      "Explained-Unreadable-sdb.csv (/usr/share/doc/quarnel/explain.md)."}},
     {"calc", {"whole", "log"},
      {"sudo quarnel calc -w -l case.log /dev/sdb md5 sha1",
       "Prints the whole-disk digests after the summary and appends a record of the run to "
