@@ -8,11 +8,22 @@
 namespace platform {
 namespace {
 
+// The system ends the process once the handler of a closed console window,
+// a logoff or a shutdown returns, and at the latest after 5 seconds: the
+// handler holds the process that long, so that the run ends as interrupted
+// (its outputs kept aside, its log record written) and exits by itself.
+constexpr DWORD kClosingGraceMs = 4500;
+
+bool ending(DWORD event) {
+  return event == CTRL_CLOSE_EVENT || event == CTRL_LOGOFF_EVENT || event == CTRL_SHUTDOWN_EVENT;
+}
+
 // Runs on a thread of its own; a second event ends the process, the first
 // one may be stuck in a read.
 BOOL WINAPI onConsoleEvent(DWORD event) {
-  if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT && event != CTRL_CLOSE_EVENT) return FALSE;
+  if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT && !ending(event)) return FALSE;
   if (requestInterruption() > 1) ExitProcess(kFatalExitCode);
+  if (ending(event)) Sleep(kClosingGraceMs);
   return TRUE;
 }
 

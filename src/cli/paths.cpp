@@ -53,22 +53,43 @@ std::vector<std::string> resolveElements(const std::vector<std::string>& element
   return kept;
 }
 
-// On Windows a path that starts with two separators names a network share
-// (\\server\share\dir); the pair stays, or the path would move to the
-// current drive.
-std::string rootOf(const std::string& path) {
-  if (path.empty() || !isPathSeparator(path[0])) return "";
-  bool unc = path.size() > 2 && isPathSeparator(path[1]) && !isPathSeparator(path[2]);
-  if (unc && platform::backslashSeparates()) return "//";
-  return "/";
+bool isDriveLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+// The part of path that ".." never climbs above, as cleaned text, and the
+// rest. On Windows that is the drive ("Q:" or "Q:/") and a network share
+// ("//server/share/"): without them the path would move to the current
+// drive; elsewhere it is the leading "/".
+struct rootAndRest {
+  std::string root;
+  std::string rest;
+  bool rooted = false;  // ".." at the top of rest vanishes
+  std::string joint;    // between the root and the first element
+};
+
+rootAndRest splitRoot(const std::string& path) {
+  bool windows = platform::backslashSeparates();
+  if (windows && path.size() >= 2 && isDriveLetter(path[0]) && path[1] == ':') {
+    bool absolute = path.size() > 2 && isPathSeparator(path[2]);
+    return {path.substr(0, 2) + (absolute ? "/" : ""), path.substr(absolute ? 3 : 2), absolute, ""};
+  }
+  bool unc = path.size() > 2 && isPathSeparator(path[0]) && isPathSeparator(path[1]) && !isPathSeparator(path[2]);
+  if (windows && unc) {
+    std::vector<std::string> elements = splitElements(path.substr(2));
+    if (elements.size() < 2) return {"//" + path.substr(2), "", true, "/"};
+    std::string rest;
+    for (size_t i = 2; i < elements.size(); ++i) rest += elements[i] + "/";
+    return {"//" + elements[0] + "/" + elements[1], rest, true, "/"};
+  }
+  if (!path.empty() && isPathSeparator(path[0])) return {"/", path.substr(1), true, ""};
+  return {"", path, false, ""};
 }
 
 std::string cleanPath(const std::string& path) {
-  std::string cleaned = rootOf(path);
-  bool rooted = !cleaned.empty();
-  std::vector<std::string> kept = resolveElements(splitElements(path), rooted);
+  rootAndRest parts = splitRoot(path);
+  std::string cleaned = parts.root;
+  std::vector<std::string> kept = resolveElements(splitElements(parts.rest), parts.rooted);
   for (size_t i = 0; i < kept.size(); ++i) {
-    if (i > 0) cleaned += '/';
+    cleaned += i > 0 ? "/" : parts.joint;
     cleaned += kept[i];
   }
   return cleaned.empty() ? "." : cleaned;

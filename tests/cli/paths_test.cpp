@@ -56,6 +56,10 @@ TEST(Paths, BackslashFollowsThePlatform) {
     // A network share keeps its leading pair of separators.
     EXPECT_EQ(dirName("\\\\nas\\cases\\Hashes-img"), "//nas/cases");
     EXPECT_EQ(dirName("//nas/cases/Hashes-img"), "//nas/cases");
+    // ".." climbs no higher than the drive or the share.
+    EXPECT_EQ(dirName("Q:\\..\\res\\o"), "Q:/res");
+    EXPECT_EQ(dirName("Q:..\\res\\o"), "Q:../res");
+    EXPECT_EQ(dirName("\\\\nas\\cases\\..\\..\\res\\o"), "//nas/cases/res");
     // A drive-relative name gives no drive to output names; a verbatim or
     // device path is cut as typed, never cleaned.
     EXPECT_EQ(baseName("D:disk.img"), "disk.img");

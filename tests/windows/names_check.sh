@@ -116,6 +116,11 @@ check "drive-relative: on Linux" lrun 0 "$d/linux" calc "$work/q/disk.img" md5
 check "drive-relative: -o on Linux" lrun 0 "$d/linux" calc "$work/q/disk.img" md5 -o out/x
 check "drive-relative: same names, same bytes" same_trees "$d"
 
+# ".." climbs no higher than the drive: Q:\..\out\y is Q:\out\y.
+mkdir -p "$work/q/out"
+check "drive root: -o Q:\\..\\out\\y" wrun 0 "$d/win" calc Q:disk.img md5 -o 'Q:\..\out\y'
+check "drive root: the file is on Q:" [ -f "$work/q/out/y-md5.csv" ]
+
 # Device names are refused as output names before anything is written.
 d="$work/devices"
 hashes="..\\..\\$locale\\win\\Hashes-Łódź.img-md5.csv"
