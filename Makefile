@@ -14,8 +14,11 @@ DEPS = scripts/deps.sh
 # The Windows console build: cross-compiled with mingw-w64, tested under Wine
 # in a Wine prefix of its own inside the build folder.
 WINDOWS_BUILD = $(BUILD)/windows
+# libewf has no mingw-w64 package: it is built once from Debian's source
+# package into the build folder and kept there (scripts/libewf_windows.sh).
+LIBEWF_WINDOWS = $(abspath $(WINDOWS_BUILD))/libewf/install
 WINDOWS_CMAKE = cmake -S . -B $(WINDOWS_BUILD) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake \
-	-DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS)
+	-DCMAKE_BUILD_TYPE=Release -DLIBEWF_WINDOWS_DIR=$(LIBEWF_WINDOWS) $(CMAKE_FLAGS)
 WINE_ENV = WINEPREFIX=$(abspath $(WINDOWS_BUILD))/wineprefix WINEDEBUG=-all
 
 all: release
@@ -49,12 +52,14 @@ test-tsan:
 
 windows:
 	@$(DEPS) build windows
+	@scripts/libewf_windows.sh $(dir $(LIBEWF_WINDOWS))
 	$(WINDOWS_CMAKE) -DQUARNEL_TESTS=OFF >/dev/null
 	cmake --build $(WINDOWS_BUILD) -j $(JOBS) --target quarnel
 
 # The cross-check compares with the Linux binary of the test tree, built
 # here if make test has not built it yet.
 test-windows: $(WINDOWS_BUILD)/wineprefix/system.reg
+	@scripts/libewf_windows.sh $(dir $(LIBEWF_WINDOWS))
 	$(TEST_CMAKE)
 	cmake --build $(BUILD)/test -j $(JOBS) --target quarnel
 	$(WINDOWS_CMAKE) -DQUARNEL_TESTS=ON >/dev/null
@@ -63,6 +68,7 @@ test-windows: $(WINDOWS_BUILD)/wineprefix/system.reg
 	$(WINE_ENV) tests/windows/cross_check.sh $(WINDOWS_BUILD)/quarnel.exe $(BUILD)/test/quarnel
 	$(WINE_ENV) tests/windows/names_check.sh $(WINDOWS_BUILD)/quarnel.exe $(BUILD)/test/quarnel \
 		$(WINDOWS_BUILD)/locales
+	$(WINE_ENV) LC_ALL=C.UTF-8 tests/windows/media_check.sh $(WINDOWS_BUILD)/quarnel.exe $(BUILD)/test/quarnel
 	tests/windows/imports_check.sh $(WINDOWS_BUILD)/quarnel.exe $(WINDOWS_BUILD)
 	tests/windows/reproducible_check.sh $(WINDOWS_BUILD)
 
@@ -83,12 +89,18 @@ dist-windows: windows
 	sed -e 's/@VERSION@/$(VERSION)/' packaging/windows/README.txt | sed -e 's/$$/\r/' >$(DIST_DIR)/README.txt
 	sed -e 's/@LIBGCRYPT_VERSION@/$(call dpkgVersion,libgcrypt-mingw-w64-dev)/g' \
 		-e 's/@LIBGPG_ERROR_VERSION@/$(call dpkgVersion,libgpg-error-mingw-w64-dev)/g' \
+		-e "s/@LIBEWF_VERSION@/$$(cat $(LIBEWF_WINDOWS)/VERSION)/g" \
+		-e 's/@ZLIB_VERSION@/$(call dpkgVersion,libz-mingw-w64-dev)/g' \
 		packaging/windows/THIRD-PARTY.txt | sed -e 's/$$/\r/' >$(DIST_DIR)/THIRD-PARTY.txt
 	$(call crlf,LICENSE,$(DIST_DIR)/LICENSE.txt)
 	$(call crlf,/usr/share/common-licenses/LGPL-2.1,$(DIST_DIR)/licences/LGPL-2.1.txt)
 	$(call crlf,/usr/share/doc/libgcrypt-mingw-w64-dev/copyright,$(DIST_DIR)/licences/libgcrypt-copyright.txt)
 	$(call crlf,/usr/share/doc/libgpg-error-mingw-w64-dev/copyright,$(DIST_DIR)/licences/libgpg-error-copyright.txt)
 	$(call crlf,/usr/share/doc/mingw-w64-x86-64-dev/copyright,$(DIST_DIR)/licences/mingw-w64-copyright.txt)
+	$(call crlf,/usr/share/common-licenses/LGPL-3,$(DIST_DIR)/licences/LGPL-3.txt)
+	$(call crlf,/usr/share/common-licenses/GPL-3,$(DIST_DIR)/licences/GPL-3.txt)
+	$(call crlf,$(LIBEWF_WINDOWS)/copyright,$(DIST_DIR)/licences/libewf-copyright.txt)
+	$(call crlf,/usr/share/doc/libz-mingw-w64-dev/copyright,$(DIST_DIR)/licences/zlib-copyright.txt)
 	find $(WINDOWS_BUILD)/dist -exec touch -h -d @$$(git log -1 --format=%ct 2>/dev/null || echo 0) {} +
 	cd $(WINDOWS_BUILD)/dist && find $(DIST_NAME) | LC_ALL=C sort | TZ=UTC zip -X -q -D $(abspath $(BUILD))/$(DIST_NAME).zip -@
 	@echo "$(BUILD)/$(DIST_NAME).zip"

@@ -27,6 +27,7 @@ nameWidth=28
 
 echo "| command (1 GiB, page cache)  | quarnel   | reference | ratio | target  | peak RSS   |"
 echo "|------------------------------|-----------|-----------|-------|---------|------------|"
-row "calc E01 md5 vs ewfverify" 1.00 "$bin" calc "$dir/ev.E01" md5 -m -- ewfverify -q "$dir/ev.E01"
-row "calc E01 md5 -j 0 vs ewfverify" 0.60 "$bin" calc "$dir/ev.E01" md5 -m -j 0 -- ewfverify -q "$dir/ev.E01"
-row "calc split set vs joined file" 1.05 "$bin" calc "$dir/disk.001" md5 -m -- "$bin" calc "$raw" md5
+# Segments of 16 MiB, so that --jobs 0 has segments to share out.
+row "calc E01 md5 vs ewfverify" 1.00 "$bin" calc "$dir/ev.E01" md5 -m -s 16M -- ewfverify -q "$dir/ev.E01"
+row "calc E01 md5 -j 0 vs ewfverify" 0.60 "$bin" calc "$dir/ev.E01" md5 -m -s 16M -j 0 -- ewfverify -q "$dir/ev.E01"
+row "calc split set vs joined file" 1.05 "$bin" calc "$dir/disk.001" md5 -m -s 16M -- "$bin" calc "$raw" md5 -s 16M

@@ -1,5 +1,5 @@
 // What the Windows files of the platform layer share; included by them
-// only. Win32 handles throughout, so every byte is read and written as it
+// and by the Windows files of other subsystems (media/*_win32.cpp) only. Win32 handles throughout, so every byte is read and written as it
 // is (no text-mode CR LF rewriting) and offsets are 64-bit. Texts are UTF-8
 // inside the program and UTF-16 at every system call (the wide "W"
 // functions only: an ANSI function would map a name it cannot represent to

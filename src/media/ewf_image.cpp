@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/strings.h"
+#include "media/ewf_names.h"
 
 namespace {
 
@@ -50,24 +51,14 @@ class ewfHandle {
 Error ewfHandle::open(const std::vector<std::string>& segments) {
   libewf_error_t* error = nullptr;
   if (libewf_handle_initialize(&handle_, &error) != 1) return takeError(error);
-  std::vector<char*> names;
-  for (const std::string& s : segments) names.push_back(const_cast<char*>(s.c_str()));
-  if (libewf_handle_open(handle_, names.data(), static_cast<int>(names.size()), LIBEWF_OPEN_READ, &error) != 1) {
-    return takeError(error);
-  }
+  if (ewfOpen(handle_, segments, &error) != 1) return takeError(error);
   return std::nullopt;
 }
 
 // The segment files of the image that path is one of, in order.
 Error globSegments(const std::string& path, std::vector<std::string>* segments) {
   libewf_error_t* error = nullptr;
-  char** names = nullptr;
-  int count = 0;
-  if (libewf_glob(path.c_str(), path.size(), LIBEWF_FORMAT_UNKNOWN, &names, &count, &error) != 1) {
-    return takeError(error);
-  }
-  segments->assign(names, names + count);
-  libewf_glob_free(names, count, nullptr);
+  if (ewfGlob(path, segments, &error) != 1) return takeError(error);
   return std::nullopt;
 }
 
@@ -265,4 +256,4 @@ std::unique_ptr<inputFile> openEwfImage(const std::string& path, Error* err) {
   return std::make_unique<ewfImage>(path, std::move(segments), std::move(first), std::move(facts));
 }
 
-bool isEwfFile(const std::string& path) { return libewf_check_file_signature(path.c_str(), nullptr) == 1; }
+bool isEwfFile(const std::string& path) { return ewfCheckSignature(path) == 1; }

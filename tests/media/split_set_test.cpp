@@ -184,8 +184,14 @@ TEST(SplitSet, PartsAreFoundByName) {
     }
     Error err;
     std::unique_ptr<inputFile> set = openNamed(dir.absolute(c.opened), &err);
+    // "$/NAME" is the scratch path of NAME as the platform writes it.
     std::string expected = c.error;
-    for (size_t at; (at = expected.find('$')) != std::string::npos;) expected.replace(at, 1, dir.path());
+    for (const char* name : {"d.001", "d.002", "d.003", "d.004"}) {
+      std::string from = std::string("$/") + name;
+      for (size_t at; (at = expected.find(from)) != std::string::npos;) {
+        expected.replace(at, from.size(), dir.absolute(name));
+      }
+    }
     if (!c.error.empty()) {
       EXPECT_EQ(err, expected);
       continue;

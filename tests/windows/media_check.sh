@@ -1,0 +1,85 @@
+#!/usr/bin/env bash
+# --media in the Windows build (under Wine), with images made on Linux:
+# EWF images by ewfacquire (uncompressed, compressed, in several segment
+# files) and split raw images by split. quarnel.exe gives each the raw
+# image's hash file byte for byte (the Linux build's), verifies the raw
+# image's hash file against each with exit 0, with one reader and with a
+# worker per core, finds a changed sector across formats, compares the
+# digest stored in the E01, reads a damaged chunk as ewfverify and ewfexport
+# -w see it, and reads an E01 whose name is not ASCII.
+# Usage: media_check.sh WINDOWS_EXE LINUX_BINARY (run with WINEPREFIX set
+# and a UTF-8 locale, e.g. LC_ALL=C.UTF-8).
+set -uo pipefail
+
+win=$(realpath "$1")
+linux=$(realpath "$2")
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+check_name=media_check
+# shellcheck source=check_counts.sh
+source "$(dirname "$0")/check_counts.sh"
+
+exits() {  # exits CODE ARGS...: quarnel.exe in $work
+  local want=$1
+  shift
+  (cd "$work" && wine "$win" "$@" >"$work/out.txt" 2>&1)
+  [ $? -eq "$want" ]
+}
+
+# 7 MiB: data, 2 MiB of zeros (stored by EWF as empty chunks), data.
+head -c $((7 * 1024 * 1024)) /dev/urandom >"$work/disk.raw"
+dd if=/dev/zero of="$work/disk.raw" bs=1M seek=2 count=2 conv=notrunc status=none
+(cd "$work" && "$linux" calc disk.raw md5 -s 2M >/dev/null) || { echo "media_check: Linux calc failed" >&2; exit 1; }
+
+forms=(
+  "ewfacquire -u -q -c none -t e1 disk.raw|e1.E01"
+  "ewfacquire -u -q -c best -t e2 disk.raw|e2.E01"
+  "ewfacquire -u -q -c fast -S 1MiB -t e3 disk.raw|e3.E01"
+  "split -b 1500000 -d -a 3 --numeric-suffixes=1 disk.raw n.|n.001"
+  "split -b 3M disk.raw a.|a.aa"
+)
+for f in "${forms[@]}"; do
+  make=${f%|*}
+  name=${f#*|}
+  (cd "$work" && $make >/dev/null 2>&1) || { echo "media_check: $make failed" >&2; exit 1; }
+  for jobs in 1 0; do
+    check "calc -m $name -j $jobs" exits 0 calc "$name" md5 -s 2M -m -j "$jobs" -o "$name-$jobs"
+    check "$name -j $jobs hashes as the raw image" cmp -s "$work/$name-$jobs-md5.csv" "$work/Hashes-disk.raw-md5.csv"
+    check "verify -m $name -j $jobs" exits 0 verify -m "$name" Hashes-disk.raw-md5.csv -j "$jobs"
+  done
+done
+
+check "stored md5 compared" exits 0 calc e2.E01 md5 -s 2M -m -w -o whole
+check "stored md5 matches" grep -q "^stored md5 matches" "$work/out.txt"
+
+# A name that is not ASCII reaches libewf whole.
+cp "$work/e2.E01" "$work/été-ж.E01"
+check "calc -m of a UTF-8 name" exits 0 calc "été-ж.E01" md5 -s 2M -m
+check "its hash file" cmp -s "$work/Hashes-été-ж.E01-md5.csv" "$work/Hashes-disk.raw-md5.csv"
+
+# One changed sector of the raw image, against the E01's hash file.
+cp "$work/disk.raw" "$work/changed.raw"
+printf 'changed' | dd of="$work/changed.raw" bs=1 seek=$((5 * 1024 * 1024 + 1536)) conv=notrunc status=none
+check "the change is found" exits 1 verify changed.raw e3.E01-1-md5.csv -d changed
+check "in its segment" grep -qx $'8192,12287\r' "$work/changed.csv"
+
+# A flipped byte inside a compressed chunk of 64 sectors.
+(cd "$work" && ewfacquire -u -q -c best -b 64 -t bad disk.raw >/dev/null 2>&1)
+python3 - "$work/bad.E01" <<'EOF'
+import sys
+path = sys.argv[1]
+data = bytearray(open(path, "rb").read())
+at = data.find(b"sectors") + 76 + 40 * 32768
+data[at] ^= 1
+open(path, "wb").write(data)
+EOF
+(cd "$work" && { ewfverify -q bad.E01 >verified.txt 2>&1; ewfexport -u -q -f raw -w -t zeroed bad.E01 >/dev/null 2>&1; })
+range=$(sed -n 's/.*at sector(s): \([0-9]*\) - \([0-9]*\) .*/\1,\2/p' "$work/verified.txt")
+(cd "$work" && "$linux" calc zeroed.raw md5 -s 2M >/dev/null 2>&1)
+check "stop ends the run" exits 255 calc bad.E01 md5 -s 2M -m -o stopped
+check "naming the chunk" grep -q "chunk checksum error in sectors ${range/,/-}" "$work/out.txt"
+check "zero reads it as zeros" exits 3 calc bad.E01 md5 -s 2M -m -b zero
+check "as ewfexport -w does" cmp -s "$work/Hashes-bad.E01-md5.csv" "$work/Hashes-zeroed.raw-md5.csv"
+check "and maps its sectors" grep -qx "$range"$'\r' "$work/Unreadable-bad.E01.csv"
+
+check_summary
