@@ -175,9 +175,9 @@ TEST(SplitSet, PartsAreFoundByName) {
     SCOPED_TRACE(c.title);
     scratchDir dir;
     std::string whole;
-    for (const std::string& spec : c.names) {
-      bool empty = spec.back() == '=';
-      std::string name = empty ? spec.substr(0, spec.size() - 1) : spec;
+    for (const std::string& entry : c.names) {
+      bool empty = entry.back() == '=';
+      std::string name = empty ? entry.substr(0, entry.size() - 1) : entry;
       std::string bytes = empty ? "" : name.substr(2) + "|";
       dir.write(name, bytes);
       whole += bytes;
