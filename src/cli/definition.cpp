@@ -24,8 +24,9 @@ const char* const kVerifyHelp =
     "Verify existing input file against existing csv file with segment hashes and write diffs to "
     "file Diffs-<hashfile>.csv if found.\nProcess exit code is set to 255 if any errors are "
     "encountered. Otherwise, it is the number of listed segments that did not verify: differing "
-    "segments plus unusable lines of the hash file (ranges beyond the end of the input "
-    "included).\nIf that number is over 254, exit code remains 254 anyway.";
+    "segments, segments with sectors read as zeros (--bad-sectors=zero) and unusable lines of the "
+    "hash file (ranges beyond the end of the input included).\nIf that number is over 254, exit "
+    "code remains 254 anyway.";
 
 const char* const kCalcWholeHelp =
     "Also calculate the digest of the whole image with each hashtype, in the same read, and print "

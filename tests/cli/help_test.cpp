@@ -41,9 +41,10 @@ TEST_F(QuarnelHelp, CommandUsage) {
   EXPECT_EQ(linesOf(verify)[0], "usage: quarnel verify [<flags>] <inputfile> <hashfile>");
   EXPECT_TRUE(hasLine(verify, "  -d, --diffname=DIFFNAME  Alternative file name for diff file."));
   EXPECT_TRUE(hasLine(verify, "  <hashfile>   Existing csv files with segment hashes."));
-  // The exit code as the program sets it: unusable lines count too.
-  EXPECT_TRUE(hasLine(verify, "the number of listed segments that did not verify: differing segments plus"));
-  EXPECT_TRUE(hasLine(verify, "unusable lines of the hash file (ranges beyond the end of the input included)."));
+  // The exit code as the program sets it: segments with sectors read as
+  // zeros and unusable lines count too.
+  EXPECT_TRUE(hasLine(verify, "the number of listed segments that did not verify: differing segments, segments"));
+  EXPECT_TRUE(hasLine(verify, "with sectors read as zeros (--bad-sectors=zero) and unusable lines of the hash"));
   EXPECT_TRUE(hasLine(verify, "If that number is over 254, exit code remains 254 anyway."));
 }
 

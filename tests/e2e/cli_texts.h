@@ -25,9 +25,9 @@ Commands:
     Verify existing input file against existing csv file with segment hashes and
     write diffs to file Diffs-<hashfile>.csv if found.
     Process exit code is set to 255 if any errors are encountered. Otherwise, it
-    is the number of listed segments that did not verify: differing segments
-    plus unusable lines of the hash file (ranges beyond the end of the input
-    included).
+    is the number of listed segments that did not verify: differing segments,
+    segments with sectors read as zeros (--bad-sectors=zero) and unusable lines
+    of the hash file (ranges beyond the end of the input included).
     If that number is over 254, exit code remains 254 anyway.
 )txt";
 
@@ -88,8 +88,9 @@ inline const char* const kVerifyUsage = R"txt(usage: quarnel verify [<flags>] <i
 Verify existing input file against existing csv file with segment hashes and
 write diffs to file Diffs-<hashfile>.csv if found.
 Process exit code is set to 255 if any errors are encountered. Otherwise, it is
-the number of listed segments that did not verify: differing segments plus
-unusable lines of the hash file (ranges beyond the end of the input included).
+the number of listed segments that did not verify: differing segments, segments
+with sectors read as zeros (--bad-sectors=zero) and unusable lines of the hash
+file (ranges beyond the end of the input included).
 If that number is over 254, exit code remains 254 anyway.
 
 Flags:
