@@ -89,9 +89,7 @@ void checkExplainAvailable() {
 // output of the set, created only when there are ranges to explain.
 explainedOutput explainedOutputOf(const std::string& basis, std::shared_ptr<outputSet> outputs) {
   std::string name = explainedFileName(basis);
-  return {.create = creatorOf(outputs, outputs->add("explained file", name)),
-          .name = name,
-          .partialName = partialName(name)};
+  return {.create = creatorOf(outputs, outputs->add("explained file", name)), .name = name};
 }
 
 std::vector<reportOutput> addReports(const std::vector<std::string>& names, std::shared_ptr<outputSet> outputs) {

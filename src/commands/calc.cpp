@@ -87,7 +87,7 @@ Error endReports(runReports& reports, runFacts& facts, const Error& failure, cal
   if (outputs.size() > written.size()) {
     facts.outputs.push_back(outputFactOf("unreadable map", args.unreadableFileName, outputs.back()->Name()));
   }
-  if (args.explained) explainedFacts(facts, result.explained, args.explained->partialName);
+  explainedFacts(facts, result.explained);
   for (const sectorRun& run : result.unreadable) facts.unreadable.push_back({run.first, run.last});
   wholeFacts(facts, result.wholes);
   endFacts(facts, failure ? failure : err, calcExitCode(result));

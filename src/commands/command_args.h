@@ -31,8 +31,7 @@ struct reportOutput {
 // there are ranges to explain, published with the run's other outputs.
 struct explainedOutput {
   outputCreator create;
-  std::string name;         // the finished name
-  std::string partialName;  // its name until published
+  std::string name;  // the finished name
 };
 
 struct calcArgs {

@@ -5,6 +5,7 @@
 #include "base/path_names.h"
 #include "base/fatal.h"
 #include "commands/read_back.h"
+#include "outputs/output_set.h"
 #include "results/hex.h"
 #include "results/run_record.h"
 
@@ -56,12 +57,12 @@ void wholeFacts(runFacts& f, const std::vector<wholeDigest>& wholes) {
   }
 }
 
-void explainedFacts(runFacts& f, const explainOutcome& explained, const std::string& partialName) {
+void explainedFacts(runFacts& f, const explainOutcome& explained) {
   if (explained.fileName.empty()) return;
   for (const explanation& e : explained.lines) {
     f.explained.push_back({{e.startLba, e.endLba}, e.partition, e.fstype, e.kind, e.path, e.inode});
   }
-  f.outputs.push_back(outputFactOf("explained file", explained.fileName, partialName));
+  f.outputs.push_back(outputFactOf("explained file", explained.fileName, partialName(explained.fileName)));
 }
 
 void endFacts(runFacts& f, const Error& failure, int exitCode) {

@@ -18,9 +18,9 @@ runFacts verifyStartFacts(verifyArgs& args, int64_t imageSize);
 // The whole-image digests as the reports list them.
 void wholeFacts(runFacts& facts, const std::vector<wholeDigest>& wholes);
 
-// --explain's lines and its file (written under partialName so far), as
-// the reports list them; nothing when no file was written.
-void explainedFacts(runFacts& facts, const explainOutcome& explained, const std::string& partialName);
+// --explain's lines and its file (still under its partial name), as the
+// reports list them; nothing when no file was written.
+void explainedFacts(runFacts& facts, const explainOutcome& explained);
 
 // The run's end: the time, and how it ended; a failure is exit code 255.
 void endFacts(runFacts& facts, const Error& failure, int exitCode);

@@ -62,8 +62,7 @@ Error explainChanges(verifyArgs& args, int64_t imageSize, const compareResult& r
 }
 
 // The facts that only the end knows, then every report completed.
-Error endReports(runReports& reports, runFacts& facts, const Error& failure, const verifyArgs& args,
-                 const verifyResult& result) {
+Error endReports(runReports& reports, runFacts& facts, const Error& failure, const verifyResult& result) {
   if (reports.empty()) return std::nullopt;
   facts.listed = result.computed + result.errors;
   facts.different = result.diffs;
@@ -72,7 +71,7 @@ Error endReports(runReports& reports, runFacts& facts, const Error& failure, con
   facts.unusable = result.errors;
   facts.coveredBytes = result.coveredBytes;
   facts.outputs.push_back(outputFactOf("diff file", result.diffsFname, result.written));
-  if (args.explained) explainedFacts(facts, result.explained, args.explained->partialName);
+  explainedFacts(facts, result.explained);
   if (result.whole) wholeFacts(facts, {*result.whole});
   endFacts(facts, failure, verifyExitCode(result));
   return reports.end(facts);
@@ -143,7 +142,7 @@ commandStatus verify(verifyArgs& args, bool showProgress, verifyResult* result) 
   for (const wholeDigest& d : whole) result->whole = d;
   Error failure = errs.error();
   if (!failure) failure = explainChanges(args, dataSize, r, &result->explained);
-  Error reported = endReports(reports, facts, failure, args, *result);
+  Error reported = endReports(reports, facts, failure, *result);
   if (failure) return reportOnNewLine(*failure + reportsNote(reports));
   if (reported) return reportOnNewLine(*reported + reportsNote(reports));
   std::string summary = summaryOf(args, r);
