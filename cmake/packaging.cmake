@@ -1,9 +1,16 @@
-# What turns the build into something to install: the version header, the
-# install rules beyond the binary and the man page (completions, documents,
-# licence) and the Debian package that `make package` builds with CPack.
-# The version is written once, in project(quarnel VERSION ...).
+# What turns the build into something to install: the build-info header,
+# the install rules beyond the binary and the man page (completions,
+# documents, licence) and the Debian package that `make package` builds with
+# CPack. The version is written once, in project(quarnel VERSION ...).
 
-configure_file(${CMAKE_SOURCE_DIR}/cmake/version.h.in ${CMAKE_BINARY_DIR}/generated/quarnel_version.h @ONLY)
+# base/build_info.h: name, version and source revision, written at configure
+# time and again at every build, since the revision moves without CMake.
+set(buildInfoArgs -DSOURCE_DIR=${CMAKE_SOURCE_DIR} -DOUTPUT=${CMAKE_BINARY_DIR}/generated/base/build_info.h
+    -DNAME=${PROJECT_NAME} -DVERSION=${PROJECT_VERSION})
+execute_process(COMMAND ${CMAKE_COMMAND} ${buildInfoArgs} -P ${CMAKE_SOURCE_DIR}/cmake/build_info.cmake)
+add_custom_target(buildInfo COMMAND ${CMAKE_COMMAND} ${buildInfoArgs} -P ${CMAKE_SOURCE_DIR}/cmake/build_info.cmake
+  BYPRODUCTS ${CMAKE_BINARY_DIR}/generated/base/build_info.h)
+add_dependencies(quarnel_base buildInfo)
 # Every subsystem links the base library, so the header is visible to all.
 target_include_directories(quarnel_base PUBLIC ${CMAKE_BINARY_DIR}/generated)
 

@@ -5,6 +5,7 @@
 
 #include <map>
 
+#include "base/build_info.h"
 #include "base/fatal.h"
 #include "base/file_system.h"
 #include "base/console.h"
@@ -202,7 +203,7 @@ parsedArgs parseArgs(int argc, char** argv) {
   if (result.exit) exitWith(*result.exit);
   if (result.err) fatal(parseErrorReport(*result.err));
   parsedArgs parsed;
-  runOrigin origin{kProgramName, kProgramVersion, "", std::vector<std::string>(argv, argv + argc)};
+  runOrigin origin{kProgramName, kProgramVersion, kSourceRevision, std::vector<std::string>(argv, argv + argc)};
   parsed.outputs = std::make_shared<outputSet>();
   if (result.command == "calc") {
     parsed.calc = finishCalc(line, parsed.outputs);

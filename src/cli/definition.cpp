@@ -1,10 +1,10 @@
 #include "cli/definition.h"
 
-#include "cli/manual.h"
+#include "base/build_info.h"
 #include "base/strings.h"
+#include "cli/manual.h"
 #include "engine/hash_registry.h"
 #include "flags/holders.h"
-#include "quarnel_version.h"
 
 namespace {
 

@@ -12,11 +12,6 @@
 #include "cli/bytesize.h"
 #include "cli/jobs.h"
 #include "flags/parser.h"
-#include "quarnel_version.h"
-
-inline constexpr const char* kProgramName = "quarnel";
-// The version comes from the build (project(quarnel VERSION ...)).
-inline constexpr const char* kProgramVersion = kQuarnelVersion;
 
 // The help text of the hashtype argument, naming every valid hash name.
 std::string getCalcHashtypesHelpString();

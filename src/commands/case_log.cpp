@@ -21,6 +21,7 @@ caseLog::caseLog(logStart start)
     : path_(std::move(start.path)), check_(std::move(start.check)), now_(std::move(start.now)) {
   fields_ = {{"program", start.program},
              {"version", start.version},
+             {"revision", start.revision},
              {"build", platform::buildName()},
              {"command line", quoteCommandLine(start.words)},
              {"host", platform::hostName()},

@@ -21,8 +21,9 @@ using clockFunc = std::function<std::chrono::system_clock::time_point()>;
 
 struct logStart {
   std::string path;                // the log file
-  std::string program;             // name and version of the program
+  std::string program;             // name, version and source revision of the program
   std::string version;
+  std::string revision;
   std::vector<std::string> words;  // the command line, argv[0] first
   clockFunc now = [] { return std::chrono::system_clock::now(); };
   // Shown the log file when it is opened to write the record.

@@ -1,8 +1,8 @@
 #include "commands/run_log.h"
 
+#include "base/build_info.h"
 #include "base/path_names.h"
 #include "base/strings.h"
-#include "cli/definition.h"
 #include "results/hex.h"
 #include "results/unreadable_map.h"
 #include "results/run_record.h"
@@ -83,6 +83,7 @@ std::unique_ptr<caseLog> beginLog(const std::string& path, const std::vector<std
   start.path = path;
   start.program = kProgramName;
   start.version = kProgramVersion;
+  start.revision = kSourceRevision;
   start.words = words;
   start.check = std::move(check);
   return std::make_unique<caseLog>(std::move(start));

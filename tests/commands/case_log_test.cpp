@@ -27,13 +27,15 @@ class CaseLog : public ::testing::Test {
   // A clock that starts at 2024-05-01T12:00:00Z and moves 1.5 s per look.
   logStart start(const std::string& log) const {
     auto ticks = std::make_shared<int64_t>(1714564800000);
-    return {path(log), "quarnel", "1.0.0", {"./quarnel", "calc", "-l", log, "my img.dd", "md5"},
+    return {path(log), "quarnel", "1.0.0", "4f2a9c1e0b7d3a5f6e8c9d0a1b2c3d4e5f6a7b8c",
+            {"./quarnel", "calc", "-l", log, "my img.dd", "md5"},
             [ticks] { return system_clock::time_point{milliseconds((*ticks += 1500) - 1500)}; }, nullptr};
   }
 
   // The fields every record starts with, as this host and build give them.
   static std::string head(const std::string& commandLine) {
-    return "=== quarnel run ===\nprogram: quarnel\nversion: 1.0.0\nbuild: " +
+    return "=== quarnel run ===\nprogram: quarnel\nversion: 1.0.0\n"
+           "revision: 4f2a9c1e0b7d3a5f6e8c9d0a1b2c3d4e5f6a7b8c\nbuild: " +
            platform::buildName() + "\ncommand line: " + commandLine +
            "\nhost: " + platform::hostName() + "\nstart: 2024-05-01T12:00:00.000Z\n";
   }

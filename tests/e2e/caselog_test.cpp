@@ -9,6 +9,7 @@
 #include <regex>
 #include <sstream>
 
+#include "base/build_info.h"
 #include "e2e/run_util.h"
 #include "testing/sample_digests.h"
 
@@ -59,7 +60,8 @@ std::string recorded(const std::string& path) {
 // The fields a record holds for an image in dir, whatever the command.
 void expectImage(const logRecord& r, const runDir& dir, const std::string& name, int64_t size) {
   EXPECT_EQ(r.at("program"), "quarnel");
-  EXPECT_EQ(r.at("version"), "1.0.0");
+  EXPECT_EQ(r.at("version"), kProgramVersion);
+  EXPECT_EQ(r.at("revision"), kSourceRevision);
   EXPECT_FALSE(r.at("build").empty());
   EXPECT_FALSE(r.at("host").empty());
   EXPECT_EQ(r.at("image"), recorded(dir.absolute(name)));

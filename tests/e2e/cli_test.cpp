@@ -4,6 +4,7 @@
 
 #include <map>
 
+#include "base/build_info.h"
 #include "e2e/cli_texts.h"
 #include "e2e/run_util.h"
 #include "testing/system_text.h"
@@ -124,6 +125,7 @@ TEST(CommandLine, ParserFailures) {
 }
 
 TEST(CommandLine, HelpVersionAndNoCommand) {
+  const std::string kVersionLine = std::string(kProgramVersion) + "\n";
   runCases({
       shows({}, kUsage),
       shows({"--help"}, kUsage),
@@ -135,11 +137,11 @@ TEST(CommandLine, HelpVersionAndNoCommand) {
       shows({"verify", "img.dd", "-h"}, kVerifyUsage),
       shows({"calc", "missing.dd", "--help"}, kCalcUsage),
       shows({"help", "x"}, "quarnel: error: expected command but got \"x\"\n", 1),
-      shows({"--version"}, "1.0.0\n"),
-      shows({"-v"}, "1.0.0\n"),
-      shows({"--version", "--bogus"}, "1.0.0\n"),
+      shows({"--version"}, kVersionLine),
+      shows({"-v"}, kVersionLine),
+      shows({"--version", "--bogus"}, kVersionLine),
       parseError({"--bogus", "--version"}, "unknown long flag '--bogus'"),
-      shows({"calc", "missing.dd", "-v"}, "1.0.0\n"),
+      shows({"calc", "missing.dd", "-v"}, kVersionLine),
   });
 }
 
