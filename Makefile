@@ -19,7 +19,8 @@ WINDOWS_BUILD = $(BUILD)/windows
 LIBEWF_WINDOWS = $(abspath $(WINDOWS_BUILD))/libewf/install
 WINDOWS_CMAKE = cmake -S . -B $(WINDOWS_BUILD) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake \
 	-DCMAKE_BUILD_TYPE=Release -DLIBEWF_WINDOWS_DIR=$(LIBEWF_WINDOWS) $(CMAKE_FLAGS)
-WINE_ENV = WINEPREFIX=$(abspath $(WINDOWS_BUILD))/wineprefix WINEDEBUG=-all
+# UTF-8 file names whatever locale the caller has (none, on a fresh machine).
+WINE_ENV = LC_ALL=C.UTF-8 WINEPREFIX=$(abspath $(WINDOWS_BUILD))/wineprefix WINEDEBUG=-all
 
 all: release
 
@@ -68,7 +69,7 @@ test-windows: $(WINDOWS_BUILD)/wineprefix/system.reg
 	$(WINE_ENV) tests/windows/cross_check.sh $(WINDOWS_BUILD)/quarnel.exe $(BUILD)/test/quarnel
 	$(WINE_ENV) tests/windows/names_check.sh $(WINDOWS_BUILD)/quarnel.exe $(BUILD)/test/quarnel \
 		$(WINDOWS_BUILD)/locales
-	$(WINE_ENV) LC_ALL=C.UTF-8 tests/windows/media_check.sh $(WINDOWS_BUILD)/quarnel.exe $(BUILD)/test/quarnel
+	$(WINE_ENV) tests/windows/media_check.sh $(WINDOWS_BUILD)/quarnel.exe $(BUILD)/test/quarnel
 	tests/windows/imports_check.sh $(WINDOWS_BUILD)/quarnel.exe $(WINDOWS_BUILD)
 	tests/windows/reproducible_check.sh $(WINDOWS_BUILD)
 
@@ -102,6 +103,10 @@ dist-windows: windows
 	$(call crlf,$(LIBEWF_WINDOWS)/copyright,$(DIST_DIR)/licences/libewf-copyright.txt)
 	$(call crlf,/usr/share/doc/libz-mingw-w64-dev/copyright,$(DIST_DIR)/licences/zlib-copyright.txt)
 	find $(WINDOWS_BUILD)/dist -exec touch -h -d @$$(git log -1 --format=%ct 2>/dev/null || echo 0) {} +
+	# Modes of their own, not the builder's umask: the zip's bytes are the same everywhere.
+	find $(WINDOWS_BUILD)/dist -type d -exec chmod 755 {} +
+	find $(WINDOWS_BUILD)/dist -type f -exec chmod 644 {} +
+	chmod 755 $(DIST_DIR)/quarnel.exe
 	cd $(WINDOWS_BUILD)/dist && find $(DIST_NAME) | LC_ALL=C sort | TZ=UTC zip -X -q -D $(abspath $(BUILD))/$(DIST_NAME).zip -@
 	@echo "$(BUILD)/$(DIST_NAME).zip"
 
@@ -145,9 +150,11 @@ install: release
 	cmake --install $(BUILD)/release $(if $(PREFIX),--prefix $(PREFIX))
 
 # The Debian package, in the release build folder: quarnel_<version>_<arch>.deb.
+# Its files are dated from the last commit, as the Windows zip's are.
+SOURCE_DATE = $(shell git log -1 --format=%ct 2>/dev/null || echo 0)
 package: release
 	@$(DEPS) build package
-	cd $(BUILD)/release && cpack -G DEB
+	cd $(BUILD)/release && SOURCE_DATE_EPOCH=$(SOURCE_DATE) cpack -G DEB
 	@ls $(BUILD)/release/quarnel_*.deb
 
 # Installs into a scratch prefix, lints the package and installs it into a

@@ -36,15 +36,16 @@ if(NOT CMAKE_CROSSCOMPILING)
     \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_MANDIR}/man1/quarnel.1\")")
 endif()
 
-# Documents: the user's pages, the licence, the third-party notice, the
-# history, and the copyright and changelog where Debian expects them.
+# Documents: the user's pages and README (packaging/README.md, not the
+# developers' one), the licence, the third-party notice, the history, and
+# the copyright and changelog where Debian expects them.
 file(GLOB docPages ${CMAKE_SOURCE_DIR}/doc/*.md)
-install(FILES ${docPages} ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR}/LICENSE
+install(FILES ${docPages} ${CMAKE_SOURCE_DIR}/packaging/README.md ${CMAKE_SOURCE_DIR}/LICENSE
               ${CMAKE_SOURCE_DIR}/THIRD-PARTY-NOTICES.md ${CMAKE_SOURCE_DIR}/CHANGELOG.md
               ${CMAKE_SOURCE_DIR}/packaging/copyright
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
 # The date of the release the version names (see CHANGELOG.md).
-set(QUARNEL_RELEASE_DATE "Tue, 15 Dec 2026 14:31:16 +0000")
+set(QUARNEL_RELEASE_DATE "Wed, 16 Dec 2026 12:00:00 +0000")
 set(QUARNEL_MAINTAINER "quarnel maintainers <quarnel@example.org>" CACHE STRING
     "Maintainer named in the Debian package")
 configure_file(${CMAKE_SOURCE_DIR}/packaging/changelog.Debian.in ${CMAKE_BINARY_DIR}/changelog @ONLY)

@@ -64,6 +64,11 @@ if [[ "$depends" == *libssl3* ]]; then pass "package: depends on $depends"; else
 lintian --fail-on error --tag-display-limit 0 "$deb" >"$scratch/lintian" 2>&1 && status=0 || status=$?
 sed 's/^/  lintian: /' "$scratch/lintian"
 if [ $status -eq 0 ]; then pass "package: lintian finds no error"; else fail "package: lintian exit $status"; fi
+# Every file is dated from the last commit, not from the build.
+epoch=$(git -C "$src" log -1 --format=%ct 2>/dev/null || echo 0)
+dates=$(dpkg-deb --fsys-tarfile "$deb" | TZ=UTC tar -tv --full-time | awk '{print $4 " " $5}' | sort -u)
+want=$(date -u -d "@$epoch" '+%Y-%m-%d %H:%M:%S')
+if [ "$dates" = "$want" ]; then pass "package: files dated $want"; else fail "package: file dates '$dates', want '$want'"; fi
 
 # 3. Installed with dpkg into a scratch root (no maintainer scripts to run).
 root=$scratch/root
@@ -73,6 +78,11 @@ if dpkg --root="$root" --force-depends --force-not-root -i "$deb" >"$scratch/dpk
   pass "package: dpkg -i --root"
 else
   fail "package: dpkg -i --root"; cat "$scratch/dpkg"
+fi
+if cmp -s "$root/usr/share/doc/quarnel/README.md" "$src/packaging/README.md"; then
+  pass "package: the installed README is the user's"
+else
+  fail "package: the installed README is not packaging/README.md"
 fi
 version=$("$root/usr/bin/quarnel" --version 2>&1) || true
 want=$(sed -n 's/^project(quarnel VERSION \([0-9.]*\).*/\1/p' "$src/CMakeLists.txt")
