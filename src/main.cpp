@@ -25,7 +25,7 @@ int runCalc(calcArgs& args, caseLog* log, outputSet& outputs) {
   finalizeArgs(&args, nullptr);
   int code = calcExitCode(result);
   if (log) logCalcEnd(*log, result);
-  endRun(log, code, [&] { return outputs.publish(); }, result.showSummary);
+  reportIfFailed(endRun(log, code, [&] { return outputs.publish(); }, result.showSummary));
   return code;
 }
 
@@ -35,7 +35,7 @@ int runVerify(verifyArgs& args, caseLog* log, outputSet& outputs) {
   reportIfFailed(verify(args, true, &result));
   int code = verifyExitCode(result);
   if (log) logVerifyEnd(*log, result);
-  endRun(log, code, [&] { return outputs.publish(); }, result.showSummary);
+  reportIfFailed(endRun(log, code, [&] { return outputs.publish(); }, result.showSummary));
   return code;
 }
 

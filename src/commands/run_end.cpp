@@ -1,15 +1,16 @@
 #include "commands/run_end.h"
 
-#include "base/fatal.h"
-
-void endRun(caseLog* log, int exitCode, const std::function<Error()>& publish,
-            const std::function<void()>& showSummary) {
-  if (log) lnCheckErr(log->end("completed", exitCode));
+commandStatus endRun(caseLog* log, int exitCode, const std::function<Error()>& publish,
+                     const std::function<void()>& showSummary) {
+  if (log) {
+    if (Error err = log->end("completed", exitCode)) return reportOnNewLine(*err);
+  }
   if (Error err = publish()) {
     if (log) {
       if (Error withdrawn = log->withdraw()) *err += "; " + *withdrawn;
     }
-    lnfatal(*err);
+    return reportOnNewLine(*err);
   }
   if (showSummary) showSummary();
+  return std::nullopt;
 }
