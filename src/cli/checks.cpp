@@ -12,12 +12,12 @@
 #include "commands/command_args.h"
 #include "engine/hash_registry.h"
 #include "engine/segment.h"
+#include "results/hash_line.h"
 
 namespace {
 
 constexpr int64_t kSmallestSegmentSize = 2097152;  // 2 MiB
 constexpr size_t kStructureProbeBytes = 1024;
-constexpr int kLeastCommas = 2;
 
 }  // namespace
 
@@ -81,16 +81,16 @@ void fileIsNonEmptyFile(inputFile& f, const std::string& argName, const std::str
   if (st.status.size <= 0) fatal(argName + " is empty, " + emptyErrorStr);
 }
 
-// A segment hash line holds three fields, so even a short valid file shows
-// two commas early on. Only the byte count of the one read matters.
+// Even a short valid hash file shows the commas of a whole line early on.
+// Only the byte count of the one read matters.
 void fileHasRightStructure(inputFile& f, const std::string& errorStr) {
   std::array<uint8_t, kStructureProbeBytes> head{};
   readResult r = f.Read(head);
   checkErr(r.err);
-  int commas = 0;
+  size_t commas = 0;
   for (int64_t i = 0; i < r.n && i < static_cast<int64_t>(head.size()); ++i) {
     if (head[i] == ',') ++commas;
   }
-  if (commas < kLeastCommas) fatal(errorStr);
+  if (commas < kHashLineCommas) fatal(errorStr);
   checkErr(f.Seek(0, seekFrom::start).err);
 }

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "results/hash_line.h"
+
 namespace {
 
 const std::vector<flags::manEntry> kExitStatus = {
@@ -23,10 +25,10 @@ const std::vector<flags::manEntry> kExitStatus = {
 
 const std::vector<flags::manEntry> kFiles = {
     {"Hashes-<inputfile>-<hashtype>.csv",
-     "The segment hash file that calc writes, one per hash type (-o replaces the prefix "
-     "Hashes-<inputfile>). One line per segment: the digest in lowercase hexadecimal, the first "
-     "and the last sector, separated by commas, each line ended by CR LF. Sectors are 512 bytes, "
-     "numbered from 0; the length of the digest tells verify the algorithm."},
+     std::string("The segment hash file that calc writes, one per hash type (-o replaces the prefix "
+                 "Hashes-<inputfile>). One line per segment: ") + kHashLineText +
+         ", each line ended by CR LF. Sectors are 512 bytes, numbered from 0; the length of the "
+         "digest tells verify the algorithm."},
     {"Unreadable-<inputfile>.csv",
      "The map of unreadable sectors that calc --bad-sectors=zero writes beside the hash files "
      "(with -o PREFIX: PREFIX-unreadable.csv), always, empty when every sector was read: one line "

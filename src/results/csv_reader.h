@@ -1,5 +1,5 @@
-// CSV reader of segment hash files: separator ",", exactly three fields per
-// record, strict quotes, UTF-8, a 4096-byte buffer. Its error texts are part
+// CSV reader of segment hash files: separator ",", exactly the fields of a
+// hash-file line (results/hash_line.h) per record, strict quotes, UTF-8, a 4096-byte buffer. Its error texts are part
 // of the diff file format. Memory stays bounded whatever the file holds: a
 // record longer than kMaxRecordChars is an error, and the rest of its line is
 // skipped without being stored; so is the rest of a line broken off by a read
@@ -13,6 +13,7 @@
 #include "base/error.h"
 #include "base/files.h"
 #include "results/char_source.h"
+#include "results/hash_line.h"
 
 struct csvRecord {
   std::vector<std::string> fields;
@@ -29,7 +30,7 @@ class csvReader {
   explicit csvReader(inputFile& in);
   csvRecord read();
 
-  static constexpr size_t kFieldsPerRecord = 3;
+  static constexpr size_t kFieldsPerRecord = kHashLineFields;
   // Far beyond any real line: a sha512 line is under 200 characters.
   static constexpr int64_t kMaxRecordChars = 65536;
   static constexpr int kMaxFailedReadsInARow = 16;

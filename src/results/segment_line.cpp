@@ -30,7 +30,11 @@ sectorRange bytesToSectors(int64_t start, int64_t length) {
 
 std::vector<std::string> ToStringSlice(const segment& seg) {
   sectorRange r = bytesToSectors(seg.start, seg.length);
-  return {hexEncode(seg.hash), std::to_string(r.startLba), std::to_string(r.endLba)};
+  std::vector<std::string> fields(kHashLineFields);
+  fields[fieldIndex(hashLineField::digest)] = hexEncode(seg.hash);
+  fields[fieldIndex(hashLineField::firstSector)] = std::to_string(r.startLba);
+  fields[fieldIndex(hashLineField::lastSector)] = std::to_string(r.endLba);
+  return fields;
 }
 
 Error writeSegmentLine(csvWriter& w, const segment& seg) {
@@ -85,11 +89,11 @@ segmentLine readSegmentLine(csvReader& r) {
     line.unreadable = rec.unreadable;
     return line;
   }
-  std::optional<std::vector<uint8_t>> hash = hexDecode(rec.fields[0]);
+  std::optional<std::vector<uint8_t>> hash = hexDecode(rec.fields[fieldIndex(hashLineField::digest)]);
   bool ok = hash.has_value();
   if (hash) line.hash = std::move(*hash);
-  ok = parseSectorNumber(rec.fields[1], line.startLba) && ok;
-  ok = parseSectorNumber(rec.fields[2], line.endLba) && ok;
+  ok = parseSectorNumber(rec.fields[fieldIndex(hashLineField::firstSector)], line.startLba) && ok;
+  ok = parseSectorNumber(rec.fields[fieldIndex(hashLineField::lastSector)], line.endLba) && ok;
   if (!ok || line.endLba < line.startLba) line.err = joinStrings(rec.fields, ",");
   return line;
 }

@@ -1,5 +1,4 @@
-// Lines of the segment hash file: digest in lowercase hex, first and last
-// 512-byte sector of the segment.
+// Lines of the segment hash file, laid out as results/hash_line.h says.
 #pragma once
 
 #include <cstdint>
@@ -9,6 +8,7 @@
 #include "engine/segment.h"
 #include "results/csv_reader.h"
 #include "results/csv_writer.h"
+#include "results/hash_line.h"
 
 struct sectorRange {
   int64_t startLba = 0;
