@@ -9,29 +9,24 @@
 #include <unistd.h>
 
 #include <cstring>
-#include <filesystem>
 #include <fstream>
 
 #include "base/file_system.h"
+#include "testing/scratch_dir.h"
 
 namespace {
-
-namespace fs = std::filesystem;
 
 class SpecialFiles : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("quarnel-special-" + std::to_string(::getpid()));
-    fs::create_directories(dir_);
     ASSERT_EQ(::mkfifo(path("fifo").c_str(), 0666), 0);
     std::ofstream(path("file")) << "x";
     makeSocket();
   }
   void TearDown() override {
     if (sock_ >= 0) ::close(sock_);
-    fs::remove_all(dir_);
   }
-  std::string path(const std::string& name) const { return (dir_ / name).string(); }
+  std::string path(const std::string& name) const { return dir_.absolute(name); }
 
   void makeSocket() {
     sock_ = ::socket(AF_UNIX, SOCK_STREAM, 0);
@@ -43,7 +38,7 @@ class SpecialFiles : public ::testing::Test {
     ASSERT_EQ(::bind(sock_, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
   }
 
-  fs::path dir_;
+  scratchDir dir_;
   int sock_ = -1;
 };
 
@@ -53,7 +48,7 @@ TEST_F(SpecialFiles, OpenInputRefusesAllButFilesAndDirectories) {
     EXPECT_EQ(platform::openInput(p, &err), nullptr) << p;
     EXPECT_EQ(err, p + " is not a regular file or block device");
   }
-  for (const std::string& p : {path("file"), dir_.string()}) {
+  for (const std::string& p : {path("file"), dir_.path()}) {
     Error err;
     EXPECT_NE(platform::openInput(p, &err), nullptr) << *err;
   }

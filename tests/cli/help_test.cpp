@@ -1,10 +1,11 @@
-// quarnel's own help texts, man page and completions, as its users see them.
+// quarnel's man page and completions, as its users see them. The help
+// texts themselves are asserted whole, once, by the end-to-end test of the
+// command line (e2e/cli_texts.h).
 #include <gtest/gtest.h>
 
 #include "cli/definition.h"
 #include "cli/manual.h"
 #include "flags/completion.h"
-#include "flags/help.h"
 #include "flags/manpage.h"
 #include "testing/text_lines.h"
 
@@ -15,44 +16,6 @@ class QuarnelHelp : public ::testing::Test {
   const flags::command* cmd(const std::string& name) { return line.app.findCommand(name); }
   commandLine line;
 };
-
-TEST_F(QuarnelHelp, ApplicationUsage) {
-  std::string text = flags::usageText(line.app, nullptr);
-  std::vector<std::string> lines = linesOf(text);
-  ASSERT_GE(lines.size(), 3u);
-  EXPECT_EQ(lines[0], "usage: quarnel [<flags>] <command> [<args> ...]");
-  EXPECT_EQ(lines[2],
-            "Calculates segment hashes of specified image file or verifies an image file");
-  EXPECT_TRUE(hasLine(text, "Example: quarnel calc inputfile.img md5"));
-  EXPECT_TRUE(hasLine(text, "  -v, --version  Show application version."));
-  EXPECT_TRUE(hasLine(text, "  calc [<flags>] <inputfile> <hashtype>..."));
-  EXPECT_TRUE(hasLine(text, "  verify [<flags>] <inputfile> <hashfile>"));
-}
-
-TEST_F(QuarnelHelp, CommandUsage) {
-  std::string calc = flags::usageText(line.app, cmd("calc"));
-  EXPECT_EQ(linesOf(calc)[0], "usage: quarnel calc [<flags>] <inputfile> <hashtype>...");
-  EXPECT_TRUE(hasLine(
-      calc, "  -s, --segmentsize=4G    Desired size of a single segment in bytes. Minimum 2M."));
-  EXPECT_TRUE(hasLine(
-      calc, "  -o, --opref=OPREF       Specify prefix to replace default 'Hashes-<inputfile>'"));
-  EXPECT_TRUE(hasLine(calc, "  <inputfile>  Input file to calculate segment hashes over."));
-  std::string verify = flags::usageText(line.app, cmd("verify"));
-  EXPECT_EQ(linesOf(verify)[0], "usage: quarnel verify [<flags>] <inputfile> <hashfile>");
-  EXPECT_TRUE(hasLine(verify, "  -d, --diffname=DIFFNAME  Alternative file name for diff file."));
-  EXPECT_TRUE(hasLine(verify, "  <hashfile>   Existing csv files with segment hashes."));
-  // The exit code as the program sets it: segments with sectors read as
-  // zeros and unusable lines count too.
-  EXPECT_TRUE(hasLine(verify, "the number of listed segments that did not verify: differing segments, segments"));
-  EXPECT_TRUE(hasLine(verify, "with sectors read as zeros (--bad-sectors=zero) and unusable lines of the hash"));
-  EXPECT_TRUE(hasLine(verify, "If that number is over 254, exit code remains 254 anyway."));
-}
-
-TEST(CalcHashtypesHelp, NamesEveryHashType) {
-  EXPECT_EQ(getCalcHashtypesHelpString(),
-            "Hash type. At most two hashtypes can be specified. Valid hashtypes are md5, sha1, "
-            "sha224, sha256, sha384, sha512.");
-}
 
 TEST_F(QuarnelHelp, CompletionOffersCommandsAndHashNames) {
   using words = std::vector<std::string>;

@@ -398,18 +398,9 @@ TEST_F(SegmentReader, InputMustKeepTheSizeItHadAtTheStart) {
 
 // Bytes beyond the size taken at the start are found even where the
 // system still reports the old size.
-class staleStatInput : public fakeInput {
- public:
-  explicit staleStatInput(fakeInput f) : fakeInput(std::move(f)) {}
-  statResult Stat() override {
-    statResult r = fakeInput::Stat();
-    r.status.size = 64;
-    return r;
-  }
-};
-
 TEST_F(SegmentReader, BytesBeyondTheSizeTakenAtTheStartFailTheRun) {
-  staleStatInput file(fakeInput::patterned("fake.img", 80));
+  fakeInput file = fakeInput::patterned("fake.img", 80);
+  file.statSizeIs(64);
   std::vector<receivedChunk> got = readAll(file, {{0, 64}}, kBuf, 64);
   EXPECT_EQ(got.size(), 8u);
   EXPECT_EQ(error, "input file changed size during the run: 64 bytes at the start, 65 bytes now");

@@ -4,114 +4,16 @@
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <future>
-#include <mutex>
 #include <set>
 #include <thread>
 
 #include "engine/lane_hasher.h"
 #include "engine/segment_order.h"
+#include "testing/fake_input.h"
 #include "testing/reference_digest.h"
 
 namespace {
-
-// An in-memory input read by position from several threads. Its bytes
-// follow from their offsets; it can fail the read that covers one offset,
-// and hold the reads of one range until the test lets them go.
-class positionedFile : public inputFile {
- public:
-  explicit positionedFile(int64_t size) : size_(size) {}
-
-  static uint8_t byteAt(int64_t offset) {
-    uint64_t x = static_cast<uint64_t>(offset) * 0x9E3779B97F4A7C15ull;
-    return static_cast<uint8_t>((x >> 56) ^ (x >> 29) ^ static_cast<uint64_t>(offset));
-  }
-  static std::vector<uint8_t> bytes(int64_t start, int64_t length) {
-    std::vector<uint8_t> out(static_cast<size_t>(length));
-    for (int64_t i = 0; i < length; i++) out[static_cast<size_t>(i)] = byteAt(start + i);
-    return out;
-  }
-
-  // Stat reports size instead of the bytes' size.
-  void statSizeIs(int64_t size) { statSize_ = size; }
-  // A device of this sector: every read must be whole sectors into memory
-  // aligned to the sector, as a read past the page cache must be.
-  void deviceOfSector(int64_t sector) { sector_ = sector; }
-  int misalignedReads() const { return misaligned_.load(); }
-
-  void failAt(int64_t offset, std::string text) {
-    failAt_ = offset;
-    failText_ = std::move(text);
-  }
-  // Reads that start at offset wait until release().
-  void holdAt(int64_t offset) { holdAt_ = offset; }
-  void release() {
-    std::lock_guard<std::mutex> lock(mu_);
-    released_ = true;
-    cv_.notify_all();
-  }
-  // Waits until reads have started at every offset of offsets.
-  void awaitReadsAt(const std::set<int64_t>& offsets) {
-    std::unique_lock<std::mutex> lock(mu_);
-    cv_.wait(lock, [&] {
-      for (int64_t o : offsets) {
-        if (!started_.count(o)) return false;
-      }
-      return true;
-    });
-  }
-  std::set<int64_t> readsStarted() {
-    std::lock_guard<std::mutex> lock(mu_);
-    return started_;
-  }
-
-  Error Close() override { return std::nullopt; }
-  const std::string& Name() const override { return name_; }
-  readResult Read(std::span<uint8_t>) override { return readResult{0, false, "sequential read"}; }
-  seekResult Seek(int64_t, seekFrom) override { return seekResult{0, "seek"}; }
-  statResult Stat() override { return statResult{fileStatus{statSize_ < 0 ? size_ : statSize_, false}, std::nullopt}; }
-  deviceInfo Device() override {
-    if (sector_ == 0) return {};
-    return deviceInfo{deviceKind::blockDevice, size_, sector_, ""};
-  }
-
-  readResult ReadAt(int64_t offset, std::span<uint8_t> buffer) override {
-    if (sector_ > 0 && (offset % sector_ != 0 || static_cast<int64_t>(buffer.size()) % sector_ != 0 ||
-                        reinterpret_cast<uintptr_t>(buffer.data()) % static_cast<uintptr_t>(sector_) != 0)) {
-      misaligned_++;
-    }
-    waitIfHeld(offset);
-    int64_t end = offset + static_cast<int64_t>(buffer.size());
-    if (failAt_ >= offset && failAt_ < end) return readResult{0, false, failText_};
-    readResult r;
-    r.n = std::clamp<int64_t>(size_ - offset, 0, static_cast<int64_t>(buffer.size()));
-    r.eof = r.n < static_cast<int64_t>(buffer.size());
-    for (int64_t i = 0; i < r.n; i++) buffer[static_cast<size_t>(i)] = byteAt(offset + i);
-    return r;
-  }
-
- private:
-  void waitIfHeld(int64_t offset) {
-    std::unique_lock<std::mutex> lock(mu_);
-    started_.insert(offset);
-    cv_.notify_all();
-    if (offset == holdAt_) cv_.wait(lock, [this] { return released_; });
-  }
-
-  std::string name_ = "image.dd";
-  int64_t size_;
-  int64_t statSize_ = -1;
-  int64_t sector_ = 0;
-  std::atomic<int> misaligned_{0};
-  int64_t failAt_ = -1;
-  std::string failText_;
-  int64_t holdAt_ = -1;
-  std::mutex mu_;
-  std::condition_variable cv_;
-  bool released_ = false;
-  std::set<int64_t> started_;
-};
 
 chanPtr<readRange> rangesOf(taskGroup& tasks, std::vector<readRange> ranges,
                             std::shared_ptr<std::promise<void>> sent = nullptr) {
@@ -144,7 +46,7 @@ std::vector<segment> sequentialSegments(int64_t size, const std::vector<readRang
   for (const readRange& r : ranges) {
     int64_t n = std::clamp<int64_t>(size - r.start, 0, r.length);
     if (n == 0) continue;
-    out.push_back({r.start, n, referenceDigest(nameOf(a), positionedFile::bytes(r.start, n)), {}});
+    out.push_back({r.start, n, referenceDigest(nameOf(a), fakeInput::patternBytes(r.start, n)), {}});
   }
   return out;
 }
@@ -219,7 +121,7 @@ TEST(SegmentWorkers, DeliverWhatTheSequentialPipelineDelivers) {
   };
   for (const parallelCase& c : cases) {
     SCOPED_TRACE(c.name);
-    positionedFile file(c.fileSize);
+    fakeInput file = fakeInput::patterned("image.dd", c.fileSize);
     std::atomic<int64_t> progressed{0};
     firstError errs;
     taskGroup tasks;
@@ -238,14 +140,16 @@ TEST(SegmentWorkers, DeliverWhatTheSequentialPipelineDelivers) {
     EXPECT_EQ(progressed.load(), delivered) << "progress counts every byte hashed, once";
     tasks.wait();
     EXPECT_FALSE(errs.failed());
+    EXPECT_EQ(file.reads().size(), file.readsAt().size()) << "positioned reads only";
+    EXPECT_TRUE(file.seeks().empty());
   }
 }
 
 TEST(SegmentWorkers, AReadErrorDeliversTheSegmentsBeforeItThenReportsIt) {
   for (int workers : {1, 3}) {
     SCOPED_TRACE(std::to_string(workers) + " workers");
-    positionedFile file(2000);
-    file.failAt(1234, "read image.dd: input/output error");
+    fakeInput file = fakeInput::patterned("image.dd", 2000);
+    file.errorAt(1234, "read image.dd: input/output error");
     std::vector<readRange> ranges = contiguous(2000, 200);
     auto producerDone = std::make_shared<std::promise<void>>();
     std::future<void> producerEnded = producerDone->get_future();
@@ -254,7 +158,7 @@ TEST(SegmentWorkers, AReadErrorDeliversTheSegmentsBeforeItThenReportsIt) {
     auto chans = hashSegmentsInParallel(tasks, errs, file, {digestAlgorithm::md5}, {workers, 1, 64, 4},
                                         rangesOf(tasks, ranges, producerDone), nullptr);
     std::vector<segment> got = collect(*chans[0]);
-    EXPECT_EQ(errs.error(), "read image.dd at sector 2 (byte 1200): input/output error")
+    EXPECT_EQ(errs.error(), "read image.dd at sector 2 (byte 1234): input/output error")
         << "recorded before the channels close, after the segments before it";
     // Ranges 0-5 come before the failed range 6: with one worker all of them
     // are delivered; several workers stop at their next block, so what is
@@ -270,8 +174,8 @@ TEST(SegmentWorkers, AReadErrorDeliversTheSegmentsBeforeItThenReportsIt) {
 TEST(SegmentWorkers, NoRangeIsReadMoreThanTheWindowAheadOfDelivery) {
   // Range 0 is held; the other worker may read ranges 1 and 2 of a window
   // of 3, and nothing further until range 0 has been delivered.
-  positionedFile file(1000);
-  file.holdAt(0);
+  fakeInput file = fakeInput::patterned("image.dd", 1000);
+  file.holdReadsAt(0);
   std::vector<readRange> ranges = contiguous(1000, 100);
   firstError errs;
   taskGroup tasks;
@@ -288,8 +192,8 @@ TEST(SegmentWorkers, NoRangeIsReadMoreThanTheWindowAheadOfDelivery) {
 // fills the window with ranges 1 to 3; the failure comes, range 0 is let
 // go, and no worker starts another read.
 TEST(SegmentWorkers, AnotherStagesFailureStopsTheWorkersWithinOneBlock) {
-  positionedFile file(100 * 1000);
-  file.holdAt(0);
+  fakeInput file = fakeInput::patterned("image.dd", 100 * 1000);
+  file.holdReadsAt(0);
   std::vector<readRange> ranges = contiguous(100 * 1000, 1000);
   firstError errs;
   taskGroup tasks;
@@ -325,7 +229,7 @@ TEST(SegmentWorkers, AnInputOfAnotherSizeAtTheEndFailsTheRun) {
   };
   for (const sizeCase& c : cases) {
     SCOPED_TRACE(c.name);
-    positionedFile file(c.bytes);
+    fakeInput file = fakeInput::patterned("image.dd", c.bytes);
     file.statSizeIs(c.statSize);
     workersPlan plan{3, 2, 64, 24, 1000};
     firstError errs;
@@ -351,8 +255,8 @@ TEST(SegmentWorkers, DeviceReadsAreWholeSectorsIntoAlignedLaneBuffers) {
                                          {60928, 4608}, {size - 512, 512}, {3584, 9728}};
   for (int64_t sector : {int64_t{512}, int64_t{4096}}) {
     SCOPED_TRACE(sector);
-    positionedFile file(size);
-    file.deviceOfSector(sector);
+    fakeInput file = fakeInput::patterned("image.dd", size);
+    file.logicalSector(sector);
     workersPlan plan = planForJobs(3, {digestAlgorithm::md5}, sector);
     plan.laneBlockSize = 8192;
     firstError errs;

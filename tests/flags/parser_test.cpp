@@ -2,13 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
-
 #include "flags/argfile.h"
 #include "flags/help.h"
 #include "flags/manpage.h"
 #include "flags/matcher.h"
+#include "testing/scratch_dir.h"
 #include "testing/system_text.h"
 
 namespace {
@@ -256,21 +254,9 @@ TEST(QuoteWord, EscapesLikeAQuotedLiteral) {
 
 class ArgFiles : public Parser {
  protected:
-  void SetUp() override {
-    dir = std::filesystem::temp_directory_path() /
-          ("quarnel-argfile-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-           "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::create_directories(dir);
-  }
-  void TearDown() override { std::filesystem::remove_all(dir); }
+  std::string write(const std::string& name, const std::string& content) { return dir.write(name, content); }
 
-  std::string write(const std::string& name, const std::string& content) {
-    std::string path = (dir / name).string();
-    std::ofstream(path, std::ios::binary) << content;
-    return path;
-  }
-
-  std::filesystem::path dir;
+  scratchDir dir;
 };
 
 TEST_F(ArgFiles, WordsComeFromTheLinesOfTheFile) {
@@ -281,11 +267,11 @@ TEST_F(ArgFiles, WordsComeFromTheLinesOfTheFile) {
 }
 
 TEST_F(ArgFiles, AnUnreadableFileIsAParseError) {
-  std::string missing = (dir / "missing").string();
+  std::string missing = dir.absolute("missing");
   EXPECT_EQ(parse({"run", "@" + missing}).err.value_or(""),
             "open " + missing + ": " + notFoundText());
-  EXPECT_EQ(parse({"--version", "@" + dir.string()}).err.value_or(""),
-            "read " + dir.string() + ": " + directoryNotReadableText());
+  EXPECT_EQ(parse({"--version", "@" + dir.path()}).err.value_or(""),
+            "read " + dir.path() + ": " + directoryNotReadableText());
 }
 
 TEST(ArgFileWords, SplitsLinesAndSkipsComments) {

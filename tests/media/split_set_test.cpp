@@ -14,21 +14,6 @@ namespace {
 
 std::string bytesOf(const std::vector<uint8_t>& v) { return std::string(v.begin(), v.end()); }
 
-// A fake part that also reads by position, as the platform's files do.
-class positionedInput : public fakeInput {
- public:
-  positionedInput(std::string name, std::string bytes) : fakeInput(name, bytes), bytes_(std::move(bytes)) {}
-  readResult ReadAt(int64_t offset, std::span<uint8_t> buffer) override {
-    size_t from = std::min(static_cast<size_t>(offset), bytes_.size());
-    size_t n = std::min(buffer.size(), bytes_.size() - from);
-    std::copy_n(bytes_.begin() + static_cast<std::ptrdiff_t>(from), n, buffer.begin());
-    return readResult{static_cast<int64_t>(n), n < buffer.size(), std::nullopt};
-  }
-
- private:
-  std::string bytes_;
-};
-
 // Parts of the given sizes, cut from one patterned image.
 std::vector<std::unique_ptr<inputFile>> partsOf(const std::vector<int64_t>& sizes, std::string* whole) {
   std::vector<std::unique_ptr<inputFile>> parts;
@@ -36,7 +21,7 @@ std::vector<std::unique_ptr<inputFile>> partsOf(const std::vector<int64_t>& size
   for (size_t i = 0; i < sizes.size(); i++) {
     std::string bytes = bytesOf(fakeInput::patternBytes(at, sizes[i]));
     *whole += bytes;
-    parts.push_back(std::make_unique<positionedInput>("disk.00" + std::to_string(i + 1), bytes));
+    parts.push_back(std::make_unique<fakeInput>("disk.00" + std::to_string(i + 1), bytes));
     at += sizes[i];
   }
   return parts;

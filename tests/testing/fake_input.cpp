@@ -59,6 +59,11 @@ fakeInput& fakeInput::statFails(std::string text) {
   return *this;
 }
 
+fakeInput& fakeInput::statSizeIs(int64_t size) {
+  statSize_ = size;
+  return *this;
+}
+
 fakeInput& fakeInput::add(fault f) {
   script_.push_back(std::move(f));
   return *this;
@@ -120,6 +125,39 @@ std::vector<readCall> fakeInput::readsAt() {
   return readsAt_;
 }
 
+fakeInput& fakeInput::holdReadsAt(int64_t offset) {
+  std::lock_guard<std::mutex> lock(mu_.mu);
+  holdAt_ = offset;
+  return *this;
+}
+
+void fakeInput::release() {
+  std::lock_guard<std::mutex> lock(mu_.mu);
+  released_ = true;
+  mu_.changed.notify_all();
+}
+
+void fakeInput::awaitReadsAt(const std::set<int64_t>& offsets) {
+  std::unique_lock<std::mutex> lock(mu_.mu);
+  mu_.changed.wait(lock, [&] {
+    std::set<int64_t> started;
+    for (const readCall& c : readsAt_) started.insert(c.offset);
+    return std::includes(started.begin(), started.end(), offsets.begin(), offsets.end());
+  });
+}
+
+std::set<int64_t> fakeInput::readsStarted() {
+  std::lock_guard<std::mutex> lock(mu_.mu);
+  std::set<int64_t> started;
+  for (const readCall& c : readsAt_) started.insert(c.offset);
+  return started;
+}
+
+int fakeInput::misalignedReads() {
+  std::lock_guard<std::mutex> lock(mu_.mu);
+  return misaligned_;
+}
+
 deviceInfo fakeInput::Device() {
   if (logicalSector_ == 0) return {};
   return deviceInfo{deviceKind::blockDevice, size_, logicalSector_, ""};
@@ -171,10 +209,16 @@ seekResult fakeInput::Seek(int64_t offset, seekFrom whence) {
 
 // A positioned read does not come up short: a short-read fault is dropped.
 readResult fakeInput::ReadAt(int64_t offset, std::span<uint8_t> buffer) {
-  std::lock_guard<std::mutex> lock(mu_.mu);
+  std::unique_lock<std::mutex> lock(mu_.mu);
   auto offered = static_cast<int64_t>(buffer.size());
   reads_.push_back({offset, offered});
   readsAt_.push_back({offset, offered});
+  if (logicalSector_ > 0 && (offset % logicalSector_ != 0 || offered % logicalSector_ != 0 ||
+                             reinterpret_cast<uintptr_t>(buffer.data()) % static_cast<uintptr_t>(logicalSector_) != 0)) {
+    misaligned_++;
+  }
+  mu_.changed.notify_all();
+  if (offset == holdAt_) mu_.changed.wait(lock, [this] { return released_; });
   while (!script_.empty() && offset <= script_.front().at && script_.front().at < offset + offered) {
     if (script_.front().kind != faultKind::shortRead) return fireAt(offset, buffer);
     script_.pop_front();
@@ -211,7 +255,7 @@ statResult fakeInput::Stat() {
   std::lock_guard<std::mutex> lock(mu_.mu);
   ++statCalls_;
   statResult r;
-  r.status.size = size_;
+  r.status.size = statSize_ >= 0 ? statSize_ : size_;
   r.status.isDir = isDir_;
   r.err = statErr_;
   return r;

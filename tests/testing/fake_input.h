@@ -6,7 +6,9 @@
 // Like a POSIX file, a read that reaches the natural end delivers what is
 // left and only the next read reports end of file. Positioned reads
 // (ReadAt) may come from several threads; they fire the faults that make
-// sense for them (an error, the end, a size change) and are logged too.
+// sense for them (an error, the end, a size change) and are logged too;
+// a test can hold those that start at one offset until it lets them go, the
+// seam that makes the order of parallel readers deterministic.
 // Bad sectors are a script of their own, kept by sector (512 bytes), that
 // Read and ReadAt both meet: a read that reaches one delivers the bytes
 // before it and fails as a failing disk does ("read NAME: Input/output
@@ -15,11 +17,13 @@
 //   fakeInput::patterned("disk.dd", 8 * MiB).badSectors(100, 103).badSectors(9000, 9000, 1)
 #pragma once
 
+#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <span>
 #include <string>
 #include <vector>
@@ -63,6 +67,9 @@ class fakeInput : public inputFile {
   fakeInput& statusIs(fileStatus status);
   // Stat fails with text.
   fakeInput& statFails(std::string text);
+  // Stat reports size while reads keep the bytes' own size: bytes after the
+  // end of a file whose size still reads the same.
+  fakeInput& statSizeIs(int64_t size);
   // Sectors first to last cannot be read: for ever (kSticky), or by the
   // first `failures` reads that reach each of them.
   static constexpr int kSticky = -1;
@@ -75,6 +82,16 @@ class fakeInput : public inputFile {
   int failedReads();
   // The calls of ReadAt, in the order made.
   std::vector<readCall> readsAt();
+  // ReadAt calls that start at offset wait until release().
+  fakeInput& holdReadsAt(int64_t offset);
+  void release();
+  // Waits until ReadAt calls have started at every offset of offsets.
+  void awaitReadsAt(const std::set<int64_t>& offsets);
+  // The offsets at which ReadAt calls have started.
+  std::set<int64_t> readsStarted();
+  // ReadAt calls on a drive (logicalSector) that were not whole sectors into
+  // memory aligned to the sector, as a read past the page cache must be.
+  int misalignedReads();
 
   const std::vector<readCall>& reads() const { return reads_; }
   const std::vector<seekCall>& seeks() const { return seeks_; }
@@ -123,6 +140,7 @@ class fakeInput : public inputFile {
   // A fake is copied with its script; each copy has a lock of its own.
   struct lock {
     std::mutex mu;
+    std::condition_variable changed;  // a ReadAt began, or the held ones were let go
     lock() = default;
     lock(const lock&) {}
     lock& operator=(const lock&) { return *this; }
@@ -133,6 +151,10 @@ class fakeInput : public inputFile {
   std::vector<readCall> readsAt_;
   int failedReads_ = 0;
   int64_t logicalSector_ = 0;
+  int64_t statSize_ = -1;  // -1: the bytes' size
+  int64_t holdAt_ = -1;
+  bool released_ = false;
+  int misaligned_ = 0;
 };
 
 // An inputFile for code that takes ownership of its files; it reads from
