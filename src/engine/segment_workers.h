@@ -18,25 +18,7 @@
 #include "engine/hash_registry.h"
 #include "engine/reader.h"
 #include "engine/segment.h"
-
-struct workersPlan {
-  int workers = 1;
-  int lanes = 1;                       // ranges in flight per worker
-  int64_t laneBlockSize = kReadBlockSize;  // bytes read per lane and step
-  int64_t window = 4;                  // ranges handed out ahead of delivery
-  int64_t inputSize = kAnySize;        // the input's size at the start, if it must hold still
-  int64_t unit = 1;                    // reads are widened to this (a device's sector)
-  badSectorPolicy badSectors = badSectorPolicy::stop;
-
-  // All read buffers of the run together.
-  int64_t bufferBytes() const;
-};
-
-// The plan for --jobs: jobs 0 means one worker per core. Lanes follow the
-// algorithms' fastest hashers; read buffers stay within 16 MiB in all, so
-// where one buffer per lane would not fit, there are fewer lanes (and at
-// the largest sectors fewer workers). unit: readUnit of the input.
-workersPlan planForJobs(int jobs, const std::vector<digestAlgorithm>& algorithms, int64_t unit = 1);
+#include "engine/workers_plan.h"
 
 // Starts the workers and the delivery task in tasks and returns one segment
 // channel per algorithm. input and errs must outlive the tasks; progress is

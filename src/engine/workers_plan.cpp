@@ -1,0 +1,40 @@
+#include "engine/workers_plan.h"
+
+#include <algorithm>
+#include <thread>
+
+#include "engine/lane_buffer.h"
+#include "engine/lane_hasher.h"
+
+namespace {
+
+// All read buffers of a run together stay within this, however many
+// workers and lanes there are; a lane reads at least kMinLaneBlock (and a
+// whole sector) a step.
+constexpr int64_t kBufferBudget = 16 * 1024 * 1024;
+constexpr int64_t kMinLaneBlock = 4096;
+constexpr int kMaxWorkers = 256;
+// Ranges handed out per lane ahead of delivery: one slow range does not
+// stall the other workers at once.
+constexpr int64_t kWindowPerLane = 4;
+
+}  // namespace
+
+int64_t workersPlan::bufferBytes() const {
+  return static_cast<int64_t>(workers) * lanes * laneBuffer::bytesFor(laneBlockSize, unit);
+}
+
+workersPlan planForJobs(int jobs, const std::vector<digestAlgorithm>& algorithms, int64_t unit) {
+  workersPlan plan;
+  plan.unit = std::max<int64_t>(unit, 1);
+  int64_t leastBlock = std::max(kMinLaneBlock, plan.unit);
+  auto mostLanes = static_cast<int>(kBufferBudget / laneBuffer::bytesFor(leastBlock, plan.unit));
+  int cores = std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+  plan.workers = std::min({jobs > 0 ? jobs : cores, kMaxWorkers, mostLanes});
+  for (digestAlgorithm a : algorithms) plan.lanes = std::max(plan.lanes, preferredLanes(a));
+  plan.lanes = std::min(plan.lanes, mostLanes / plan.workers);
+  int64_t share = kBufferBudget / (plan.workers * plan.lanes) - laneBuffer::bytesFor(0, plan.unit);
+  plan.laneBlockSize = std::clamp(share / leastBlock * leastBlock, leastBlock, kReadBlockSize);
+  plan.window = kWindowPerLane * plan.workers * plan.lanes;
+  return plan;
+}

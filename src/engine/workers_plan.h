@@ -1,0 +1,31 @@
+// How the segment workers share the work: how many workers, how many
+// ranges each hashes side by side, how much each reads a step and how far
+// ranges are handed out ahead of delivery; the plan for --jobs keeps all
+// read buffers within one budget.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "engine/bad_sectors.h"
+#include "engine/hash_registry.h"
+#include "engine/reader.h"
+
+struct workersPlan {
+  int workers = 1;
+  int lanes = 1;                       // ranges in flight per worker
+  int64_t laneBlockSize = kReadBlockSize;  // bytes read per lane and step
+  int64_t window = 4;                  // ranges handed out ahead of delivery
+  int64_t inputSize = kAnySize;        // the input's size at the start, if it must hold still
+  int64_t unit = 1;                    // reads are widened to this (a device's sector)
+  badSectorPolicy badSectors = badSectorPolicy::stop;
+
+  // All read buffers of the run together.
+  int64_t bufferBytes() const;
+};
+
+// The plan for --jobs: jobs 0 means one worker per core. Lanes follow the
+// algorithms' fastest hashers; read buffers stay within 16 MiB in all, so
+// where one buffer per lane would not fit, there are fewer lanes (and at
+// the largest sectors fewer workers). unit: readUnit of the input.
+workersPlan planForJobs(int jobs, const std::vector<digestAlgorithm>& algorithms, int64_t unit = 1);
