@@ -45,9 +45,12 @@ class alignedInput : public inputFile {
   const std::string& Name() const override { return name_; }
   deviceInfo Device() override { return info_; }
 
+  // The size the device has now, not the one it had when opened: Linux
+  // gives a block device that was removed (unplugged) 0 bytes, so that a
+  // run over it can say where it went.
   statResult Stat() override {
     statResult r;
-    r.status.size = info_.size;
+    if (Error err = device_->Length(&r.status.size)) r.err = "the size of " + name_ + " cannot be read: " + *err;
     return r;
   }
 

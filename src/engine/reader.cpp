@@ -192,13 +192,7 @@ void segmentReader::checkSizeHeld() {
   }
 }
 
-// seen: the size the reading found; the size the system reports now is
-// named where it differs from the first.
-void segmentReader::sizeChanged(int64_t seen) {
-  statResult st = input_.Stat();
-  int64_t now = !st.err && st.status.size != inputSize_ ? st.status.size : seen;
-  errs_.set(sizeChangedError(inputSize_, now));
-}
+void segmentReader::sizeChanged(int64_t seen) { errs_.set(sizeChangedError(input_, inputSize_, seen)); }
 
 }  // namespace
 
@@ -215,6 +209,11 @@ std::vector<chanPtr<segmentChunk>> readFile(taskGroup& tasks, firstError& errs, 
 std::string sizeChangedError(int64_t atStart, int64_t now) {
   return formatString("input file changed size during the run: %lld bytes at the start, %lld bytes now",
                       static_cast<long long>(atStart), static_cast<long long>(now));
+}
+
+std::string sizeChangedError(inputFile& input, int64_t atStart, int64_t seen) {
+  statResult st = input.Stat();
+  return sizeChangedError(atStart, !st.err && st.status.size != atStart ? st.status.size : seen);
 }
 
 std::string readErrorAt(const std::string& err, const std::string& path, int64_t byte) {

@@ -42,6 +42,11 @@ std::vector<chanPtr<segmentChunk>> readFile(taskGroup& tasks, firstError& errs, 
 // bytes that has now bytes.
 std::string sizeChangedError(int64_t atStart, int64_t now);
 
+// The same for an input whose reading found seen bytes where atStart were
+// expected: the size the system reports now is named where it differs from
+// atStart (0 for a Linux block device that was removed), else seen.
+std::string sizeChangedError(inputFile& input, int64_t atStart, int64_t seen);
+
 // "read PATH at sector S (byte B): reason" from the platform's "read PATH:
 // reason", for a read that failed at byte B.
 std::string readErrorAt(const std::string& err, const std::string& path, int64_t byte);

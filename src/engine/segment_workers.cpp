@@ -229,7 +229,7 @@ bool workerPool::checkSize(lane& l, int64_t at, std::span<const uint8_t> bytes) 
   l.block = bytes;
   int64_t end = at + static_cast<int64_t>(bytes.size());
   if (plan_.inputSize != kAnySize && end < at + l.want && end < plan_.inputSize) {
-    fail(l.job->seq, sizeChangedError(plan_.inputSize, end));
+    fail(l.job->seq, sizeChangedError(input_, plan_.inputSize, end));
     return false;
   }
   return true;

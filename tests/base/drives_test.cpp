@@ -122,6 +122,19 @@ TEST(Drives, EndAndErrorsAsAFileGivesThem) {
   EXPECT_FALSE(st.status.isDir);
 }
 
+// Stat asks the device: one that was removed (Linux: 0 bytes) or that no
+// longer answers is seen as such, not as the size it had when opened.
+TEST(Drives, StatGivesTheSizeTheDeviceHasNow) {
+  auto* drive = new fakeDrive(sampleBytes(8192), 512);
+  std::unique_ptr<inputFile> f = openFake(drive);
+  drive->bytes_.clear();
+  statResult st = f->Stat();
+  EXPECT_EQ(st.err, std::nullopt);
+  EXPECT_EQ(st.status.size, 0);
+  drive->lengthFails_ = true;
+  EXPECT_EQ(f->Stat().err, std::string("the size of \\\\.\\E: cannot be read: Incorrect function."));
+}
+
 // Positioned reads from several threads at once, each into memory of its
 // own that the device could not read into.
 TEST(Drives, PositionedReadsOnSeveralThreads) {

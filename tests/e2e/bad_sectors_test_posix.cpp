@@ -35,7 +35,8 @@ class BadSectorsE2E : public ::testing::Test {
   void SetUp() override { dir.write("img.dd", kImage); }
 
   // quarnel with the image's reads failing at sectors ("S", "S-T", "S-T:K").
-  runResult run(const std::string& sectors, const std::vector<std::string>& args) {
+  // gone: QUARNEL_SHIM_GONE, the disk unplugged during the run ("" for never).
+  runResult run(const std::string& sectors, const std::vector<std::string>& args, const std::string& gone = "") {
     std::string asan = std::getenv("ASAN_OPTIONS") ? std::getenv("ASAN_OPTIONS") : "";
     std::vector<std::string> argv = {"env",
                                      std::string("LD_PRELOAD=") + QUARNEL_BAD_SECTORS_SHIM,
@@ -43,7 +44,9 @@ class BadSectorsE2E : public ::testing::Test {
                                      "QUARNEL_SHIM_SECTORS=" + sectors,
                                      // The shim comes before the sanitizer's runtime.
                                      "ASAN_OPTIONS=" + asan + (asan.empty() ? "" : ":") + "verify_asan_link_order=0",
+                                     "QUARNEL_SHIM_GONE=" + gone,
                                      quarnelBinary()};
+    if (gone.empty()) argv.erase(argv.end() - 2);
     argv.insert(argv.end(), args.begin(), args.end());
     return dir.runProgram("/usr/bin/env", argv);
   }
@@ -126,6 +129,39 @@ TEST_F(BadSectorsE2E, VerifyZeroNeverPassesASegmentWithAnUnreadableSector) {
     EXPECT_NE(r.out.find("quarnel: error: read img.dd at sector 100 (byte 51200): Input/output error"),
               std::string::npos)
         << r.out;
+  }
+}
+
+// A disk unplugged during the run is no run of bad sectors: its reads fail
+// with ENODEV or ENXIO, or meet the end as Linux reads a removed drive.
+// -b zero then stops with that error and exit 255 and publishes nothing,
+// also when the disk goes while a bad region is read sector by sector
+// (sector 4098, amid 4094-4100), instead of reading the rest as zeros.
+// With several jobs the lane that meets it first is the scheduler's
+// choice: the error's kind is checked, not its sector.
+TEST_F(BadSectorsE2E, ADiskUnpluggedDuringTheRunStopsItWithTheSystemsError) {
+  struct goneCase {
+    const char* gone;
+    const char* oneJob;   // the report with --jobs 1
+    const char* anyJobs;  // what it holds whatever the jobs
+  };
+  const goneCase cases[] = {
+      {"4098:ENODEV", "quarnel: error: read img.dd at sector 4098 (byte 2098176): No such device (",
+       ": No such device ("},
+      {"4098:ENXIO", "quarnel: error: read img.dd at sector 4098 (byte 2098176): No such device or address (",
+       ": No such device or address ("},
+      {"4098:EOF", "quarnel: error: input file changed size during the run: 5243180 bytes at the start, 2098176 bytes now (",
+       "quarnel: error: input file changed size during the run: 5243180 bytes at the start, "},
+  };
+  for (const goneCase& c : cases) {
+    for (const char* jobs : {"1", "3"}) {
+      SCOPED_TRACE(std::string(c.gone) + ", --jobs " + jobs);
+      runResult r = run(kBadSpec, {"calc", "img.dd", "md5", "-s", "2M", "-j", jobs, "-b", "zero"}, c.gone);
+      EXPECT_EQ(r.code, 255) << r.out << r.err;
+      EXPECT_NE(r.out.find(std::string(jobs) == "1" ? c.oneJob : c.anyJobs), std::string::npos) << r.out;
+      EXPECT_FALSE(dir.exists("Hashes-img.dd-md5.csv"));
+      EXPECT_FALSE(dir.exists("Unreadable-img.dd.csv"));
+    }
   }
 }
 

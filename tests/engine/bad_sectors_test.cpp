@@ -209,4 +209,47 @@ TEST(BadSectors, OtherReadErrorsStopTheRunAsBefore) {
             std::string("read disk.dd at sector 6144 (byte 3145828): No such device"));
 }
 
+// A drive that goes away during the run (unplugged) is no run of bad
+// sectors: its reads fail with an error that is not the medium's, or, as
+// Linux removes a block device, meet the end of a drive of size 0. Zero
+// then stops the run with that error instead of reading the rest of the
+// drive as zeros, also when it goes while a bad region is read sector by
+// sector. With several jobs, which lane's read meets it first is the
+// scheduler's choice: the sector named is the first lane's.
+TEST(BadSectors, ADriveThatGoesAwayStopsTheRunInsteadOfReadingAsZeros) {
+  struct goneCase {
+    const char* name;
+    int64_t goneAt;    // byte
+    std::string text;  // empty: the Linux way
+    const char* reportOneJob;
+    const char* reportEnd;
+  };
+  const std::string sizeChange = "input file changed size during the run: 7340232 bytes at the start, 0 bytes now";
+  const goneCase cases[] = {
+      {"ENODEV between blocks", 5 * MiB, "read disk.dd: No such device",
+       "read disk.dd at sector 10240 (byte 5242880): No such device", ": No such device"},
+      {"ENXIO inside the bad region", 1050 * kSectorSize, "read disk.dd: No such device or address",
+       "read disk.dd at sector 1050 (byte 537600): No such device or address", ": No such device or address"},
+      {"size 0 inside the bad region", 1050 * kSectorSize, "", sizeChange.c_str(), sizeChange.c_str()},
+  };
+  for (const goneCase& c : cases) {
+    for (int jobs : {1, 4}) {
+      SCOPED_TRACE(std::string(c.name) + ", jobs " + std::to_string(jobs));
+      fakeInput image = fakeInput::patterned("disk.dd", kImageSize);
+      image.badSectors(1000, 1100).vanishesAt(c.goneAt, c.text);
+      hashed h = hashImage(image, jobs, badSectorPolicy::zero, {"md5"});
+      ASSERT_TRUE(h.error.has_value());
+      if (jobs == 1) {
+        EXPECT_EQ(*h.error, c.reportOneJob);
+      } else {
+        std::string end = c.reportEnd;
+        EXPECT_EQ(h.error->substr(h.error->size() - std::min(end.size(), h.error->size())), end) << *h.error;
+      }
+      // The bad region's own reads (as in the cost test); the rest of the
+      // drive read as zeros would take thousands more.
+      EXPECT_LE(image.failedReads(), 3 * 101 + 40);
+    }
+  }
+}
+
 }  // namespace

@@ -7,6 +7,10 @@
 //   QUARNEL_SHIM_SECTORS  "S", "S-T" or "S-T:K" joined by commas: sticky
 //                         sectors, or ones that fail the first K reads that
 //                         reach each of them ("0:0": none, the shim's cost only)
+//   QUARNEL_SHIM_GONE     "S:ENODEV", "S:ENXIO" or "S:EOF": the disk is unplugged
+//                         at the first read that starts at or after sector S;
+//                         that read and every later one fail with the error, or
+//                         (EOF) meet the end, as Linux reads a removed drive
 // Everything else passes through untouched.
 #include <dlfcn.h>
 #include <errno.h>
@@ -21,9 +25,11 @@
 #include <mutex>
 #include <string>
 
+#include "sector_list.h"
+
 namespace {
 
-constexpr int64_t kSector = 512;
+using failingDisk::kSector;
 
 using preadFunc = ssize_t (*)(int, void*, size_t, off_t);
 using readFunc = ssize_t (*)(int, void*, size_t);
@@ -32,26 +38,22 @@ struct shim {
   bool active = false;
   dev_t device = 0;
   ino_t inode = 0;
-  std::map<int64_t, int> bad;  // sector -> failures left, -1 for ever
+  failingDisk::badSectors bad;
+  int64_t goneAt = -1;  // sector; -1: the disk stays
+  int goneErrno = 0;    // 0: reads meet the end
+  bool gone = false;
   std::mutex mu;
   preadFunc realPread = nullptr;
   preadFunc realPread64 = nullptr;
   readFunc realRead = nullptr;
 };
 
-void parseSectors(const char* text, std::map<int64_t, int>& bad) {
-  std::string list(text);
-  size_t at = 0;
-  while (at < list.size()) {
-    size_t end = list.find(',', at);
-    std::string item = list.substr(at, end == std::string::npos ? std::string::npos : end - at);
-    at = end == std::string::npos ? list.size() : end + 1;
-    char* rest = nullptr;
-    int64_t first = std::strtoll(item.c_str(), &rest, 10);
-    int64_t last = *rest == '-' ? std::strtoll(rest + 1, &rest, 10) : first;
-    int failures = *rest == ':' ? std::atoi(rest + 1) : -1;
-    for (int64_t s = first; s <= last && failures != 0; s++) bad[s] = failures;
-  }
+void parseGone(const char* text, shim& s) {
+  if (text == nullptr) return;
+  char* rest = nullptr;
+  s.goneAt = std::strtoll(text, &rest, 10);
+  std::string how = *rest == ':' ? rest + 1 : "";
+  s.goneErrno = how == "ENODEV" ? ENODEV : how == "ENXIO" ? ENXIO : 0;
 }
 
 shim& state() {
@@ -67,7 +69,8 @@ shim& state() {
       made->active = true;
       made->device = st.st_dev;
       made->inode = st.st_ino;
-      parseSectors(sectors, made->bad);
+      made->bad = failingDisk::parseSectors(sectors);
+      parseGone(std::getenv("QUARNEL_SHIM_GONE"), *made);
     }
     return made;
   }();
@@ -82,30 +85,38 @@ int64_t chosenSize(shim& s, int fd) {
   return S_ISREG(st.st_mode) ? st.st_size : INT64_MAX;
 }
 
-// How many of n bytes at offset may be read: n, the bytes before the first
-// bad sector reached, or -1 when the read starts in one (it then fails).
-// Past the end of a file a read meets the end, as it would.
-int64_t allowed(shim& s, int64_t offset, int64_t n, int64_t size) {
-  if (offset >= size) return n;
+// What a read of n bytes at offset gets: may bytes of it (n, or the bytes
+// before the first bad sector reached), or err when it fails (EIO when it
+// starts in a bad sector). Past the end of a file a read meets the end, as
+// it would; so does every read of an unplugged disk that fails with none.
+struct verdict {
+  int64_t may = 0;
+  int err = 0;
+};
+
+verdict allowed(shim& s, int64_t offset, int64_t n, int64_t size) {
   std::lock_guard<std::mutex> lock(s.mu);
+  if (s.goneAt >= 0 && offset >= s.goneAt * kSector) s.gone = true;
+  if (s.gone) return {0, s.goneErrno};
+  if (offset >= size) return {n, 0};
   auto it = s.bad.lower_bound(offset / kSector);
-  if (n <= 0 || it == s.bad.end() || it->first * kSector >= offset + n) return n;
+  if (n <= 0 || it == s.bad.end() || it->first * kSector >= offset + n) return {n, 0};
   int64_t start = it->first * kSector;
-  if (start > offset) return start - offset;
+  if (start > offset) return {start - offset, 0};
   if (it->second > 0 && --it->second == 0) s.bad.erase(it);
-  return -1;
+  return {0, EIO};
 }
 
 ssize_t positioned(preadFunc real, int fd, void* buf, size_t n, off_t offset) {
   shim& s = state();
   int64_t size = chosenSize(s, fd);
   if (size < 0) return real(fd, buf, n, offset);
-  int64_t may = allowed(s, offset, static_cast<int64_t>(n), size);
-  if (may < 0) {
-    errno = EIO;
+  verdict v = allowed(s, offset, static_cast<int64_t>(n), size);
+  if (v.err) {
+    errno = v.err;
     return -1;
   }
-  return real(fd, buf, static_cast<size_t>(may), offset);
+  return real(fd, buf, static_cast<size_t>(v.may), offset);
 }
 
 }  // namespace
@@ -124,12 +135,12 @@ ssize_t read(int fd, void* buf, size_t n) {
   if (size < 0) return s.realRead(fd, buf, n);
   off_t offset = ::lseek(fd, 0, SEEK_CUR);
   if (offset < 0) return s.realRead(fd, buf, n);
-  int64_t may = allowed(s, offset, static_cast<int64_t>(n), size);
-  if (may < 0) {
-    errno = EIO;
+  verdict v = allowed(s, offset, static_cast<int64_t>(n), size);
+  if (v.err) {
+    errno = v.err;
     return -1;
   }
-  return s.realRead(fd, buf, static_cast<size_t>(may));
+  return s.realRead(fd, buf, static_cast<size_t>(v.may));
 }
 
 }  // extern "C"

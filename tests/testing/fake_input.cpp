@@ -69,9 +69,35 @@ fakeInput& fakeInput::add(fault f) {
   return *this;
 }
 
+fakeInput& fakeInput::vanishesAt(int64_t at, std::string text) {
+  std::lock_guard<std::mutex> lock(mu_.mu);
+  vanishAt_ = at;
+  vanishText_ = std::move(text);
+  return *this;
+}
+
+// Called with the lock held; true from the read on that makes the drive go.
+bool fakeInput::goneAt(int64_t offset) {
+  if (!vanished_ && vanishAt_ >= 0 && offset >= vanishAt_) {
+    vanished_ = true;
+    if (vanishText_.empty()) size_ = 0;
+  }
+  return vanished_ && !vanishText_.empty();
+}
+
+readResult fakeInput::goneRead() {
+  readResult r;
+  r.err = vanishText_;
+  return r;
+}
+
 readResult fakeInput::Read(std::span<uint8_t> buffer) {
   int64_t offered = std::min(static_cast<int64_t>(buffer.size()), maxRead_);
   reads_.push_back({pos_, static_cast<int64_t>(buffer.size())});
+  {
+    std::lock_guard<std::mutex> lock(mu_.mu);
+    if (goneAt(pos_)) return goneRead();
+  }
   if (reaches(offered)) return fire(buffer);
   readResult r;
   int64_t n = std::clamp<int64_t>(size_ - pos_, 0, offered);
@@ -219,6 +245,7 @@ readResult fakeInput::ReadAt(int64_t offset, std::span<uint8_t> buffer) {
   }
   mu_.changed.notify_all();
   if (offset == holdAt_) mu_.changed.wait(lock, [this] { return released_; });
+  if (goneAt(offset)) return goneRead();
   while (!script_.empty() && offset <= script_.front().at && script_.front().at < offset + offered) {
     if (script_.front().kind != faultKind::shortRead) return fireAt(offset, buffer);
     script_.pop_front();

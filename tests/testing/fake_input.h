@@ -74,6 +74,12 @@ class fakeInput : public inputFile {
   // first `failures` reads that reach each of them.
   static constexpr int kSticky = -1;
   fakeInput& badSectors(int64_t first, int64_t last, int failures = kSticky);
+  // The drive goes away (unplugged) at the first read that starts at or
+  // after `at`: that read and every read after it, at any offset, fail at
+  // once with text, which is no failure of the medium (Read and ReadAt
+  // alike). With an empty text it goes as a Linux block device does: its
+  // size becomes 0, so every read meets the end.
+  fakeInput& vanishesAt(int64_t at, std::string text);
   // Device() reports a drive of this logical sector.
   fakeInput& logicalSector(int64_t bytes);
   // The text of a bad sector's failure.
@@ -155,6 +161,12 @@ class fakeInput : public inputFile {
   int64_t holdAt_ = -1;
   bool released_ = false;
   int misaligned_ = 0;
+  int64_t vanishAt_ = -1;  // -1: the drive stays
+  bool vanished_ = false;
+  std::string vanishText_;
+
+  bool goneAt(int64_t offset);
+  readResult goneRead();
 };
 
 // An inputFile for code that takes ownership of its files; it reads from

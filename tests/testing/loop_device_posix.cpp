@@ -35,7 +35,7 @@ loopDevice::loopDevice(const std::string& backingFile, options opts) {
     return;
   }
   std::string command = "losetup -f --show --sector-size " + std::to_string(opts.sectorSize) +
-                        (opts.partitions ? " -P '" : " '") + backingFile + "'";
+                        (opts.partitions ? " -P" : "") + (opts.readOnly ? " -r" : "") + " '" + backingFile + "'";
   std::string path;
   if (!runCommand(command, &path) || !isBlockDevice(path)) {
     skipReason_ = "no loop device could be made here (" + command + ")";
