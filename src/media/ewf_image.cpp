@@ -48,7 +48,12 @@ class ewfHandle {
   libewf_handle_t* handle_ = nullptr;
 };
 
+// Opening reads the header's dates through the C library's time zone
+// state (tzset), which is no library's to share: one open at a time, a cost
+// paid once per worker.
 Error ewfHandle::open(const std::vector<std::string>& segments) {
+  static std::mutex opening;
+  std::lock_guard<std::mutex> lock(opening);
   libewf_error_t* error = nullptr;
   if (libewf_handle_initialize(&handle_, &error) != 1) return takeError(error);
   if (ewfOpen(handle_, segments, &error) != 1) return takeError(error);

@@ -23,25 +23,38 @@ constexpr int64_t MiB = 1024 * 1024;
 // Runs quarnel in dir under a file-size limit of limit bytes; the exit
 // code, or 128 + the signal that ended it; standard output in *out.
 int runLimited(const runDir& dir, std::vector<std::string> args, rlim_t limit, std::string* out) {
-  std::string binary = quarnelBinary(), outPath = dir.absolute("stdout.txt");
+  std::string binary = quarnelBinary();
   args.insert(args.begin(), "./quarnel");
   std::vector<char*> argv;
   for (std::string& w : args) argv.push_back(w.data());
   argv.push_back(nullptr);
+  // Standard output goes through a pipe, which the limit does not cover: a
+  // slow run's many progress lines cannot cut its error line short.
+  int fds[2];
+  if (::pipe(fds) != 0) return -1;
   pid_t pid = ::fork();
   if (pid == 0) {
     struct rlimit rl = {limit, limit};
     if (::chdir(dir.path().c_str()) != 0 || ::setrlimit(RLIMIT_FSIZE, &rl) != 0) ::_exit(127);
-    int o = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    ::dup2(o, 1);
+    ::close(fds[0]);
+    ::dup2(fds[1], 1);
+    ::close(fds[1]);
     ::execv(binary.c_str(), argv.data());
     ::_exit(127);
   }
+  ::close(fds[1]);
+  out->clear();
+  char buffer[4096];
+  for (;;) {
+    ssize_t n = ::read(fds[0], buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    out->append(buffer, static_cast<size_t>(n));
+  }
+  ::close(fds[0]);
   int status = 0;
   while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
-  *out = dir.read("stdout.txt");
-  ::unlink(outPath.c_str());
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
