@@ -53,7 +53,7 @@ void writeLines(firstError& errs, outputFile& output, channel<segment>& in) {
 
 chanPtr<readRange> produceReadRanges(taskGroup& tasks, const firstError& errs, int64_t segmentSize,
                                      int64_t fileSize) {
-  auto out = makeChannel<readRange>();
+  auto out = makeChannel<readRange>(kLineQueue);
   tasks.start([out, &errs, segmentSize, fileSize] {
     for (int64_t produced = 0; produced < fileSize && !errs.failed(); produced += segmentSize) {
       int64_t left = fileSize - produced;
@@ -69,7 +69,7 @@ void writeFile(taskGroup& tasks, firstError& errs, outputFile& output, chanPtr<s
 }
 
 chanPtr<segment> gatherUnreadable(taskGroup& tasks, chanPtr<segment> in, std::vector<sectorRun>& runs) {
-  auto out = makeChannel<segment>();
+  auto out = makeChannel<segment>(kLineQueue);
   tasks.start([in, out, &runs] {
     while (std::optional<segment> seg = in->receive()) {
       for (const sectorRun& run : seg->unreadable) appendRun(runs, run);

@@ -48,7 +48,7 @@ int64_t coverage::bytes() const {
 }
 
 chanPtr<segment> countSegments(taskGroup& tasks, chanPtr<segment> in, std::shared_ptr<coverage> seen) {
-  chanPtr<segment> out = makeChannel<segment>();
+  chanPtr<segment> out = makeChannel<segment>(kLineQueue);
   tasks.start([in, out, seen] {
     while (std::optional<segment> seg = in->receive()) {
       seen->add(seg->start, seg->length);

@@ -78,8 +78,9 @@ void run(hashFileTask t) {
 }  // namespace
 
 std::pair<chanPtr<readRange>, chanPtr<segment>> readHashesFromFile(taskGroup& tasks, firstError& errs,
-                                                                   inputFile& hashes, int64_t dataSize) {
-  hashFileTask t{&errs, makeChannel<readRange>(), makeChannel<segment>(),
+                                                                   inputFile& hashes, int64_t dataSize,
+                                                                   size_t ahead) {
+  hashFileTask t{&errs, makeChannel<readRange>(kLineQueue), makeChannel<segment>(ahead),
                  std::make_shared<csvReader>(hashes), bytesToSectors(0, dataSize).endLba};
   auto result = std::make_pair(t.ranges, t.segments);
   tasks.start([t] { run(t); });

@@ -12,8 +12,11 @@
 #include "engine/segment.h"
 
 // Starts the reading task in tasks; returns (ranges, expected segments).
+// The expected segments may run `ahead` of their receiver: as far as the
+// hashing takes ranges ahead of the segments it delivers, or further.
 // A hash file that keeps failing to read ends the task with its failure
 // recorded in errs; once errs holds any failure, lines still give expected
 // segments but no range. errs must outlive the task.
 std::pair<chanPtr<readRange>, chanPtr<segment>> readHashesFromFile(taskGroup& tasks, firstError& errs,
-                                                                   inputFile& hashes, int64_t dataSize);
+                                                                   inputFile& hashes, int64_t dataSize,
+                                                                   size_t ahead);

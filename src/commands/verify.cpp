@@ -1,7 +1,8 @@
 #include "commands/verify.h"
 
+#include <algorithm>
+
 #include "base/first_error.h"
-#include "base/relay.h"
 #include "base/strings.h"
 #include "base/tasks.h"
 #include "commands/compare.h"
@@ -106,12 +107,10 @@ commandStatus verify(verifyArgs& args, bool showProgress, verifyResult* result) 
   // A read failure or an interruption is reported once every task has ended.
   firstError errs;
   taskGroup tasks;
-  auto [readRanges, fileSegments] = readHashesFromFile(tasks, errs, hashes, dataSize);
   // Parallel workers need the expected segments read ahead of the
   // comparer, or the hash file reader would hand out one range at a time.
-  if (args.jobs != 1) {
-    fileSegments = relayAhead(tasks, fileSegments, 2 * rangesAhead(args.jobs, {hc}));
-  }
+  size_t ahead = std::max<size_t>(kLineQueue, static_cast<size_t>(2 * rangesAhead(args.jobs, {hc})));
+  auto [readRanges, fileSegments] = readHashesFromFile(tasks, errs, hashes, dataSize, ahead);
   std::vector<chanPtr<wholeDigest>> wholes;
   chanPtr<segment> hashed = hashRangesAndWhole(tasks, errs, *args.input, args.jobs, args.whole, {hc}, readRanges,
                                                display.progress, dataSize, kAnySize, &wholes,

@@ -14,15 +14,16 @@ namespace {
 void hashSegments(digestEngine& h, firstError& errs, channel<segmentChunk>& in, channel<segment>& out) {
   segment currentSegment;
   bool broken = false;
-  while (std::optional<segmentChunk> chunk = in.receive()) {
-    if (!broken) broken = errs.check(h.write(chunk->data));
-    if (broken) continue;
-    if (currentSegment.length == 0) currentSegment.start = chunk->baseSegmentStart;
-    currentSegment.length += static_cast<int64_t>(chunk->data.size());
-    for (const sectorRun& run : chunk->unreadable) appendRun(currentSegment.unreadable, run);
-    if (!chunk->isLast) continue;
+  auto take = [&](const segmentChunk& part) {
+    if (!broken) broken = errs.check(h.write(part.data));
+    if (broken) return;
+    if (currentSegment.length == 0) currentSegment.start = part.baseSegmentStart;
+    currentSegment.length += static_cast<int64_t>(part.data.size());
+    for (const sectorRun& run : part.unreadable) appendRun(currentSegment.unreadable, run);
+    if (!part.isLast) return;
     broken = errs.check(finalizeSegment(h, std::exchange(currentSegment, segment{}), out));
-  }
+  };
+  while (std::optional<segmentChunk> chunk = in.receive()) forEachPart(*chunk, take);
   // A stream that ended without a last mark still yields what it delivered,
   // unless the run failed: then the reader stopped inside the segment.
   if (currentSegment.length > 0 && !errs.failed()) errs.check(finalizeSegment(h, std::move(currentSegment), out));
@@ -32,14 +33,13 @@ void hashSegments(digestEngine& h, firstError& errs, channel<segmentChunk>& in, 
 }  // namespace
 
 chanPtr<segment> calculateHash(taskGroup& tasks, firstError& errs, hashContainer hc, chanPtr<segmentChunk> in) {
-  chanPtr<segment> out = makeChannel<segment>();
+  chanPtr<segment> out = makeChannel<segment>(kLineQueue);
   tasks.start([h = hc.h, &errs, in, out] { hashSegments(*h, errs, *in, *out); });
   return out;
 }
 
-// Reset only after the receiver has taken the segment: no byte of the next
-// segment reaches the engine before that, so a slow receiver holds back the
-// hasher and, through it, the reader.
+// Reset only once the segment is sent: a slow receiver whose queue is full
+// holds back the hasher and, through it, the reader.
 Error finalizeSegment(digestEngine& h, segment seg, channel<segment>& out) {
   if (Error err = h.sum(&seg.hash)) return err;
   out.send(std::move(seg));

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <iterator>
 #include <memory>
 #include <utility>
 
@@ -12,7 +13,9 @@
 namespace {
 
 // Two buffers: the next block is read while the consumers hash the current
-// one. Every chunk carries a share of them (segmentChunk::buffers), so they
+// one. Small ranges that are waiting to be read go into one buffer one after
+// the other and are sent together, so that a hash file of many one-sector
+// ranges does not cost a hand-over between threads for every line. Every chunk carries a share of them (segmentChunk::buffers), so they
 // stay alive after the reading task has ended until each consumer has let go
 // of the last chunk it received.
 using bufferPair = std::array<std::vector<uint8_t>, 2>;
@@ -41,12 +44,14 @@ class segmentReader {
 
  private:
   bool stopping();
+  std::optional<readRange> nextRange(channel<readRange>& in);
   void readOne(const readRange& range);
   bool readBlock(const readRange& range, int64_t& at, int64_t& left);
   readResult fill(std::span<uint8_t> block);
   readResult salvage(std::span<uint8_t> block, int64_t at, const readResult& failed);
   std::span<uint8_t> offer(int64_t left);
   void sendBlock(std::span<uint8_t> block, bool isLast, int64_t start);
+  void sendPending();
   void checkSizeHeld();
   void sizeChanged(int64_t seen);
 
@@ -59,6 +64,8 @@ class segmentReader {
   std::shared_ptr<bufferPair> buffers_;
   std::vector<chanPtr<segmentChunk>> out_;
   progressFunc progress_;
+  std::vector<segmentChunk> pending_;  // read into the current buffer, not sent yet
+  int64_t used_ = 0;                   // of the current buffer, by pending_
   int curBuffer_ = 0;
   int64_t currentReadOffset_ = 0;
 };
@@ -81,10 +88,11 @@ segmentReader::segmentReader(firstError& errs, inputFile& input, int64_t bufSize
 // coming are then taken and dropped, so that it does not wait for ever.
 void segmentReader::run(channel<readRange>& in) {
   while (!stopping()) {
-    std::optional<readRange> range = in.receive();
+    std::optional<readRange> range = nextRange(in);
     if (!range) break;
     readOne(*range);
   }
+  sendPending();
   if (!stopping() && inputSize_ != kAnySize) checkSizeHeld();
   for (const chanPtr<segmentChunk>& out : out_) out->close();
   while (in.receive()) {
@@ -97,7 +105,16 @@ bool segmentReader::stopping() {
   return errs_.failed();
 }
 
+// What is read is sent before the reader waits for more ranges.
+std::optional<readRange> segmentReader::nextRange(channel<readRange>& in) {
+  if (std::optional<readRange> range = in.tryReceive()) return range;
+  sendPending();
+  return in.receive();
+}
+
 void segmentReader::readOne(const readRange& range) {
+  // The range's first block must fit behind the segments packed so far.
+  if (used_ + std::min(range.length, bufSize_) > bufSize_) sendPending();
   // Contiguous ranges are read on without seeking.
   if (range.start != currentReadOffset_ && errs_.check(input_.Seek(range.start, seekFrom::start).err)) return;
   int64_t at = range.start;
@@ -164,16 +181,33 @@ readResult segmentReader::salvage(std::span<uint8_t> block, int64_t at, const re
 // range still needs.
 std::span<uint8_t> segmentReader::offer(int64_t left) {
   std::vector<uint8_t>& buffer = (*buffers_)[curBuffer_];
-  return std::span<uint8_t>(alignedStart(buffer), static_cast<size_t>(std::min(left, bufSize_)));
+  return std::span<uint8_t>(alignedStart(buffer) + used_, static_cast<size_t>(std::min(left, bufSize_ - used_)));
 }
 
-// Reports and hands the block to every consumer.
+// Reports the block and packs it behind the others in the buffer. A block
+// that does not end its range, or one that leaves no room, is sent at once
+// with the blocks packed before it.
 void segmentReader::sendBlock(std::span<uint8_t> block, bool isLast, int64_t start) {
   if (progress_) progress_(static_cast<int64_t>(block.size()));
-  segmentChunk chunk{block, isLast, start, buffers_, std::move(unreadable_)};
+  pending_.push_back(segmentChunk{block, isLast, start, buffers_, std::move(unreadable_)});
   unreadable_.clear();
+  // Every packed block starts on the alignment boundary, as the first does.
+  int64_t aligned = static_cast<int64_t>(kBlockAlignment);
+  used_ += (static_cast<int64_t>(block.size()) + aligned - 1) / aligned * aligned;
+  if (!isLast || used_ + aligned > bufSize_) sendPending();
+}
+
+// Hands the packed blocks to every consumer as one chunk; the next block
+// goes into the other buffer, which the consumers let go of when they took
+// this chunk.
+void segmentReader::sendPending() {
+  if (pending_.empty()) return;
+  segmentChunk chunk = std::move(pending_.front());
+  chunk.packed.assign(std::make_move_iterator(pending_.begin() + 1), std::make_move_iterator(pending_.end()));
+  pending_.clear();
   for (const chanPtr<segmentChunk>& out : out_) out->send(chunk);
   curBuffer_ ^= 1;
+  used_ = 0;
 }
 
 // After the last range the input must end where it ended at the start and

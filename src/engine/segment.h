@@ -28,7 +28,9 @@ struct readRange {
 };
 
 // A block read for one segment: a view into the reader's buffer, valid until
-// the consumer asks for its next chunk.
+// the consumer asks for its next chunk. Small segments read one after the
+// other travel together: the chunk is then followed by the whole segments
+// in `packed`, each marked last, views into the same buffer.
 struct segmentChunk {
   std::span<const uint8_t> data;
   bool isLast = false;
@@ -38,7 +40,15 @@ struct segmentChunk {
   std::shared_ptr<const void> buffers;
   // The sectors of data read as zeros, in order (--bad-sectors=zero).
   std::vector<sectorRun> unreadable = {};
+  std::vector<segmentChunk> packed = {};
 };
+
+// Calls take(part) for the chunk itself, then for each packed segment.
+template <typename F>
+void forEachPart(const segmentChunk& chunk, F&& take) {
+  take(chunk);
+  for (const segmentChunk& part : chunk.packed) take(part);
+}
 
 // A finished segment (computed), or an expected one read from a hash file;
 // err is set only for an unusable line of a hash file.

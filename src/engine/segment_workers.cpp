@@ -100,7 +100,7 @@ workerPool::workerPool(firstError& errs, inputFile& input, std::vector<digestAlg
       order_(plan.window),
       running_(plan.workers),
       progress_(std::move(progress)) {
-  for (size_t i = 0; i < algorithms_.size(); i++) out_.push_back(makeChannel<segment>());
+  for (size_t i = 0; i < algorithms_.size(); i++) out_.push_back(makeChannel<segment>(kLineQueue));
 }
 
 // Hands ranges out no further than the window allows. After a failure it

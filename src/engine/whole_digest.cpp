@@ -18,15 +18,16 @@ wholeDigest digestChunks(firstError& errs, hashContainer hc, channel<segmentChun
   Error failure;
   bool segmentStarts = true;
   int64_t offset = 0;  // within the current segment
-  while (std::optional<segmentChunk> chunk = in.receive()) {
-    int64_t n = static_cast<int64_t>(chunk->data.size());
-    order.range(chunk->baseSegmentStart + (segmentStarts ? 0 : offset), n);
+  auto take = [&](const segmentChunk& part) {
+    int64_t n = static_cast<int64_t>(part.data.size());
+    order.range(part.baseSegmentStart + (segmentStarts ? 0 : offset), n);
     offset = segmentStarts ? n : offset + n;
-    segmentStarts = chunk->isLast;
-    if (order.broken() || failure) continue;
-    failure = hc.h->write(chunk->data);
+    segmentStarts = part.isLast;
+    if (order.broken() || failure) return;
+    failure = hc.h->write(part.data);
     errs.check(failure);
-  }
+  };
+  while (std::optional<segmentChunk> chunk = in.receive()) forEachPart(*chunk, take);
   if (failure) return wholeDigest{hc.name, {}, *failure};
   wholeDigest d{hc.name, {}, order.gapReason(imageSize)};
   if (!d.reason.empty()) return d;

@@ -66,6 +66,31 @@ TEST(Channel, ValueSentBeforeCloseIsStillDelivered) {
   sender.join();
 }
 
+TEST(Channel, BufferedSenderRunsAheadUpToTheCapacity) {
+  auto ch = makeChannel<int>(4);
+  for (int i = 0; i < 4; i++) ch->send(i);  // nobody receives: must not block
+  std::thread sender([&] {
+    ch->send(4);  // waits for room
+    ch->close();
+  });
+  std::vector<int> got;
+  while (auto v = ch->receive()) got.push_back(*v);
+  sender.join();
+  EXPECT_EQ(got, (std::vector<int>{0, 1, 2, 3, 4}));
+}
+
+TEST(Channel, TryReceiveTakesOnlyWhatIsHeldNow) {
+  auto ch = makeChannel<int>(2);
+  EXPECT_EQ(ch->tryReceive(), std::nullopt) << "an empty channel must not wait";
+  ch->send(7);
+  EXPECT_EQ(ch->tryReceive(), 7);
+  EXPECT_EQ(ch->tryReceive(), std::nullopt);
+  ch->send(8);
+  ch->close();
+  EXPECT_EQ(ch->tryReceive(), 8) << "a closed channel still gives what it holds";
+  EXPECT_EQ(ch->receive(), std::nullopt);
+}
+
 TEST(WaitGroup, WaitReturnsWhenEveryTaskIsDone) {
   waitGroup wg;
   std::atomic<int> finished{0};

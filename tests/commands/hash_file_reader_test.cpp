@@ -22,7 +22,7 @@ readerOutput drain(inputFile& hashes, int64_t dataSize, const Error& failedBefor
   firstError errs;
   errs.check(failedBefore);
   taskGroup tasks;
-  auto [ranges, segments] = readHashesFromFile(tasks, errs, hashes, dataSize);
+  auto [ranges, segments] = readHashesFromFile(tasks, errs, hashes, dataSize, kLineQueue);
   readerOutput out;
   std::thread rangeReader([&, ranges = ranges] {
     while (auto r = ranges->receive()) out.ranges.push_back(*r);

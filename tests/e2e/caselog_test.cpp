@@ -94,6 +94,20 @@ TEST_F(CaseLog, CalcWholePrintsTheDigestsOfTheWholeImage) {
   EXPECT_EQ(dir_.read("Hashes-img.dd-sha1.csv"), expectedHashFile("sha1", data_, 2 * MiB));
 }
 
+// Ranges of a sector or a few travel packed through the pipeline, many to
+// a buffer; neither the verdict nor the whole-image digest may notice.
+TEST_F(CaseLog, VerifyOfSmallRangesDigestsTheWholeImage) {
+  for (int64_t bytes : {512, 3072, 8192}) {
+    SCOPED_TRACE(bytes);
+    dir_.write("small.csv", expectedHashFile("md5", data_, bytes));
+    runResult r = dir_.run({"verify", "-w", "img.dd", "small.csv"});
+    EXPECT_EQ(r.code, 0) << r.out;
+    EXPECT_TRUE(r.out.ends_with("Number of different segments: 0. \nWhole image md5: " + hexDigest("md5", data_) +
+                                "\n"))
+        << r.out;
+  }
+}
+
 TEST_F(CaseLog, VerifyWholeDigestsAGaplessHashFileAndSaysWhyNotOtherwise) {
   ASSERT_EQ(dir_.run({"calc", "img.dd", "sha256", "-s", "2M"}).code, 0);
   std::string full = dir_.read("Hashes-img.dd-sha256.csv");

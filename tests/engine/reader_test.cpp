@@ -224,4 +224,54 @@ TEST_F(SegmentReader, LastChunkStaysValidAfterTheReadingTaskHasEnded) {
             fakeInput::patternBytes(8, 4));
 }
 
+// Waiting one-sector ranges share a buffer and travel as one chunk; a range
+// that needs a block of its own (and one that has no room left) starts
+// another. Every part keeps its bytes, its start and its order, and starts
+// on the 4 KiB boundary a device read needs.
+TEST_F(SegmentReader, WaitingSmallRangesArePackedIntoOneChunk) {
+  constexpr int64_t kPackBuf = 64 * 1024;
+  fakeInput file = fakeInput::patterned("fake.img", 1024 * 1024).badSectors(70, 70);
+  std::vector<readRange> ranges;
+  for (int64_t i = 0; i < 40; i++) ranges.push_back({i * 1024, 512});  // 16 fit into a buffer
+  ranges.push_back({512 * 1024, 3 * kPackBuf});                       // three whole blocks
+  ranges.push_back({35 * 1024, 512});                                  // sector 70: unreadable
+  auto in = makeChannel<readRange>(ranges.size());
+  for (const readRange& r : ranges) in->send(r);  // all waiting before the reader starts
+  in->close();
+  firstError errs;
+  taskGroup tasks;
+  auto out = readFile(tasks, errs, file, kPackBuf, 1, in, nullptr, kAnySize, badSectorPolicy::zero);
+  std::vector<size_t> partsPerChunk;
+  std::vector<receivedChunk> parts;
+  std::vector<std::vector<sectorRun>> unreadable;
+  while (std::optional<segmentChunk> c = out[0]->receive()) {
+    partsPerChunk.push_back(1 + c->packed.size());
+    size_t k = 0;
+    forEachPart(*c, [&](const segmentChunk& part) {
+      EXPECT_EQ(reinterpret_cast<uintptr_t>(part.data.data()) % 4096, 0u) << parts.size();
+      EXPECT_EQ(part.data.data(), c->data.data() + 4096 * k++) << "parts lie one after the other";
+      parts.push_back(copyOf(part));
+      unreadable.push_back(part.unreadable);
+    });
+  }
+  tasks.wait();
+  ASSERT_FALSE(errs.failed()) << *errs.error();
+  EXPECT_EQ(partsPerChunk, (std::vector<size_t>{16, 16, 8, 1, 1, 1, 1}));
+  ASSERT_EQ(parts.size(), 44u);
+  for (size_t i = 0; i < 40; i++) {
+    SCOPED_TRACE(i);
+    std::vector<uint8_t> want = i == 35 ? std::vector<uint8_t>(512, 0) : fakeInput::patternBytes(int64_t(i) * 1024, 512);
+    EXPECT_EQ(parts[i].bytes, want);
+    EXPECT_TRUE(parts[i].isLast);
+    EXPECT_EQ(parts[i].base, int64_t(i) * 1024);
+    EXPECT_EQ(unreadable[i], (i == 35 ? std::vector<sectorRun>{{70, 70}} : std::vector<sectorRun>{}));
+  }
+  for (size_t i = 40; i < 43; i++) {
+    EXPECT_EQ(parts[i].bytes, fakeInput::patternBytes(512 * 1024 + int64_t(i - 40) * kPackBuf, kPackBuf));
+    EXPECT_EQ(parts[i].isLast, i == 42);
+  }
+  EXPECT_EQ(parts[43].bytes, std::vector<uint8_t>(512, 0)) << "sector 70 reads as zeros again";
+  EXPECT_EQ(unreadable[43], (std::vector<sectorRun>{{70, 70}}));
+}
+
 }  // namespace
