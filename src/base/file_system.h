@@ -55,8 +55,11 @@ statResult statPath(const std::string& path);
 // Probes that a file can be written under path without changing anything:
 // an existing file is opened for writing without truncation and closed (a
 // special file is refused without opening it, see refuseSpecialFile); a
-// missing file is created exclusively, closed and removed again.
-Error probeWritable(const std::string& path);
+// missing file is created exclusively, closed and removed again. With
+// replaced, an existing file must also be one that a rename may replace
+// now: on Windows, no other program holds it open without letting it be
+// deleted (a spreadsheet showing it, say).
+Error probeWritable(const std::string& path, bool replaced = false);
 
 // True when both paths name the same existing file (through any path or
 // link). False when either does not exist.

@@ -138,7 +138,8 @@ statResult statPath(const std::string& path) {
   return r;
 }
 
-Error probeWritable(const std::string& path) {
+// A rename replaces a file whoever holds it open.
+Error probeWritable(const std::string& path, bool /*replaced*/) {
   // An existing file is opened without O_TRUNC, so its content stays as is.
   int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd >= 0) {

@@ -121,11 +121,14 @@ statResult statPath(const std::string& path) {
   return r;
 }
 
-Error probeWritable(const std::string& path) {
+Error probeWritable(const std::string& path, bool replaced) {
   if (Error err = refuseSpecialFile(path)) return err;
   // OPEN_EXISTING never truncates: an existing file keeps its content.
+  // Replacing it needs the right to delete it, which a program that holds
+  // it open may deny.
   std::wstring name = systemPath(path);
-  HANDLE h = CreateFileW(name.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+  DWORD access = GENERIC_WRITE | (replaced ? DELETE : 0);
+  HANDLE h = CreateFileW(name.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                          OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (isValid(h)) {
     CloseHandle(h);

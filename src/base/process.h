@@ -17,4 +17,10 @@ void catchInterruption();
 // Ends the process at once with code, without running destructors.
 [[noreturn]] void exitNow(int code);
 
+#ifdef _WIN32
+// Tests only: the console control handler as the system calls it for
+// event, holding the process graceMs for a closing event; true if handled.
+bool consoleEventForTesting(unsigned long event, unsigned long graceMs);
+#endif
+
 }  // namespace platform

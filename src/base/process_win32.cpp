@@ -13,6 +13,7 @@ namespace {
 // handler holds the process that long, so that the run ends as interrupted
 // (its outputs kept aside, its log record written) and exits by itself.
 constexpr DWORD kClosingGraceMs = 4500;
+DWORD closingGraceMs = kClosingGraceMs;
 
 bool ending(DWORD event) {
   return event == CTRL_CLOSE_EVENT || event == CTRL_LOGOFF_EVENT || event == CTRL_SHUTDOWN_EVENT;
@@ -23,7 +24,7 @@ bool ending(DWORD event) {
 BOOL WINAPI onConsoleEvent(DWORD event) {
   if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT && !ending(event)) return FALSE;
   if (requestInterruption() > 1) ExitProcess(kFatalExitCode);
-  if (ending(event)) Sleep(kClosingGraceMs);
+  if (ending(event)) Sleep(closingGraceMs);
   return TRUE;
 }
 
@@ -34,6 +35,13 @@ BOOL WINAPI onConsoleEvent(DWORD event) {
 void initProcess() { SetErrorMode(SEM_FAILCRITICALERRORS); }
 
 void catchInterruption() { SetConsoleCtrlHandler(onConsoleEvent, TRUE); }
+
+bool consoleEventForTesting(unsigned long event, unsigned long graceMs) {
+  closingGraceMs = graceMs;
+  BOOL handled = onConsoleEvent(event);
+  closingGraceMs = kClosingGraceMs;
+  return handled != FALSE;
+}
 
 void exitNow(int code) { ExitProcess(static_cast<UINT>(code)); }
 

@@ -88,7 +88,7 @@ Error outputSet::checkOutput(size_t i) const {
   for (const std::string& path : {partialName(out.name), out.name}) {
     if (Error err = refuseDevice(path)) return err;
   }
-  if (Error err = platform::probeWritable(out.name)) return err;
+  if (Error err = platform::probeWritable(out.name, true)) return err;
   for (const std::string& path : {partialName(out.name), out.name}) {
     keyed mine;
     if (Error err = keyedName(path, &mine)) return err;

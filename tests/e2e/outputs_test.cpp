@@ -9,6 +9,10 @@
 #include <functional>
 #include <map>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 #include "base/output_files.h"
 #include "base/strings.h"
 #include "e2e/run_util.h"
@@ -34,6 +38,18 @@ struct spelling {
   bool forPrefix;
 };
 
+#ifdef _WIN32
+// The 8.3 name the system keeps for an existing file's long name.
+std::string shortName(const runDir& d, const std::string& n) {
+  std::wstring full = fs::path(d.absolute(n)).wstring();
+  std::wstring got(MAX_PATH, L'\0');
+  DWORD length = GetShortPathNameW(full.c_str(), got.data(), MAX_PATH);
+  if (length == 0 || length >= MAX_PATH) return n;
+  got.resize(length);
+  return fs::path(got).filename().string();  // 8.3 names are ASCII
+}
+#endif
+
 // The spellings table: every way the platform reaches one file by another
 // name.
 std::vector<spelling> spellings() {
@@ -51,6 +67,7 @@ std::vector<spelling> spellings() {
   table.push_back({"letter case", [](const runDir&, const std::string& n) { return upperCase(n); }, true});
   table.push_back({"trailing dot", [](const runDir&, const std::string& n) { return n + "."; }, false});
   table.push_back({"trailing space", [](const runDir&, const std::string& n) { return n + " "; }, false});
+  table.push_back({"short name", shortName, false});
   table.push_back({"backslash dot dot", [](const runDir& d, const std::string& n) {
                      d.makeDir("sub");
                      return "sub\\..\\" + n;
@@ -203,6 +220,30 @@ TEST_P(Outputs, AnUnwritableDefaultDiffNameIsReportedBeforeReading) {
   EXPECT_EQ(r.out.find("0 B /"), std::string::npos) << r.out;
   EXPECT_EQ(r.out.rfind("./quarnel: error: ", 0), 0u) << r.out;
 }
+
+#ifdef _WIN32
+// A program that shows the diff file (a spreadsheet) holds it open without
+// the right to delete it, so it cannot be replaced: the run says so before
+// it reads, and the verdict of a finished run is never lost to it.
+TEST_P(Outputs, ADiffFileHeldOpenByAnotherProgramIsReportedBeforeReading) {
+  const std::string diffs = "Diffs-Hashes-img.dd-md5.csv";
+  for (DWORD share : {DWORD{0}, DWORD{FILE_SHARE_READ}, DWORD{FILE_SHARE_READ | FILE_SHARE_WRITE}}) {
+    SCOPED_TRACE(share);
+    HANDLE viewer = CreateFileW(fs::path(dir_.absolute(diffs)).c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(viewer, INVALID_HANDLE_VALUE);
+    runResult r = run({"verify", "img.dd", "Hashes-img.dd-md5.csv"});
+    CloseHandle(viewer);
+    EXPECT_EQ(r.code, 255);
+    EXPECT_EQ(r.out.rfind("./quarnel: error: open " + diffs + ": ", 0), 0u) << r.out;
+    EXPECT_EQ(dir_.read(diffs), "4096,8191\r\n") << "left as it was";
+    EXPECT_FALSE(dir_.exists(diffs + ".partial"));
+  }
+  runResult r = run({"verify", "img.dd", "Hashes-img.dd-md5.csv"});
+  EXPECT_EQ(r.code, 0) << r.out;
+  EXPECT_EQ(dir_.read(diffs), "");
+}
+#endif
 
 INSTANTIATE_TEST_SUITE_P(Jobs, Outputs, ::testing::Values("1", "0"));
 
