@@ -143,6 +143,7 @@ bench:
 		-DQUARNEL_MULTILANE_MD5=OFF $(CMAKE_FLAGS) >/dev/null
 	cmake --build $(BUILD)/bench-library -j $(JOBS) --target quarnel
 	bench/jobs_bench.sh $(BUILD)/bench/quarnel 5 $(BUILD)/bench-library/quarnel
+	bench/auto_jobs_bench.sh $(BUILD)/bench/quarnel 5
 	bench/explain_bench.sh $(BUILD)/bench/quarnel
 
 # DESTDIR stages the files for a package, as usual.

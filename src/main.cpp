@@ -21,7 +21,7 @@ void reportIfFailed(const commandStatus& status) {
 int runCalc(calcArgs& args, caseLog* log, outputSet& outputs) {
   if (log) checkErr(logCalcStart(*log, args));
   calcResult result;
-  reportIfFailed(calc(args, true, &result));
+  reportIfFailed(calc(args, true, &result, log));
   finalizeArgs(&args, nullptr);
   int code = calcExitCode(result);
   if (log) logCalcEnd(*log, result);

@@ -109,6 +109,9 @@ class inputFile {
   virtual std::string Describe() { return {}; }
   // The digests of the image that its container stores; none for others.
   virtual std::vector<storedDigest> StoredDigests() { return {}; }
+  // The files its bytes are read from: a split set's parts, a container's
+  // segment files; the input itself for a file or device.
+  virtual std::vector<std::string> SourceFiles() { return {Name()}; }
 };
 
 // A created file that is written. Write writes all bytes or fails.

@@ -54,6 +54,15 @@ class heldFile {
 // refusing to take it over".
 std::unique_ptr<heldFile> createHeld(const std::string& path, Error* err);
 
+// Takes over the partial file an earlier run left, to continue it: an
+// existing regular file, opened without following a link (a link gives
+// "PATH is a symbolic link, refusing to follow it"), locked as createHeld
+// locks, and still under its name once locked. A file that another live
+// run holds gives the refusal of createHeld. *content reads the file from
+// its start; the writer of the returned file writes where its last Truncate
+// left it. No file of that name gives nullptr and no error.
+std::unique_ptr<heldFile> takeOverHeld(const std::string& path, std::unique_ptr<inputFile>* content, Error* err);
+
 // Removes the name (a link, not its target). Error text "remove PATH: reason".
 Error removeName(const std::string& path);
 

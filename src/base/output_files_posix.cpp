@@ -144,6 +144,31 @@ taken removeStale(const std::string& path, Error* err) {
   return result;
 }
 
+// The reader of a file taken over shares the file's position with its
+// writer: the writer starts with a Truncate, which sets it.
+std::unique_ptr<inputFile> readerOf(int fd, const std::string& path, Error* err) {
+  int copy = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+  if (copy < 0) {
+    *err = osError("open", path, errno);
+    return nullptr;
+  }
+  return fileInput(copy, path);
+}
+
+// The opened file is the regular file under the name, and no live run
+// holds it.
+Error holdExisting(int fd, const std::string& path, fileId* id) {
+  struct stat st;
+  if (::fstat(fd, &st) != 0) return osError("stat", path, errno);
+  if (!S_ISREG(st.st_mode)) return path + " is not a regular file";
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) return heldByAnother(path);
+  if (!stillNamed(fd, path)) return heldByAnother(path);
+  int flags = ::fcntl(fd, F_GETFL);
+  if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) return osError("open", path, errno);
+  *id = idOf(st);
+  return std::nullopt;
+}
+
 // Only whole records stay: the file is cut back to its size before them.
 class posixAppendedFile : public appendedFile {
  public:
@@ -230,6 +255,25 @@ std::unique_ptr<heldFile> createHeld(const std::string& path, Error* err) {
   }
   *err = heldByAnother(path);
   return nullptr;
+}
+
+std::unique_ptr<heldFile> takeOverHeld(const std::string& path, std::unique_ptr<inputFile>* content, Error* err) {
+  *err = std::nullopt;
+  atNameSeam("take over", path);
+  int fd = ::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno == ENOENT) return nullptr;
+    *err = errno == ELOOP ? path + " is a symbolic link, refusing to follow it" : osError("open", path, errno);
+    return nullptr;
+  }
+  fileId id;
+  *err = holdExisting(fd, path, &id);
+  if (!*err) *content = readerOf(fd, path, err);
+  if (*err) {
+    ::close(fd);
+    return nullptr;
+  }
+  return std::make_unique<posixHeldFile>(fd, path, id);
 }
 
 Error removeName(const std::string& path) {

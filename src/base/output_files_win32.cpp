@@ -129,6 +129,32 @@ taken removeStale(const std::string& path, Error* err) {
   return result;
 }
 
+// A file taken over is the regular file itself, not a link, and no live
+// run holds it.
+Error holdExisting(HANDLE h, const std::string& path, fileId* id) {
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!GetFileInformationByHandle(h, &info)) return osError("stat", path, GetLastError());
+  if (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) return path + " is a symbolic link, refusing to follow it";
+  if (GetFileType(h) != FILE_TYPE_DISK || (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+    return path + " is not a regular file";
+  }
+  if (!lockHeld(h)) return heldByAnother(path);
+  *id = statusOf(info).id;
+  return std::nullopt;
+}
+
+// The reader shares the handle's position with the writer: the writer
+// starts with a Truncate, which sets it.
+std::unique_ptr<inputFile> readerOf(HANDLE h, const std::string& path, Error* err) {
+  HANDLE copy = INVALID_HANDLE_VALUE;
+  HANDLE self = GetCurrentProcess();
+  if (!DuplicateHandle(self, h, self, &copy, 0, FALSE, DUPLICATE_SAME_ACCESS)) {
+    *err = osError("open", path, GetLastError());
+    return nullptr;
+  }
+  return fileInput(copy, path);
+}
+
 class win32AppendedFile : public appendedFile {
  public:
   win32AppendedFile(HANDLE h, std::string name) : h_(h), name_(std::move(name)) {}
@@ -242,6 +268,30 @@ std::unique_ptr<heldFile> createHeld(const std::string& path, Error* err) {
   }
   *err = heldByAnother(path);
   return nullptr;
+}
+
+std::unique_ptr<heldFile> takeOverHeld(const std::string& path, std::unique_ptr<inputFile>* content, Error* err) {
+  *err = std::nullopt;
+  atNameSeam("take over", path);
+  if (namesStream(path)) {
+    *err = path + " names an alternate data stream, not a file";
+    return nullptr;
+  }
+  HANDLE h = openHeld(path, OPEN_EXISTING, GENERIC_READ | GENERIC_WRITE);
+  if (!isValid(h)) {
+    DWORD code = GetLastError();
+    if (code == ERROR_FILE_NOT_FOUND) return nullptr;
+    *err = code == ERROR_SHARING_VIOLATION ? heldByAnother(path) : osError("open", path, code);
+    return nullptr;
+  }
+  fileId id;
+  *err = holdExisting(h, path, &id);
+  if (!*err) *content = readerOf(h, path, err);
+  if (*err) {
+    CloseHandle(h);
+    return nullptr;
+  }
+  return std::make_unique<win32HeldFile>(h, path, id);
 }
 
 Error removeName(const std::string& path) {

@@ -10,6 +10,7 @@
 #include "base/file_system.h"
 #include "base/console.h"
 #include "base/process.h"
+#include "base/storage.h"
 #include "base/strings.h"
 #include "cli/checks.h"
 #include "cli/container_ext.h"
@@ -80,6 +81,36 @@ outputCreator creatorOf(std::shared_ptr<outputSet> outputs, size_t output) {
   return [outputs, output](Error* err) { return outputs->create(output, err); };
 }
 
+// The writer of one output of the set that an interrupted run may have
+// begun: its partial file taken over, with what it holds.
+partialTaker takerOf(std::shared_ptr<outputSet> outputs, size_t output) {
+  return [outputs, output](std::unique_ptr<inputFile>* content, Error* err) {
+    return outputs->takeOver(output, content, err);
+  };
+}
+
+// A number is taken as given; auto asks the storage of every file the
+// image is read from. The pairing with --whole is judged on the value
+// typed: --jobs 0 stays refused on a machine of several cores, and auto
+// gives way.
+jobsChoice jobsFor(const jobsValue& jobs, bool whole, inputFile& input) {
+  std::vector<std::string> files = input.SourceFiles();
+  jobsChoice choice = chooseJobs(
+      jobs.jobs(), whole, [files] { return storageOfFiles(files, platform::storageOf); }, coreCount());
+  checkErr(wholeDigestRefusal(whole, jobs.jobs() == kAutoJobs ? choice.jobs : jobs.jobs()));
+  return choice;
+}
+
+// --resume continues hash files only: a whole digest needs every byte read
+// again, and the sectors an earlier run read as zeros are in no file yet.
+void checkResume(commandLine& line) {
+  if (!line.calcResume) return;
+  if (line.calcWhole) fatal("cannot resume with --whole: a whole image digest needs the whole image read.");
+  if (line.calcBadSectors->policy() == badSectorPolicy::zero) {
+    fatal("cannot resume with --bad-sectors=zero: the sectors an interrupted run read as zeros are not recorded.");
+  }
+}
+
 // A build without the file system library refuses --explain before
 // anything is read.
 void checkExplainAvailable() {
@@ -108,9 +139,13 @@ std::unique_ptr<calcArgs> finishCalc(commandLine& line, std::shared_ptr<outputSe
   chooseContents(line.calcInput, line.calcMedia);
   fileIsNonEmptyFile(*line.calcInput, "<inputfile>", kCalcDirError, kCalcEmptyError);
   std::vector<std::string> hashNames = distinct(line.calcHashNames);
+  checkResume(line);
   std::map<std::string, outputCreator> creators;
+  std::map<std::string, partialTaker> takers;
   for (const std::string& name : hashNames) {
-    creators[name] = creatorOf(outputs, outputs->add("output file", outputFileName(prefix, name)));
+    size_t output = outputs->add("output file", outputFileName(prefix, name));
+    creators[name] = creatorOf(outputs, output);
+    takers[name] = takerOf(outputs, output);
   }
   std::string mapName = unreadableMapName(line);
   outputCreator createMap;
@@ -125,7 +160,7 @@ std::unique_ptr<calcArgs> finishCalc(commandLine& line, std::shared_ptr<outputSe
   std::vector<reportOutput> reports = addReports(line.calcReports, outputs);
   outputs->addLog(line.calcLogPath);
   checkErr(outputs->check());
-  checkErr(wholeDigestRefusal(line.calcWhole, line.calcJobs->jobs()));
+  jobsChoice jobs = jobsFor(*line.calcJobs, line.calcWhole, *line.calcInput);
   auto args = std::make_unique<calcArgs>();
   args->whole = line.calcWhole;
   args->logPath = line.calcLogPath;
@@ -133,13 +168,18 @@ std::unique_ptr<calcArgs> finishCalc(commandLine& line, std::shared_ptr<outputSe
   args->segmentSize = line.calcSegmentSize->bytes();
   args->input = std::move(line.calcInput);
   args->hashNames = std::move(hashNames);
-  args->jobs = line.calcJobs->jobs();
+  args->jobs = jobs.jobs;
+  args->jobsWhy = jobs.logText();
   args->badSectors = line.calcBadSectors->policy();
   args->unreadableFileName = mapName;
   args->createUnreadableFile = createMap;
   args->explained = std::move(explained);
   args->createOutputFile = [creators](const std::string& hashName, Error* err) {
     return creators.at(hashName)(err);
+  };
+  args->resume = line.calcResume;
+  args->takeOverOutputFile = [takers](const std::string& hashName, std::unique_ptr<inputFile>* content, Error* err) {
+    return takers.at(hashName)(content, err);
   };
   args->finishedFileName = [prefix](const std::string& hashName) { return outputFileName(prefix, hashName); };
   return args;
@@ -170,12 +210,13 @@ std::unique_ptr<verifyArgs> finishVerify(commandLine& line, std::shared_ptr<outp
   fileHasRightStructure(*line.verifyHashesFile, "file with segment hashes is invalid");
   outputs->addLog(line.verifyLogPath);
   checkErr(outputs->checkLog());
-  checkErr(wholeDigestRefusal(line.verifyWhole, line.verifyJobs->jobs()));
+  jobsChoice jobs = jobsFor(*line.verifyJobs, line.verifyWhole, *line.verifyInput);
   args->whole = line.verifyWhole;
   args->logPath = line.verifyLogPath;
   args->reports = std::move(reports);
   args->input = std::move(line.verifyInput);
-  args->jobs = line.verifyJobs->jobs();
+  args->jobs = jobs.jobs;
+  args->jobsWhy = jobs.logText();
   args->badSectors = line.verifyBadSectors->policy();
   args->diffFileName = diffName;
   args->segmentHashesInput = std::move(line.verifyHashesFile);

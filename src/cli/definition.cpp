@@ -54,10 +54,18 @@ const char* const kLogHelp =
     "Append a record of the run to log file FILE (created if missing, never truncated).";
 
 const char* const kJobsHelp =
-    "Number of segments hashed at once, each read at its own offset by a worker of its own. "
-    "1 (the default) reads the input once from start to end with a single reader. 0 means one "
-    "worker per core. Parallel reads speed up SSDs, NVMe drives and files in the page cache, "
-    "but slow spinning disks down: keep 1 for them.";
+    "Number of segments hashed at once, each read at its own offset by a worker of its own. auto "
+    "(the default) is one worker per core when the image lies on storage without a seek penalty "
+    "(an SSD, an NVMe drive, a memory file system), and 1 on a spinning disk, on a network or "
+    "FUSE file system, when the system does not say, and with --whole. 1 reads the input once "
+    "from start to end with a single reader. 0 means one worker per core.";
+
+const char* const kResumeHelp =
+    "Continue an interrupted run from the partial hash files it left (<name>.partial) for the "
+    "same image, hashtypes and segment size: their whole lines are kept once the last kept "
+    "segment hashes to the same digests again, and hashing goes on from the next segment. "
+    "Without partial files the run starts from the beginning. Not with --whole nor with "
+    "--bad-sectors=zero.";
 
 const char* const kCalcBadSectorsHelp =
     "What an unreadable sector does: stop (the default) ends the run with an error naming the "
@@ -80,7 +88,7 @@ const char* const kReportHelp =
     "more than once.";
 
 flags::option jobsOption(std::shared_ptr<jobsValue> jobs) {
-  return {.name = "jobs", .shortName = 'j', .help = kJobsHelp, .defaultText = "1", .value = jobs};
+  return {.name = "jobs", .shortName = 'j', .help = kJobsHelp, .defaultText = "auto", .value = jobs};
 }
 
 template <typename T, typename Target>
@@ -128,7 +136,9 @@ flags::command calcCommand(commandLine& line) {
                   reportOption(line.calcReports),
                   {.name = "explain", .shortName = 'e', .help = kCalcExplainHelp, .isBool = true,
                    .value = holder<flags::flagValue>(line.calcExplain)},
-                  mediaOption(line.calcMedia)},
+                  mediaOption(line.calcMedia),
+                  {.name = "resume", .help = kResumeHelp, .isBool = true,
+                   .value = holder<flags::flagValue>(line.calcResume)}},
       .args = {{.name = "inputfile",
                 .help = "Input file to calculate segment hashes over.",
                 .required = true,

@@ -33,6 +33,7 @@ struct commandLine {
   std::string verifyDiffOutputFname;
   bool calcWhole = false;
   bool calcExplain = false;
+  bool calcResume = false;
   std::string calcLogPath;
   bool verifyWhole = false;
   bool verifyExplain = false;

@@ -1,8 +1,15 @@
 #include "cli/jobs.h"
 
+#include <algorithm>
+#include <thread>
+
 #include "base/strings.h"
 
 Error jobsValue::Set(const std::string& text) {
+  if (lowerCase(text) == "auto") {
+    jobs_ = kAutoJobs;
+    return std::nullopt;
+  }
   int value = 0;
   bool digits = !text.empty() && text.size() <= 3;
   for (size_t i = 0; digits && i < text.size(); ++i) {
@@ -10,9 +17,31 @@ Error jobsValue::Set(const std::string& text) {
     value = value * 10 + (text[i] - '0');
   }
   if (!digits || value > kMaxJobs) {
-    return formatString("invalid jobs %s: a whole number from 0 to %d is expected", text.c_str(),
+    return formatString("invalid jobs %s: auto or a whole number from 0 to %d is expected", text.c_str(),
                         kMaxJobs);
   }
   jobs_ = value;
   return std::nullopt;
 }
+
+jobsChoice chooseJobs(int requested, bool whole, const std::function<storageAnswer()>& storage, int cores) {
+  if (requested == 0) return {cores, "--jobs 0: one per core"};
+  if (requested != kAutoJobs) return {requested, "--jobs " + std::to_string(requested)};
+  if (whole) return {1, "auto: --whole reads the image once, in order"};
+  storageAnswer answer = storage();
+  return {answer.seekFree ? cores : 1, "auto: " + answer.why};
+}
+
+storageAnswer storageOfFiles(const std::vector<std::string>& paths,
+                             const std::function<storageAnswer(const std::string&)>& ask) {
+  std::vector<std::string> whys;
+  for (const std::string& path : paths) {
+    storageAnswer answer = ask(path);
+    if (!answer.seekFree) return answer;
+    if (std::find(whys.begin(), whys.end(), answer.why) == whys.end()) whys.push_back(answer.why);
+  }
+  if (whys.empty()) return storageNotKnown("no file to ask");
+  return {true, joinStrings(whys, ", ")};
+}
+
+int coreCount() { return std::max(1, static_cast<int>(std::thread::hardware_concurrency())); }

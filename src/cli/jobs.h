@@ -1,20 +1,51 @@
 // The value of --jobs: how many segments are hashed at once. 1 is the one
-// sequential reader; 0 asks for one worker per core.
+// sequential reader; 0 asks for one worker per core; auto (the default)
+// asks the storage the image lies on.
 #pragma once
 
+#include <functional>
 #include <string>
+#include <vector>
 
+#include "base/storage.h"
 #include "flags/value.h"
 
 constexpr int kMaxJobs = 256;
+constexpr int kAutoJobs = -1;
 
 class jobsValue : public flags::valueHolder {
  public:
-  // A whole number from 0 to kMaxJobs, in decimal digits only.
+  // auto (any letter case), or a whole number from 0 to kMaxJobs in decimal
+  // digits only.
   Error Set(const std::string& text) override;
-  std::string String() const override { return std::to_string(jobs_); }
+  std::string String() const override { return jobs_ == kAutoJobs ? "auto" : std::to_string(jobs_); }
   int jobs() const { return jobs_; }
 
  private:
-  int jobs_ = 1;
+  int jobs_ = kAutoJobs;
 };
+
+// The number of jobs a run uses and why, as the case log records it:
+// "2 (auto: non-rotational nvme0n1)".
+struct jobsChoice {
+  int jobs = 1;
+  std::string why;
+
+  std::string logText() const { return std::to_string(jobs) + " (" + why + ")"; }
+};
+
+// auto is one job per core on storage without a seek penalty and 1
+// otherwise; with whole it is 1 without asking, as a whole digest needs one
+// ordered read. A number is taken as given (0: one per core). storage is
+// asked only for auto.
+jobsChoice chooseJobs(int requested, bool whole, const std::function<storageAnswer()>& storage, int cores);
+
+// The storage of an image read from several files (a split image's parts,
+// an EWF image's segment files): without a seek penalty only when every
+// file's storage is; the answer of the first file that is not, else the
+// distinct answers of all, joined.
+storageAnswer storageOfFiles(const std::vector<std::string>& paths,
+                             const std::function<storageAnswer(const std::string&)>& ask);
+
+// The processor cores the workers may use; at least 1.
+int coreCount();

@@ -79,8 +79,12 @@ const std::vector<example> kExamples = {
 const std::vector<example> kReleaseExamples = {
     {"calc", {"jobs"},
      {"quarnel calc -j 4 disk.img md5",
-      "Hashes four segments at once, each read at its own offset: faster on SSD and NVMe drives. "
-      "Keep the default, 1, on spinning disks."}},
+      "Hashes four segments at once, each read at its own offset, whatever the storage says. The "
+      "default, auto, takes one job per core on SSD and NVMe drives and one on spinning disks."}},
+    {"calc", {"resume"},
+     {"quarnel calc --resume -s 2G disk.img md5 sha1",
+      "Continues a run that was interrupted, from the partial hash files it left, instead of "
+      "reading the image again from its start."}},
     {"verify", {"whole"},
      {"quarnel verify -w disk.img Hashes-disk.img-md5.csv",
       "Also prints the digest of the whole image when the hash file covers it without gaps."}},

@@ -1,13 +1,16 @@
 #include "commands/calc.h"
 
 #include "base/channel.h"
+#include "base/console.h"
 #include "base/first_error.h"
 #include "base/strings.h"
 #include "base/tasks.h"
 #include "commands/calc_tasks.h"
 #include "commands/explain_step.h"
+#include "commands/read_tally.h"
 #include "commands/report_facts.h"
 #include "commands/report_ranges.h"
+#include "commands/resume.h"
 #include "commands/run_reports.h"
 #include "commands/whole_image.h"
 #include "engine/hash_ranges.h"
@@ -33,22 +36,61 @@ Error createOutputs(calcArgs& args, outputList* outputs) {
   return err;
 }
 
+// With --resume: every hash file's partial file taken over (a missing one
+// created), and the point the run goes on from. A file that keeps no line
+// is emptied.
+Error resumeOutputs(calcArgs& args, const std::vector<hashContainer>& containers, int64_t size, outputList* outputs,
+                    resumePoint* start) {
+  std::vector<partialSource> sources;
+  for (const std::string& name : args.hashNames) {
+    Error err;
+    std::unique_ptr<inputFile> content;
+    std::unique_ptr<outputFile> out = args.takeOverOutputFile(name, &content, &err);
+    if (!err && !out) out = args.createOutputFile(name, &err);
+    if (err) return err;
+    sources.push_back(partialSource{std::move(content), out.get()});
+    outputs->push_back(std::move(out));
+  }
+  if (Error err = findResumePoint(sources, containers, args.segmentSize, size, start)) return err;
+  for (size_t i = 0; i < outputs->size(); i++) {
+    if (start->checks[i].check) continue;
+    if (Error err = (*outputs)[i]->Truncate(0)) return err;
+  }
+  return std::nullopt;
+}
+
+// The hash files of a fresh run or, with --resume, those an interrupted run
+// left; the console and the case log say where a resumed run goes on.
+Error prepareOutputs(calcArgs& args, const std::vector<hashContainer>& containers, int64_t size,
+                     bool showProgress, caseLog* log, outputList* outputs, resumePoint* start) {
+  if (!args.resume) {
+    start->checks.resize(args.hashNames.size());
+    return createOutputs(args, outputs);
+  }
+  if (Error err = resumeOutputs(args, containers, size, outputs, start)) return err;
+  if (showProgress) platform::writeStdout(start->console + "\n");
+  if (log) log->field("resumed", start->log);
+  return std::nullopt;
+}
+
 // One writer per digest, fed by the hashing of --jobs (with --whole the
 // one sequential read also feeds a whole-image digest per algorithm); the
 // reading holds the input to the size it had at the start. With zero, the
-// sectors read as zeros are gathered from the first digest's segments.
+// sectors read as zeros are gathered from the first digest's segments. A
+// resumed run reads from its resume point on.
 void runPipelines(firstError& errs, calcArgs& args, int64_t size, std::vector<hashContainer>& containers,
-                  const progressCallbacks& display, outputList& outputs, calcResult* result) {
+                  const progressFunc& progress, outputList& outputs, const resumePoint& start,
+                  calcResult* result) {
   taskGroup tasks;
-  chanPtr<readRange> readRanges = produceReadRanges(tasks, errs, args.segmentSize, size);
+  chanPtr<readRange> readRanges = produceReadRanges(tasks, errs, args.segmentSize, size, start.from);
   std::vector<chanPtr<wholeDigest>> wholes;
   std::vector<chanPtr<segment>> calculated =
       hashRangesAndWhole(tasks, errs, *args.input, args.jobs, args.whole, containers, readRanges,
-                         display.progress, size, size, &wholes, args.badSectors);
+                         progress, size, size, &wholes, args.badSectors);
   if (args.badSectors == badSectorPolicy::zero) {
     calculated[0] = gatherUnreadable(tasks, calculated[0], result->unreadable);
   }
-  for (size_t i = 0; i < calculated.size(); i++) writeFile(tasks, errs, *outputs[i], calculated[i]);
+  for (size_t i = 0; i < calculated.size(); i++) writeFile(tasks, errs, *outputs[i], calculated[i], start.checks[i]);
   result->wholes = collectWholeDigests(wholes);
   tasks.wait();
   if (args.badSectors == badSectorPolicy::zero && !errs.failed()) {
@@ -117,14 +159,18 @@ std::string summaryOf(const calcArgs& args, const calcResult& result) {
 
 }  // namespace
 
-commandStatus calc(calcArgs& args, bool showProgress, calcResult* result) {
+commandStatus calc(calcArgs& args, bool showProgress, calcResult* result, caseLog* log) {
   std::vector<hashContainer> containers;
   if (Error err = getHashContainersByNames(args.hashNames, &containers)) return reportAsIs(*err);
   int64_t size = 0;
   if (Error err = fileSize(*args.input, &size)) return reportAsIs(*err);
-  progressCallbacks display = getProgress(showProgress, size);
   outputList outputs;
-  if (Error err = createOutputs(args, &outputs)) return reportOnNewLine(*err);
+  resumePoint start;
+  if (Error err = prepareOutputs(args, containers, size, showProgress, log, &outputs, &start)) {
+    return reportOnNewLine(*err);
+  }
+  // The kept segments count as done: the time left is that of the rest.
+  progressCallbacks display = getProgress(showProgress, size, start.from);
   runReports reports;
   if (Error err = reports.create(args.reports)) return reportOnNewLine(*err);
   runFacts facts = calcStartFacts(args, size);
@@ -133,7 +179,9 @@ commandStatus calc(calcArgs& args, bool showProgress, calcResult* result) {
   // The tasks have all ended before the first error is reported: every
   // segment finished before it has been written.
   firstError errs;
-  runPipelines(errs, args, size, containers, display, outputs, result);
+  readTally tally;
+  runPipelines(errs, args, size, containers, tally.counting(display.progress), outputs, start, result);
+  result->read = tally.figures();
   syncAndClose(errs, outputs);
   if (!errs.failed()) errs.check(explainUnreadable(args, size, result));
   Error reported = endReports(reports, facts, errs.error(), args, outputs, *result);

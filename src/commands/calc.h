@@ -10,9 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "commands/case_log.h"
 #include "commands/command_args.h"
 #include "commands/command_error.h"
 #include "commands/explain_step.h"
+#include "commands/read_tally.h"
 #include "engine/segment.h"
 #include "commands/whole_image.h"
 #include "engine/whole_digest.h"
@@ -27,6 +29,7 @@ struct calcResult {
   std::vector<sectorRun> unreadable;
   std::vector<storedCheck> stored;   // the container's digests against them
   explainOutcome explained;  // with --explain; its file name empty when none was written
+  readFigures read;          // what this run read, and how fast
   // Ends the progress line with the run's summary, once it is published.
   std::function<void()> showSummary;
 };
@@ -39,5 +42,6 @@ constexpr int kUnreadableExitCode = 3;
 inline int calcExitCode(const calcResult& r) { return r.unreadable.empty() ? 0 : kUnreadableExitCode; }
 
 // Fills *result with the finished names of the segment hash files written;
-// a failure comes back for the report, once every task has ended.
-commandStatus calc(calcArgs& args, bool showProgress, calcResult* result);
+// a failure comes back for the report, once every task has ended. A
+// resumed run records in log, if given, where it resumed.
+commandStatus calc(calcArgs& args, bool showProgress, calcResult* result, caseLog* log = nullptr);

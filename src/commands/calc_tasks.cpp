@@ -33,29 +33,46 @@ std::string cutBack(outputFile& output, int64_t wholeLines, std::string err) {
   return err;
 }
 
-void writeLines(firstError& errs, outputFile& output, channel<segment>& in) {
+// The first segment of a resumed run is the last kept one, hashed again:
+// the file is continued, cut after its kept lines, only when it gives the
+// kept line's digest and the other files fit too.
+bool continueAfter(firstError& errs, outputFile& output, const resumeCheck& resumed, const segment& first) {
+  bool fits = first.hash == resumed.digest;
+  if (!fits) errs.set(resumeMismatch(output.Name(), first.start, first.length));
+  if (!resumed.gate->pass(fits)) return false;
+  return !errs.check(output.Truncate(resumed.keptBytes));
+}
+
+void writeLines(firstError& errs, outputFile& output, channel<segment>& in, const resumeCheck& resumed) {
   countedOutput counted(output);
   csvWriter writer(counted);
-  int64_t wholeLines = 0;
+  int64_t wholeLines = resumed.keptBytes;
   bool broken = false;
+  bool checking = resumed.check;
   while (std::optional<segment> seg = in.receive()) {
+    if (checking) {
+      checking = false;
+      broken = !continueAfter(errs, output, resumed, *seg);
+      continue;
+    }
     if (broken) continue;
     if (Error err = writeSegmentLine(writer, *seg)) {
       broken = true;
       errs.set(cutBack(output, wholeLines, *err));
       continue;
     }
-    wholeLines = counted.written();
+    wholeLines = resumed.keptBytes + counted.written();
   }
+  if (checking) resumed.gate->pass(false);
 }
 
 }  // namespace
 
 chanPtr<readRange> produceReadRanges(taskGroup& tasks, const firstError& errs, int64_t segmentSize,
-                                     int64_t fileSize) {
+                                     int64_t fileSize, int64_t from) {
   auto out = makeChannel<readRange>(kLineQueue);
-  tasks.start([out, &errs, segmentSize, fileSize] {
-    for (int64_t produced = 0; produced < fileSize && !errs.failed(); produced += segmentSize) {
+  tasks.start([out, &errs, segmentSize, fileSize, from] {
+    for (int64_t produced = from; produced < fileSize && !errs.failed(); produced += segmentSize) {
       int64_t left = fileSize - produced;
       out->send(readRange{produced, left < segmentSize ? left : segmentSize});
     }
@@ -64,8 +81,9 @@ chanPtr<readRange> produceReadRanges(taskGroup& tasks, const firstError& errs, i
   return out;
 }
 
-void writeFile(taskGroup& tasks, firstError& errs, outputFile& output, chanPtr<segment> in) {
-  tasks.start([&errs, &output, in] { writeLines(errs, output, *in); });
+void writeFile(taskGroup& tasks, firstError& errs, outputFile& output, chanPtr<segment> in,
+               resumeCheck resumed) {
+  tasks.start([&errs, &output, in, resumed] { writeLines(errs, output, *in, resumed); });
 }
 
 chanPtr<segment> gatherUnreadable(taskGroup& tasks, chanPtr<segment> in, std::vector<sectorRun>& runs) {

@@ -9,20 +9,24 @@
 #include "base/files.h"
 #include "base/first_error.h"
 #include "base/tasks.h"
+#include "commands/resume.h"
 #include "engine/segment.h"
 
-// Sends contiguous ranges of segmentSize bytes covering [0, fileSize), the
-// last one possibly shorter, then closes the channel. Stops early once errs
-// holds a failure.
+// Sends contiguous ranges of segmentSize bytes covering [from, fileSize),
+// the last one possibly shorter, then closes the channel; from is a
+// segment's start. Stops early once errs holds a failure.
 chanPtr<readRange> produceReadRanges(taskGroup& tasks, const firstError& errs, int64_t segmentSize,
-                                     int64_t fileSize);
+                                     int64_t fileSize, int64_t from = 0);
 
 // Writes one flushed line per segment received to output until the channel
 // closes: every segment finished before a failure elsewhere is written. A
 // failed write cuts the file back to its last whole line and is recorded in
 // errs; the segments still coming are then taken and dropped. output and
-// errs must outlive the task.
-void writeFile(taskGroup& tasks, firstError& errs, outputFile& output, chanPtr<segment> in);
+// errs must outlive the task. A resumed run's writer first compares the
+// first segment with the kept line (resume.h), and writes nothing if it
+// differs.
+void writeFile(taskGroup& tasks, firstError& errs, outputFile& output, chanPtr<segment> in,
+               resumeCheck resumed = {});
 
 // Passes the segments on unchanged and gathers the unreadable sectors they
 // list into runs, in order, merged where adjacent. runs must outlive the

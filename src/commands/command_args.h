@@ -21,6 +21,11 @@ constexpr size_t kMostHashNames = 2;
 // failure, says why in *err. The caller publishes it.
 using outputCreator = std::function<std::unique_ptr<outputFile>(Error* err)>;
 
+// Takes over the partial file an interrupted run left, held for this run,
+// and gives its writer and, in *content, what it holds; nullptr and no
+// error when there is none. A file another live run writes is refused.
+using partialTaker = std::function<std::unique_ptr<outputFile>(std::unique_ptr<inputFile>* content, Error* err)>;
+
 // A --report file: its name, and how to create it.
 struct reportOutput {
   std::string name;
@@ -39,9 +44,16 @@ struct calcArgs {
   std::unique_ptr<inputFile> input;
   std::vector<std::string> hashNames;  // distinct, lower case
   int jobs = 1;  // segments hashed at once; 0: one worker per core
+  std::string jobsWhy;  // the number of jobs and why, for the case log
   // Creates the segment hash file of one hash name under its partial name,
   // exclusively; on a failure, says why in *err. The caller publishes it.
   std::function<std::unique_ptr<outputFile>(const std::string& hashName, Error* err)> createOutputFile;
+  // With resume: the partial hash file of one hash name that an
+  // interrupted run left, instead of createOutputFile.
+  bool resume = false;
+  std::function<std::unique_ptr<outputFile>(const std::string& hashName, std::unique_ptr<inputFile>* content,
+                                            Error* err)>
+      takeOverOutputFile;
   // The name the hash file of one hash name has once the run has succeeded.
   std::function<std::string(const std::string& hashName)> finishedFileName;
   bool whole = false;   // also the digest of the whole image per algorithm
@@ -60,6 +72,7 @@ struct calcArgs {
 struct verifyArgs {
   std::unique_ptr<inputFile> input;
   int jobs = 1;  // segments hashed at once; 0: one worker per core
+  std::string jobsWhy;  // the number of jobs and why, for the case log
   // Creates the diff file under its partial name, exclusively, before
   // anything is read; on a failure, says why in *err. The caller publishes it.
   outputCreator createOutputFile;

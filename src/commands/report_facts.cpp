@@ -27,7 +27,12 @@ runFacts originFacts(const runOrigin& origin, const std::string& command, inputF
   return f;
 }
 
-std::string jobsText(int jobs) { return jobs == 0 ? "0 (one per core)" : std::to_string(jobs); }
+// The number of jobs and why, as the case log has it, once the command
+// line has chosen them.
+std::string jobsText(int jobs, const std::string& why) {
+  if (!why.empty()) return why;
+  return jobs == 0 ? "0 (one per core)" : std::to_string(jobs);
+}
 
 }  // namespace
 
@@ -35,7 +40,7 @@ runFacts calcStartFacts(calcArgs& args, int64_t imageSize) {
   runFacts f = originFacts(args.origin, "calc", *args.input, imageSize);
   f.segmentSize = args.segmentSize;
   f.algorithms = args.hashNames;
-  f.jobs = jobsText(args.jobs);
+  f.jobs = jobsText(args.jobs, args.jobsWhy);
   return f;
 }
 
@@ -43,7 +48,7 @@ runFacts verifyStartFacts(verifyArgs& args, int64_t imageSize) {
   runFacts f = originFacts(args.origin, "verify", *args.input, imageSize);
   f.hashFile = args.segmentHashesInput->Name();
   f.hashFileSha256 = outputFactOf("hash file", f.hashFile, f.hashFile).sha256;
-  f.jobs = jobsText(args.jobs);
+  f.jobs = jobsText(args.jobs, args.jobsWhy);
   return f;
 }
 

@@ -74,6 +74,14 @@ void logExplained(caseLog& log, const explainOutcome& explained) {
   }
 }
 
+// The bytes read by this run (a resumed run's kept segments are not read
+// again), the time it took, and their quotient.
+void logThroughput(caseLog& log, const readFigures& read) {
+  log.field("bytes read", std::to_string(read.bytes));
+  log.field("read seconds", read.secondsText());
+  log.field("bytes per second", std::to_string(read.bytesPerSecond()));
+}
+
 }  // namespace
 
 std::unique_ptr<caseLog> beginLog(const std::string& path, const std::vector<std::string>& words,
@@ -94,6 +102,7 @@ Error logCalcStart(caseLog& log, calcArgs& args) {
   if (Error err = logImage(log, *args.input)) return err;
   log.field("segment size", std::to_string(args.segmentSize));
   log.field("algorithms", joinStrings(args.hashNames, ", "));
+  log.field("jobs", args.jobsWhy);
   if (args.badSectors == badSectorPolicy::zero) log.field("bad sectors", "zero");
   return std::nullopt;
 }
@@ -107,6 +116,7 @@ void logCalcEnd(caseLog& log, const calcResult& result) {
     logUnreadable(log, result.unreadable);
   }
   logExplained(log, result.explained);
+  logThroughput(log, result.read);
   for (const wholeDigest& d : result.wholes) logWhole(log, d);
   logStored(log, result.stored);
 }
@@ -116,6 +126,7 @@ Error logVerifyStart(caseLog& log, verifyArgs& args) {
   if (Error err = logImage(log, *args.input)) return err;
   // The reference checked against, as it lies on disk when the run starts.
   log.output("hash file", args.segmentHashesInput->Name());
+  log.field("jobs", args.jobsWhy);
   if (args.badSectors == badSectorPolicy::zero) log.field("bad sectors", "zero");
   return std::nullopt;
 }
@@ -137,6 +148,7 @@ void logVerifyEnd(caseLog& log, const verifyResult& result) {
   } else {
     log.output("diff file", result.diffsFname, result.written);
   }
+  logThroughput(log, result.read);
   if (result.whole) logWhole(log, *result.whole);
   logExplained(log, result.explained);
   logStored(log, result.stored);

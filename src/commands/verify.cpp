@@ -12,6 +12,7 @@
 #include "commands/report_facts.h"
 #include "commands/report_ranges.h"
 #include "commands/run_reports.h"
+#include "commands/read_tally.h"
 #include "commands/whole_image.h"
 #include "engine/hash_ranges.h"
 #include "engine/hash_registry.h"
@@ -106,6 +107,7 @@ commandStatus verify(verifyArgs& args, bool showProgress, verifyResult* result) 
 
   // A read failure or an interruption is reported once every task has ended.
   firstError errs;
+  readTally tally;
   taskGroup tasks;
   // Parallel workers need the expected segments read ahead of the
   // comparer, or the hash file reader would hand out one range at a time.
@@ -113,7 +115,7 @@ commandStatus verify(verifyArgs& args, bool showProgress, verifyResult* result) 
   auto [readRanges, fileSegments] = readHashesFromFile(tasks, errs, hashes, dataSize, ahead);
   std::vector<chanPtr<wholeDigest>> wholes;
   chanPtr<segment> hashed = hashRangesAndWhole(tasks, errs, *args.input, args.jobs, args.whole, {hc}, readRanges,
-                                               display.progress, dataSize, kAnySize, &wholes,
+                                               tally.counting(display.progress), dataSize, kAnySize, &wholes,
                                                args.badSectors)[0];
   auto seen = std::make_shared<coverage>();
   chanPtr<segment> calculated = countSegments(tasks, hashed, seen);
@@ -137,6 +139,7 @@ commandStatus verify(verifyArgs& args, bool showProgress, verifyResult* result) 
                          .unreadable = r.unreadable,
                          .explained = {},
                          .stored = {},
+                         .read = tally.figures(),
                          .showSummary = nullptr};
   for (const wholeDigest& d : whole) result->whole = d;
   Error failure = errs.error();

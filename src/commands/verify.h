@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "commands/command_args.h"
+#include "commands/read_tally.h"
 #include "commands/command_error.h"
 #include "commands/explain_step.h"
 #include "engine/bad_sectors.h"
@@ -32,6 +33,7 @@ struct verifyResult {
   std::vector<sectorRun> unreadable;  // those sectors, in order
   explainOutcome explained;  // with --explain; its file name empty when none was written
   std::vector<storedCheck> stored;  // the container's digest against it
+  readFigures read;                 // what this run read, and how fast
   // Ends the progress line with the run's summary, once it is published.
   std::function<void()> showSummary;
 };

@@ -127,6 +127,7 @@ class ewfImage : public inputFile {
   statResult Stat() override { return statResult{fileStatus(facts_.size), std::nullopt}; }
   std::string Describe() override;
   std::vector<storedDigest> StoredDigests() override { return facts_.stored; }
+  std::vector<std::string> SourceFiles() override { return segments_; }
 
  private:
   std::unique_ptr<ewfHandle> takeHandle(Error* err);

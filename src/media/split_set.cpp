@@ -33,6 +33,11 @@ class splitSet : public inputFile {
     return formatString("split raw image of %zu parts, %s to %s", parts_.size(), Name().c_str(),
                         parts_.back().file->Name().c_str());
   }
+  std::vector<std::string> SourceFiles() override {
+    std::vector<std::string> names;
+    for (const part& p : parts_) names.push_back(p.file->Name());
+    return names;
+  }
 
  private:
   size_t partAt(int64_t offset) const;

@@ -135,11 +135,21 @@ std::unique_ptr<outputFile> outputSet::create(size_t i, Error* err) {
   return writer;
 }
 
-// Only files this run created and holds are removed.
+std::unique_ptr<outputFile> outputSet::takeOver(size_t i, std::unique_ptr<inputFile>* content, Error* err) {
+  output& out = outputs_[i];
+  out.held = platform::takeOverHeld(partialName(out.name), content, err);
+  out.takenOver = out.held != nullptr;
+  std::unique_ptr<outputFile> writer = out.held ? out.held->Writer(err) : nullptr;
+  if (*err) removeCreated();
+  return writer;
+}
+
+// Only files this run created and holds are removed; a file taken over
+// holds an earlier run's lines and stays.
 void outputSet::removeCreated() {
   for (output& out : outputs_) {
     if (!out.held) continue;
-    platform::removeName(out.held->Name());
+    if (!out.takenOver) platform::removeName(out.held->Name());
     out.held.reset();
   }
 }

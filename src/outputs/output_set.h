@@ -51,6 +51,12 @@ class outputSet {
   // publish() or the end of the run; returns its writer. A failure removes
   // the partial files this run created so far.
   std::unique_ptr<outputFile> create(size_t output, Error* err);
+  // Instead of create(), to continue an interrupted run: takes over the
+  // partial file of an earlier run that has ended (platform::takeOverHeld)
+  // and holds it as create() does; *content reads what it holds. No
+  // partial file gives nullptr and no error. A failure leaves the file as
+  // it is, as it leaves every file taken over so far.
+  std::unique_ptr<outputFile> takeOver(size_t output, std::unique_ptr<inputFile>* content, Error* err);
   const std::string& name(size_t output) const { return outputs_[output].name; }
 
   // The log's identity at the moment of writing, against every input,
@@ -72,6 +78,7 @@ class outputSet {
     std::string noun;
     std::string name;
     std::unique_ptr<platform::heldFile> held;
+    bool takenOver = false;  // an earlier run's partial file: never removed
   };
 
   Error checkOutput(size_t i) const;

@@ -21,7 +21,8 @@ constexpr int64_t kNanosPerSecond = 1000000000;
 // the reader's task (adding), the redraw task and the finishing task.
 class progressDisplay {
  public:
-  progressDisplay(int64_t total, progressEnv env) : total_(total), env_(std::move(env)) {}
+  progressDisplay(int64_t total, progressEnv env, int64_t done)
+      : total_(total), done_(done), env_(std::move(env)), count_(done) {}
   ~progressDisplay() { stopRedraw(); }
 
   // Cheap: one atomic add after the first call.
@@ -41,8 +42,9 @@ class progressDisplay {
   int64_t elapsedSeconds();
 
   const int64_t total_;
+  const int64_t done_;  // processed before the run began
   const progressEnv env_;
-  std::atomic<int64_t> count_{0};
+  std::atomic<int64_t> count_;
   bool started_ = false;  // only the progress caller touches it before finishing
   int64_t startNs_ = 0;
   int64_t lastDrawn_ = -1;  // the first draw always happens
@@ -61,12 +63,13 @@ void progressDisplay::start() {
   redraw_ = std::thread([this] { redrawLoop(); });
 }
 
-// The count at the start is 0, so the count is the bytes processed since.
+// The bytes processed since the start are the count less what was done
+// before it.
 void progressDisplay::drawRunning(int64_t count) {
   lastDrawn_ = count;
-  if (count <= 0) return draw(count, "");
+  if (count <= done_) return draw(count, "");
   int64_t elapsedNs = env_.nowNs() - startNs_;
-  draw(count, timeLeftForm(timeLeftSeconds(elapsedNs, count, total_)));
+  draw(count, timeLeftForm(timeLeftSeconds(elapsedNs, count - done_, total_ - done_)));
 }
 
 void progressDisplay::draw(int64_t count, const std::string& timeElement) {
@@ -117,17 +120,17 @@ int64_t steadyNowNs() {
 
 }  // namespace
 
-progressCallbacks createProgressWith(int64_t total, progressEnv env) {
-  auto display = std::make_shared<progressDisplay>(total, std::move(env));
+progressCallbacks createProgressWith(int64_t total, progressEnv env, int64_t done) {
+  auto display = std::make_shared<progressDisplay>(total, std::move(env), done);
   return {[display](int64_t n) { display->progress(n); },
           [display](const std::string& finishStr) { display->finish(finishStr); }};
 }
 
-progressCallbacks createProgress(int64_t total) {
-  return createProgressWith(total, {platform::consoleWidth, steadyNowNs, platform::writeStdout});
+progressCallbacks createProgress(int64_t total, int64_t done) {
+  return createProgressWith(total, {platform::consoleWidth, steadyNowNs, platform::writeStdout}, done);
 }
 
-progressCallbacks getProgress(bool showProgress, int64_t total) {
+progressCallbacks getProgress(bool showProgress, int64_t total, int64_t done) {
   if (!showProgress) return {[](int64_t) {}, [](const std::string&) {}};
-  return createProgress(total);
+  return createProgress(total, done);
 }

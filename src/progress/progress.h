@@ -13,9 +13,11 @@ struct progressCallbacks {
 };
 
 // Over total bytes (the input's size); with showProgress false both
-// callbacks do nothing.
-progressCallbacks getProgress(bool showProgress, int64_t total);
-progressCallbacks createProgress(int64_t total);
+// callbacks do nothing. done: bytes that count as processed before the
+// first call (a resumed run's kept segments); the time left is reckoned
+// from the rest.
+progressCallbacks getProgress(bool showProgress, int64_t total, int64_t done = 0);
+progressCallbacks createProgress(int64_t total, int64_t done = 0);
 
 // What a display draws with. createProgress uses the console, the steady
 // clock and standard output; tests inject their own.
@@ -28,4 +30,4 @@ struct progressEnv {
 
 // createProgress over env. progress is called from one task; finishProgress
 // is called once, after the last progress call.
-progressCallbacks createProgressWith(int64_t total, progressEnv env);
+progressCallbacks createProgressWith(int64_t total, progressEnv env, int64_t done = 0);

@@ -6,6 +6,8 @@
 #include <fstream>
 
 #include "base/fatal.h"
+#include "base/storage.h"
+#include "cli/jobs.h"
 #include "testing/system_text.h"
 #include "testing/fatal_catcher.h"
 #include "testing/scratch_dir.h"
@@ -67,13 +69,21 @@ TEST_F(ParseArgs, CalcRecord) {
   EXPECT_FALSE(fs::exists(prefix + "-md5.csv"));  // nothing before the command asks
 }
 
-TEST_F(ParseArgs, JobsReachBothCommandsAndDefaultToOne) {
-  EXPECT_EQ(parse({"calc", image, "md5"}).calc->jobs, 1);
-  EXPECT_EQ(parse({"calc", "-j", "0", image, "md5"}).calc->jobs, 0);
-  EXPECT_EQ(parse({"verify", image, hashes}).verify->jobs, 1);
+TEST_F(ParseArgs, JobsReachBothCommandsAndDefaultToAuto) {
+  storageAnswer storage = platform::storageOf(image);
+  std::string autoJobs = std::to_string(storage.seekFree ? coreCount() : 1);
+  parsedArgs calc = parse({"calc", image, "md5"});
+  EXPECT_EQ(calc.calc->jobs, storage.seekFree ? coreCount() : 1);
+  EXPECT_EQ(calc.calc->jobsWhy, autoJobs + " (auto: " + storage.why + ")");
+  EXPECT_EQ(parse({"calc", "-j", "0", image, "md5"}).calc->jobs, coreCount());
+  EXPECT_EQ(parse({"calc", "-w", image, "md5"}).calc->jobsWhy, "1 (auto: --whole reads the image once, in order)");
+  EXPECT_EQ(parse({"verify", image, hashes}).verify->jobsWhy, autoJobs + " (auto: " + storage.why + ")");
   EXPECT_EQ(parse({"verify", "--jobs=12", image, hashes}).verify->jobs, 12);
+  EXPECT_EQ(parse({"verify", "--jobs=12", image, hashes}).verify->jobsWhy, "12 (--jobs 12)");
   EXPECT_EQ(reportOf({"calc", "--jobs", "x", image, "md5"}),
-            "./quarnel: error: invalid jobs x: a whole number from 0 to 256 is expected, try --help\n");
+            "./quarnel: error: invalid jobs x: auto or a whole number from 0 to 256 is expected, try --help\n");
+  EXPECT_EQ(reportOf({"calc", "-w", "-j", "0", image, "md5"}),
+            "./quarnel: error: cannot calculate whole image digests with more than one job\n");
 }
 
 // The creator writes under the partial name (a stale one of a dead run is

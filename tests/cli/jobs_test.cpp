@@ -14,14 +14,64 @@ TEST(JobsValue, AcceptsWholeNumbersFromZeroToTheLimit) {
   }
 }
 
+TEST(JobsValue, AutoIsTheDefaultAndTakesAnyLetterCase) {
+  jobsValue v;
+  EXPECT_EQ(v.jobs(), kAutoJobs);
+  EXPECT_EQ(v.String(), "auto");
+  ASSERT_EQ(v.Set("4"), std::nullopt);
+  for (const char* text : {"auto", "AUTO", "Auto"}) {
+    EXPECT_EQ(v.Set(text), std::nullopt) << text;
+    EXPECT_EQ(v.jobs(), kAutoJobs) << text;
+  }
+}
+
 TEST(JobsValue, RefusesAnythingElseAndKeepsItsValue) {
-  for (const char* text : {"", "257", "999", "1000", "-1", "+2", " 2", "2 ", "1.5", "0x2", "two",
+  for (const char* text : {"", "autox", "aut", "257", "999", "1000", "-1", "+2", " 2", "2 ", "1.5", "0x2", "two",
                            "99999999999999", "x9999999999999"}) {
     SCOPED_TRACE(text);
     jobsValue v;
     EXPECT_EQ(v.Set(text), "invalid jobs " + std::string(text) +
-                               ": a whole number from 0 to 256 is expected");
-    EXPECT_EQ(v.jobs(), 1);
+                               ": auto or a whole number from 0 to 256 is expected");
+    EXPECT_EQ(v.jobs(), kAutoJobs);
+  }
+}
+
+struct choiceCase {
+  const char* title;
+  int requested;
+  bool whole;
+  storageAnswer storage;
+  int cores;
+  int jobs;
+  const char* log;
+  bool asked;
+};
+
+TEST(ChooseJobs, AutoAsksTheStorageAndNumbersAreTakenAsGiven) {
+  const storageAnswer nvme{true, "non-rotational nvme0n1"};
+  const storageAnswer disk{false, "rotational sda"};
+  const storageAnswer unknown = storageNotKnown("no sysfs entry for block device 8:16");
+  const choiceCase cases[] = {
+      {"auto on NVMe", kAutoJobs, false, nvme, 2, 2, "2 (auto: non-rotational nvme0n1)", true},
+      {"auto on NVMe, eight cores", kAutoJobs, false, nvme, 8, 8, "8 (auto: non-rotational nvme0n1)", true},
+      {"auto on a spinning disk", kAutoJobs, false, disk, 8, 1, "1 (auto: rotational sda)", true},
+      {"auto when unsure", kAutoJobs, false, unknown, 8, 1,
+       "1 (auto: storage not known: no sysfs entry for block device 8:16)", true},
+      {"auto with --whole", kAutoJobs, true, nvme, 8, 1, "1 (auto: --whole reads the image once, in order)", false},
+      {"one job", 1, false, nvme, 8, 1, "1 (--jobs 1)", false},
+      {"five jobs on a spinning disk", 5, false, disk, 2, 5, "5 (--jobs 5)", false},
+      {"one per core", 0, false, disk, 4, 4, "4 (--jobs 0: one per core)", false},
+  };
+  for (const choiceCase& c : cases) {
+    SCOPED_TRACE(c.title);
+    bool asked = false;
+    jobsChoice got = chooseJobs(c.requested, c.whole, [&] {
+      asked = true;
+      return c.storage;
+    }, c.cores);
+    EXPECT_EQ(got.jobs, c.jobs);
+    EXPECT_EQ(got.logText(), c.log);
+    EXPECT_EQ(asked, c.asked);
   }
 }
 

@@ -5,6 +5,7 @@
 // lines only.
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -119,6 +120,73 @@ TEST(CalcStopped, SignalLeavesNothingUnderTheFinishedNameAndWholeLinesInTheParti
     EXPECT_NE(log.find("\noutcome: error: " + error + "\nexit code: 255\nend: "), std::string::npos) << log;
     EXPECT_TRUE(log.ends_with("Z\n=== end ===\n")) << log;
   }
+}
+
+// The hash file of an image of zeros of `segments` whole segments.
+std::string zeroHashFile(const std::string& hash, int64_t segments) {
+  std::string file;
+  for (int64_t i = 0; i < segments; i++) file += zeroLine(hash, i);
+  return file;
+}
+
+// Interrupted once the partial files show a whole line, then resumed: the
+// files are those of an uninterrupted run, with one and two algorithms,
+// interrupted and resumed with one job and with two.
+TEST(CalcResumeSlow, AnInterruptedRunIsResumedToTheFilesOfAnUninterruptedRun) {
+  constexpr int64_t kSegments = 512;
+  const std::vector<std::vector<std::string>> hashSets = {{"md5"}, {"md5", "sha1"}};
+  for (const std::vector<std::string>& hashes : hashSets) {
+    for (const char* jobs : {"1", "2"}) {
+      SCOPED_TRACE(hashes.back() + std::string(", --jobs ") + jobs);
+      runDir dir;
+      dir.resize("img.dd", kSegments * kSegment);
+      std::vector<std::string> args = {"calc", "-s", "2M", "-j", jobs, "img.dd"};
+      args.insert(args.end(), hashes.begin(), hashes.end());
+      pid_t pid = startQuarnel(dir, args);
+      ASSERT_GT(pid, 0);
+      bool started = eventually([&] {
+        for (const std::string& h : hashes) {
+          std::string partial = "Hashes-img.dd-" + h + ".csv.partial";
+          if (!dir.exists(partial) || dir.read(partial).find("\r\n") == std::string::npos) return false;
+        }
+        return true;
+      });
+      ::kill(pid, started ? SIGINT : SIGKILL);
+      ASSERT_EQ(waitForExit(pid), 255);
+      ASSERT_TRUE(started) << "no line written within the limit";
+      args.push_back("--resume");
+      runResult r = dir.run(args);
+      ASSERT_EQ(r.code, 0) << r.out;
+      EXPECT_TRUE(r.out.starts_with("Resuming from sector ")) << r.out;
+      for (const std::string& h : hashes) {
+        EXPECT_EQ(dir.read("Hashes-img.dd-" + h + ".csv"), zeroHashFile(h, kSegments)) << h;
+      }
+    }
+  }
+}
+
+// A run that is still writing its partial file holds it: a resumed run
+// refuses it and leaves it as it is.
+TEST(CalcStopped, APartialFileALiveRunHoldsIsNotResumed) {
+  runDir dir;
+  dir.resize("img.dd", 4 * kSegment);
+  std::string lines = zeroLine("md5", 0);
+  dir.write("Hashes-img.dd-md5.csv.partial", lines);
+  int fd = ::open(dir.absolute("Hashes-img.dd-md5.csv.partial").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"calc", "-s", "2M", "img.dd", "md5", "--resume"},
+                                               std::vector<std::string>{"calc", "-s", "2M", "img.dd", "md5"}}) {
+    runResult r = dir.run(args);
+    EXPECT_EQ(r.code, 255);
+    EXPECT_EQ(r.out, "\n./quarnel: error: Hashes-img.dd-md5.csv.partial is being written by another run, refusing to "
+                     "take it over\n");
+    EXPECT_EQ(dir.read("Hashes-img.dd-md5.csv.partial"), lines);
+  }
+  ::close(fd);
+  runResult r = dir.run({"calc", "-s", "2M", "img.dd", "md5", "--resume"});
+  EXPECT_EQ(r.code, 0) << r.out;
+  EXPECT_EQ(dir.read("Hashes-img.dd-md5.csv"), zeroHashFile("md5", 4));
 }
 
 // Mounts a tmpfs of a few pages on a directory; unmounts it when it goes.

@@ -71,6 +71,18 @@ void expectImage(const logRecord& r, const runDir& dir, const std::string& name,
   expectTimes(r);
 }
 
+// The bytes read, the time taken and their quotient, whatever the speed.
+void expectThroughput(const logRecord& r, int64_t bytes) {
+  EXPECT_EQ(r.at("bytes read"), std::to_string(bytes));
+  ASSERT_TRUE(std::regex_match(r.at("read seconds"), std::regex("[0-9]+\\.[0-9]{3}"))) << r.at("read seconds");
+  ASSERT_TRUE(std::regex_match(r.at("bytes per second"), std::regex("[0-9]+"))) << r.at("bytes per second");
+  double seconds = std::stod(r.at("read seconds"));
+  double rate = std::stod(r.at("bytes per second"));
+  if (seconds >= 0.01) {
+    EXPECT_NEAR(rate * seconds, double(bytes), double(bytes) * 0.1 + rate * 0.001);
+  }
+}
+
 class CaseLog : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -150,6 +162,8 @@ TEST_F(CaseLog, ACompletedCalcAndAVerifyWithDifferencesAppendTwoRecords) {
   EXPECT_EQ(calc.at("output 1 size"), std::to_string(hashes.size()));
   EXPECT_EQ(calc.at("output 1 sha256"), hexDigest("sha256", hashes));
   EXPECT_EQ(calc.at("whole md5"), hexDigest("md5", data_));
+  EXPECT_EQ(calc.at("jobs"), "1 (auto: --whole reads the image once, in order)");
+  expectThroughput(calc, int64_t(data_.size()));
   EXPECT_EQ(calc.at("outcome"), "completed");
   EXPECT_EQ(calc.at("exit code"), "0");
 
@@ -168,6 +182,8 @@ TEST_F(CaseLog, ACompletedCalcAndAVerifyWithDifferencesAppendTwoRecords) {
   EXPECT_EQ(verify.at("covered"), "100.00%");
   EXPECT_EQ(verify.at("diff file sha256"), hexDigest("sha256", dir_.read("Diffs-Hashes-img.dd-md5.csv")));
   EXPECT_EQ(verify.count("whole md5"), 0u);
+  EXPECT_TRUE(std::regex_match(verify.at("jobs"), std::regex("[0-9]+ \\(auto: .+\\)"))) << verify.at("jobs");
+  expectThroughput(verify, int64_t(data_.size()));
   EXPECT_EQ(verify.at("outcome"), "completed");
   EXPECT_EQ(verify.at("exit code"), "1");
 }

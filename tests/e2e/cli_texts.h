@@ -47,12 +47,15 @@ Flags:
                           (1024*1024), G (1024*1024*1024), and T. Example: -s 2G
   -o, --opref=OPREF       Specify prefix to replace default 'Hashes-<inputfile>'
                           prefix.
-  -j, --jobs=1            Number of segments hashed at once, each read at its
-                          own offset by a worker of its own. 1 (the default)
-                          reads the input once from start to end with a single
-                          reader. 0 means one worker per core. Parallel reads
-                          speed up SSDs, NVMe drives and files in the page
-                          cache, but slow spinning disks down: keep 1 for them.
+  -j, --jobs=auto         Number of segments hashed at once, each read at its
+                          own offset by a worker of its own. auto (the default)
+                          is one worker per core when the image lies on storage
+                          without a seek penalty (an SSD, an NVMe drive, a
+                          memory file system), and 1 on a spinning disk, on a
+                          network or FUSE file system, when the system does not
+                          say, and with --whole. 1 reads the input once from
+                          start to end with a single reader. 0 means one worker
+                          per core.
   -w, --whole             Also calculate the digest of the whole image with each
                           hashtype, in the same read, and print it after the
                           summary.
@@ -76,6 +79,14 @@ Flags:
                           its parts joined, an EWF image (E01, with its segments
                           E02, ...) as the disk it holds. Devices and other
                           files are read as they are.
+      --resume            Continue an interrupted run from the partial hash
+                          files it left (<name>.partial) for the same image,
+                          hashtypes and segment size: their whole lines are kept
+                          once the last kept segment hashes to the same digests
+                          again, and hashing goes on from the next segment.
+                          Without partial files the run starts from the
+                          beginning. Not with --whole nor with
+                          --bad-sectors=zero.
 
 Args:
   <inputfile>  Input file to calculate segment hashes over.
@@ -98,12 +109,15 @@ Flags:
                            --help-man).
   -v, --version            Show application version.
   -d, --diffname=DIFFNAME  Alternative file name for diff file.
-  -j, --jobs=1             Number of segments hashed at once, each read at its
-                           own offset by a worker of its own. 1 (the default)
-                           reads the input once from start to end with a single
-                           reader. 0 means one worker per core. Parallel reads
-                           speed up SSDs, NVMe drives and files in the page
-                           cache, but slow spinning disks down: keep 1 for them.
+  -j, --jobs=auto          Number of segments hashed at once, each read at its
+                           own offset by a worker of its own. auto (the default)
+                           is one worker per core when the image lies on storage
+                           without a seek penalty (an SSD, an NVMe drive, a
+                           memory file system), and 1 on a spinning disk, on a
+                           network or FUSE file system, when the system does not
+                           say, and with --whole. 1 reads the input once from
+                           start to end with a single reader. 0 means one worker
+                           per core.
   -w, --whole              Also calculate the digest of the whole image when the
                            hash file covers it from start to end without gaps,
                            and print it after the summary.

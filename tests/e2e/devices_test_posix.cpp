@@ -7,8 +7,14 @@
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/un.h>
 #include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
 
 #include "e2e/run_util.h"
 #include "testing/loop_device.h"
@@ -154,6 +160,64 @@ TEST(Devices, PipesSocketsAndCharacterDevicesAreRefused) {
     EXPECT_EQ(r.out, "./quarnel: error: " + refused + " is not a regular file or block device, try --help\n");
   }
   ::close(sock);
+}
+
+// What the kernel says of the storage under a file: its file system's type
+// from the mount table, and for a file system on a disk, that disk's
+// queue/rotational in sysfs.
+std::string kernelStorage(const std::string& file, bool* seekFree) {
+  struct stat st;
+  if (::stat(file.c_str(), &st) != 0) return "<no file>";
+  std::string number = std::to_string(major(st.st_dev)) + ":" + std::to_string(minor(st.st_dev));
+  std::ifstream mounts("/proc/self/mountinfo");
+  std::string type;
+  for (std::string line; std::getline(mounts, line) && type.empty();) {
+    std::istringstream words(line);
+    std::string id, parent, dev, word;
+    words >> id >> parent >> dev;
+    if (dev != number) continue;
+    while (words >> word && word != "-") {
+    }
+    words >> type;
+  }
+  *seekFree = type == "tmpfs";
+  if (type == "tmpfs") return "memory file system tmpfs";
+  namespace fs = std::filesystem;
+  fs::path disk = fs::canonical("/sys/dev/block/" + number);
+  if (fs::exists(disk / "partition")) disk = disk.parent_path();
+  std::string rotational;
+  std::ifstream(disk / "queue" / "rotational") >> rotational;
+  *seekFree = rotational == "0";
+  return (rotational == "0" ? "non-rotational " : "rotational ") + disk.filename().string();
+}
+
+std::string logField(const std::string& log, const std::string& key) {
+  std::istringstream in(log);
+  for (std::string line; std::getline(in, line);) {
+    if (line.starts_with(key + ": ")) return line.substr(key.size() + 2);
+  }
+  return "<none>";
+}
+
+// --jobs auto over a loop device follows it to its backing file: a file in
+// memory (tmpfs, where there is one) and one on the disk of the temporary
+// directory, each as the kernel describes its storage.
+TEST(Devices, AutoJobsFollowALoopDeviceToItsBackingFile) {
+  int cores = std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+  for (const std::string& base : {std::string(), sparseFileBase()}) {
+    SCOPED_TRACE(base.empty() ? "temporary directory" : base);
+    runDir dir(base);
+    std::string data = sampleBytes(4 * MiB);
+    loopDevice loop(dir.write("img.dd", data));
+    if (loop.path().empty()) GTEST_SKIP() << loop.skipReason();
+    runResult r = dir.run({"calc", loop.path(), "md5", "-s", "2M", "-l", "case.log"});
+    ASSERT_EQ(r.code, 0) << r.out;
+    bool seekFree = false;
+    std::string storage = kernelStorage(dir.absolute("img.dd"), &seekFree);
+    EXPECT_EQ(logField(dir.read("case.log"), "jobs"),
+              std::to_string(seekFree ? cores : 1) + " (auto: " + nodeName(loop.path()) + " over " + storage + ")");
+    EXPECT_EQ(dir.read("Hashes-" + nodeName(loop.path()) + "-md5.csv"), expectedHashFile("md5", data, 2 * MiB));
+  }
 }
 
 }  // namespace

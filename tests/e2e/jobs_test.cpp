@@ -45,10 +45,10 @@ TEST(Jobs, CalcWritesTheSameHashFilesWhateverTheNumberOfJobs) {
   std::string data = sampleBytes(13 * MiB + 1000);
   dir.write("img.dd", data);
   const std::vector<std::string> names = {"Hashes-img.dd-md5.csv", "Hashes-img.dd-sha1.csv"};
-  runOutcome one = outcome(dir, dir.run({"calc", "img.dd", "md5", "sha1", "-s", "2M"}), names);
+  runOutcome one = outcome(dir, dir.run({"calc", "img.dd", "md5", "sha1", "-s", "2M", "-j", "1"}), names);
   ASSERT_EQ(one.code, 0);
   EXPECT_EQ(one.files[0], expectedHashFile("md5", data, 2 * MiB));
-  for (const char* jobs : {"0", "2", "5"}) {
+  for (const char* jobs : {"auto", "0", "2", "5"}) {
     SCOPED_TRACE(std::string("--jobs ") + jobs);
     runResult r = dir.run({"calc", "img.dd", "md5", "sha1", "-s", "2M", "--jobs", jobs});
     expectSame(outcome(dir, r, names), one);
@@ -72,9 +72,9 @@ TEST(Jobs, VerifyWritesTheSameDiffFileWhateverTheNumberOfJobs) {
                          line[2] + digest0 + ",100,99999999\r\n" + line[2]);
   dir.patch("img.dd", 5 * MiB, "!");
   const std::vector<std::string> names = {"Diffs-h.csv"};
-  runOutcome one = outcome(dir, dir.run({"verify", "img.dd", "h.csv"}), names);
+  runOutcome one = outcome(dir, dir.run({"verify", "img.dd", "h.csv", "-j", "1"}), names);
   ASSERT_NE(one.files[0], "<none>") << one.closing;
-  for (const char* jobs : {"0", "2", "7"}) {
+  for (const char* jobs : {"auto", "0", "2", "7"}) {
     SCOPED_TRACE(std::string("--jobs ") + jobs);
     runResult r = dir.run({"verify", "img.dd", "h.csv", "-j", jobs, "-d", "Diffs-h.csv"});
     expectSame(outcome(dir, r, names), one);

@@ -166,4 +166,98 @@ TEST_F(OutputSet, TwoOutputsOfOneFileAreRefused) {
                                   path("out.csv.partial") + ", refusing to overwrite it.");
 }
 
+// What a reader gives from its start to its end.
+std::string contentOf(inputFile& in) {
+  std::string text;
+  std::vector<uint8_t> block(64);
+  for (;;) {
+    readResult r = in.Read(block);
+    EXPECT_FALSE(r.err);
+    if (r.err || r.n == 0) return text;
+    text.append(reinterpret_cast<const char*>(block.data()), static_cast<size_t>(r.n));
+  }
+}
+
+// A dead run's partial file is taken over as it is: read from its start,
+// continued after the lines kept, and published with the files created
+// beside it.
+TEST_F(OutputSet, ADeadRunsPartialFileIsTakenOverAndPublishedWithTheOthers) {
+  size_t taken = outputs_.add("output file", path("out.csv"));
+  size_t created = outputs_.add("output file", path("second.csv"));
+  ASSERT_FALSE(outputs_.check());
+  dir_.write("out.csv.partial", "kept\r\ntorn");
+  Error err;
+  std::unique_ptr<inputFile> content;
+  std::unique_ptr<outputFile> out = outputs_.takeOver(taken, &content, &err);
+  ASSERT_TRUE(out) << *err;
+  ASSERT_TRUE(content);
+  EXPECT_EQ(contentOf(*content), "kept\r\ntorn");
+  EXPECT_FALSE(out->Truncate(6));
+  EXPECT_FALSE(out->Write({reinterpret_cast<const uint8_t*>("more\r\n"), 6}).err);
+  EXPECT_FALSE(out->Close());
+  content.reset();
+  EXPECT_FALSE(outputs_.takeOver(created, &content, &err)) << "no partial file: none to take over";
+  EXPECT_FALSE(err);
+  write(created, "second\r\n");
+  EXPECT_FALSE(outputs_.publish());
+  EXPECT_EQ(dir_.read("out.csv"), "kept\r\nmore\r\n");
+  EXPECT_EQ(dir_.read("second.csv"), "second\r\n");
+}
+
+// A partial file that a live run holds (here another set of this process)
+// is refused as it is, and stays as it is.
+TEST_F(OutputSet, APartialFileThatALiveRunHoldsIsNotTakenOver) {
+  outputSet live;
+  size_t theirs = live.add("output file", path("out.csv"));
+  size_t mine = outputs_.add("output file", path("out.csv"));
+  Error err;
+  std::unique_ptr<outputFile> writing = live.create(theirs, &err);
+  ASSERT_TRUE(writing) << *err;
+  EXPECT_FALSE(writing->Write({reinterpret_cast<const uint8_t*>("live"), 4}).err);
+  std::unique_ptr<inputFile> content;
+  EXPECT_FALSE(outputs_.takeOver(mine, &content, &err));
+  EXPECT_EQ(err, path("out.csv.partial") + " is being written by another run, refusing to take it over");
+  EXPECT_FALSE(content);
+  EXPECT_EQ(dir_.read("out.csv.partial"), "live");
+}
+
+// A link put in the partial file's place before it is taken over is not
+// followed: its target, the image, stays as it was.
+TEST_F(OutputSet, ALinkAtThePartialNameIsNotTakenOver) {
+  size_t out = outputs_.add("output file", path("out.csv"));
+  ASSERT_FALSE(outputs_.check());
+  dir_.write("out.csv.partial", "kept\r\n");
+  bool planted = false;
+  platform::setNameSeamForTesting([&](const std::string& stage, const std::string& name) {
+    if (stage != "take over") return;
+    fs::remove(name);
+    planted = symlinked(path("img.dd"), name);
+  });
+  Error err;
+  std::unique_ptr<inputFile> content;
+  std::unique_ptr<outputFile> writer = outputs_.takeOver(out, &content, &err);
+  platform::setNameSeamForTesting(nullptr);
+  if (!planted) GTEST_SKIP() << "no symbolic links here";
+  EXPECT_FALSE(writer);
+  EXPECT_EQ(err, path("out.csv.partial") + " is a symbolic link, refusing to follow it");
+  EXPECT_EQ(dir_.read("img.dd"), "evidence");
+}
+
+// A failure after a take-over removes the files this run created, never
+// the dead run's partial file, which holds its lines.
+TEST_F(OutputSet, AFailedCreationKeepsThePartialFileTakenOver) {
+  size_t taken = outputs_.add("output file", path("out.csv"));
+  size_t second = outputs_.add("output file", path("sub/second.csv"));
+  dir_.makeDir("sub");
+  ASSERT_FALSE(outputs_.check());
+  dir_.write("out.csv.partial", "kept\r\n");
+  Error err;
+  std::unique_ptr<inputFile> content;
+  ASSERT_TRUE(outputs_.takeOver(taken, &content, &err)) << *err;
+  fs::remove(path("sub"));
+  EXPECT_FALSE(outputs_.create(second, &err));
+  EXPECT_TRUE(err);
+  EXPECT_EQ(dir_.read("out.csv.partial"), "kept\r\n");
+}
+
 }  // namespace

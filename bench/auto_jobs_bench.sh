@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# Times quarnel's defaults (no --jobs: auto) against openssl dgst over a
+# 1 GiB random file with 64 MiB segments: on a memory file system (tmpfs,
+# non-rotational) and on the storage the build folder lies on (this
+# machine's disk), with what the case log says auto chose; and a run
+# resumed from partial files cut at 50% against a full run (16 MiB
+# segments: one segment of 64 hashed again).
+# Usage: bench/auto_jobs_bench.sh [quarnel binary] [runs] [memory dir]
+set -eu
+here=$(cd "$(dirname "$0")" && pwd)
+bin=$(realpath "${1:-build/release/quarnel}")
+runs=${2:-5}
+mem=${3:-/dev/shm}
+dir=$(realpath -m build/bench-data)
+mkdir -p "$dir/auto"
+disk="$dir/image-1g.img"
+if [ ! -f "$disk" ]; then
+  echo "generating $disk (once)" >&2
+  head -c $((1024 * 1024 * 1024)) /dev/urandom > "$disk"
+fi
+memImg="$mem/quarnel-bench-1g.img"
+cp "$disk" "$memImg"
+trap 'rm -f "$memImg"' EXIT
+cat "$disk" > /dev/null  # warm the page cache
+cd "$dir/auto"
+
+# shellcheck source=bench/timing.sh
+. "$here/timing.sh"
+nameWidth=36
+
+chosen() {
+  rm -f choice.log
+  "$bin" calc "$1" md5 -s 64M -o "$dir/auto/choice" -l choice.log > /dev/null
+  sed -n 's/^jobs: //p' choice.log
+}
+
+echo "auto on tmpfs: jobs $(chosen "$memImg"); on the disk: jobs $(chosen "$disk")"
+echo "| command (1 GiB, page cache, -s 64M)  | quarnel   | openssl   | ratio | target  | peak RSS   |"
+echo "|--------------------------------------|-----------|-----------|-------|---------|------------|"
+row "calc md5, defaults, tmpfs" 0.30 "$bin" calc "$memImg" md5 -s 64M -o "$dir/auto/mem" \
+  -- openssl dgst -md5 "$memImg"
+row "calc md5, defaults, this disk" 0.90 "$bin" calc "$disk" md5 -s 64M -o "$dir/auto/disk" \
+  -- openssl dgst -md5 "$disk"
+
+# Resumed from the first 32 of 64 lines, against the full run.
+"$bin" calc "$memImg" md5 -s 16M -o "$dir/auto/full" > /dev/null
+head -n 32 "$dir/auto/full-md5.csv" > half.csv
+resumed() {
+  cp half.csv "$dir/auto/res-md5.csv.partial"
+  "$bin" calc "$memImg" md5 -s 16M -o "$dir/auto/res" --resume
+}
+row "calc md5 --resume from 50%, tmpfs" 0.55 resumed -- "$bin" calc "$memImg" md5 -s 16M -o "$dir/auto/full"

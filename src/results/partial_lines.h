@@ -1,0 +1,35 @@
+// The lines of a partial segment hash file that a resumed calc may keep:
+// its whole lines from the top, each exactly the line calc writes for the
+// segment at its place (digest in lower-case hex, first and last sector,
+// CR LF). A last line without its line end was torn by the interruption
+// and is not counted; any other line that is not the expected one makes
+// the file unfit to continue.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "base/error.h"
+#include "base/files.h"
+
+// The segments of the run that continues the file.
+struct segmentLayout {
+  int64_t segmentSize = 0;
+  int64_t imageSize = 0;
+  size_t digestLength = 0;  // bytes
+};
+
+struct partialLines {
+  int64_t lines = 0;  // whole lines kept, at most the number asked for
+  int64_t bytes = 0;  // their length in the file
+  std::vector<uint8_t> lastDigest;  // the digest of the last of them
+  Error err;          // why the file cannot be continued
+};
+
+// Reads file from its current position (its start) up to most lines.
+partialLines readPartialLines(inputFile& file, const segmentLayout& layout, int64_t most);
+
+// The line calc writes for segment index of layout, without the digest:
+// ",START,END\r\n".
+std::string segmentLineTail(const segmentLayout& layout, int64_t index);

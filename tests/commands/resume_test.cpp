@@ -1,0 +1,235 @@
+// calc --resume in-process, through the record's seams: a run stopped by a
+// read error or an interruption inside the first segment, between
+// segments or in the last one leaves its partial files; a resumed run over
+// the same image reads from the last kept segment on and ends with the
+// files of an uninterrupted run, byte for byte. Partial files of another
+// image, another segment size or out of step with each other are refused
+// and left as they were.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+
+#include "base/interruption.h"
+#include "commands/calc.h"
+#include "testing/fake_input.h"
+#include "testing/fake_output.h"
+#include "testing/sample_digests.h"
+
+namespace {
+
+constexpr int64_t MiB = 1024 * 1024;
+const std::string kImage = sampleBytes(5 * MiB + 1000);  // six segments of 1 MiB
+const int64_t kSize = static_cast<int64_t>(kImage.size());
+
+std::string partialName(const std::string& hash) { return "Hashes-img.dd-" + hash + ".csv.partial"; }
+
+// The report line the program writes for a command's failure, or none.
+std::string reportOf(const commandStatus& status) {
+  if (!status) return "<no report>";
+  return (status->newlineFirst ? "\n" : "") + std::string("quarnel: error: ") + status->message + "\n";
+}
+
+// One calc run over image with 1 MiB segments; with left, a resumed run
+// that finds those partial files (name -> content). The files of a run
+// that completed are its finished ones.
+struct calcRun {
+  calcRun(fakeInput image, std::vector<std::string> hashes, std::map<std::string, std::string> left = {},
+          bool resume = false)
+      : input(std::move(image)), left(std::move(left)) {
+    args.segmentSize = MiB;
+    args.input = handOver(input);
+    args.hashNames = std::move(hashes);
+    args.resume = resume;
+    args.createOutputFile = [this](const std::string& name, Error*) { return handOver(output(partialName(name))); };
+    args.finishedFileName = [](const std::string& name) { return name; };
+    args.takeOverOutputFile = [this](const std::string& name, std::unique_ptr<inputFile>* content, Error*) {
+      return takeOver(partialName(name), content);
+    };
+  }
+
+  fakeOutput& output(const std::string& file) { return outputs.try_emplace(file, file).first->second; }
+
+  std::unique_ptr<outputFile> takeOver(const std::string& file, std::unique_ptr<inputFile>* content) {
+    auto it = this->left.find(file);
+    if (it == this->left.end()) return nullptr;
+    fakeOutput& out = output(file);
+    out.Write(std::span(reinterpret_cast<const uint8_t*>(it->second.data()), it->second.size()));
+    *content = handOver(reads.try_emplace(file, file, it->second).first->second);
+    return handOver(out);
+  }
+
+  // Runs calc; the finished files by hash name, when it completed.
+  commandStatus run() {
+    commandStatus status = calc(args, false, &result);
+    if (status) return status;
+    for (size_t i = 0; i < result.outputs.size(); i++) finished[result.outputs[i]] = outputs.at(result.written[i]).data();
+    return status;
+  }
+
+  std::map<std::string, std::string> partials() const {
+    std::map<std::string, std::string> files;
+    for (const auto& [name, file] : outputs) files[name] = file.data();
+    return files;
+  }
+
+  fakeInput input;
+  std::map<std::string, std::string> left;
+  std::map<std::string, fakeInput> reads;
+  std::map<std::string, fakeOutput> outputs;
+  std::map<std::string, std::string> finished;
+  calcResult result;
+  calcArgs args;
+};
+
+std::map<std::string, std::string> expectedFiles(const std::vector<std::string>& hashes, const std::string& image) {
+  std::map<std::string, std::string> files;
+  for (const std::string& h : hashes) files[h] = expectedHashFile(h, image, MiB);
+  return files;
+}
+
+// Requests an interruption once the reads have delivered byte `at`.
+class interruptedInput : public fakeInput {
+ public:
+  interruptedInput(fakeInput f, int64_t at) : fakeInput(std::move(f)), at_(at) {}
+  ~interruptedInput() override { clearInterruptionForTesting(); }
+  readResult Read(std::span<uint8_t> buffer) override {
+    readResult r = fakeInput::Read(buffer);
+    delivered_ += r.n;
+    if (delivered_ > at_) requestInterruption();
+    return r;
+  }
+
+ private:
+  int64_t at_;
+  int64_t delivered_ = 0;
+};
+
+struct stopCase {
+  const char* title;
+  int64_t at;
+};
+
+const stopCase kStops[] = {
+    {"inside the first segment", MiB / 2},
+    {"between segments", 2 * MiB},
+    {"in the last segment", 5 * MiB + 600},
+};
+
+// The whole lines every partial file holds.
+int64_t keptLines(const std::map<std::string, std::string>& left) {
+  int64_t kept = INT64_MAX;
+  for (const auto& [name, content] : left) kept = std::min<int64_t>(kept, std::count(content.begin(), content.end(), '\n'));
+  return kept;
+}
+
+const std::vector<std::vector<std::string>> kHashSets = {{"md5"}, {"sha1", "sha256"}};
+
+// The resumed run reads the last kept segment again and everything after.
+void expectResumed(const std::map<std::string, std::string>& left, const std::vector<std::string>& hashes) {
+  int64_t kept = keptLines(left);
+  calcRun resumed(fakeInput("img.dd", kImage), hashes, left, true);
+  EXPECT_EQ(reportOf(resumed.run()), "<no report>");
+  EXPECT_EQ(resumed.finished, expectedFiles(hashes, kImage));
+  int64_t from = kept > 0 ? (kept - 1) * MiB : 0;
+  EXPECT_EQ(resumed.result.read.bytes, kSize - from);
+  ASSERT_FALSE(resumed.input.reads().empty());
+}
+
+TEST(CalcResume, AfterAReadErrorEndsWithTheFilesOfAnUninterruptedRun) {
+  for (const stopCase& stop : kStops) {
+    for (const std::vector<std::string>& hashes : kHashSets) {
+      SCOPED_TRACE(std::string(stop.title) + ", " + hashes[0]);
+      fakeInput image("img.dd", kImage);
+      image.errorAt(stop.at, "read img.dd: Input/output error");
+      calcRun stopped(std::move(image), hashes);
+      ASSERT_NE(reportOf(stopped.run()), "<no report>");
+      std::map<std::string, std::string> left = stopped.partials();
+      EXPECT_EQ(keptLines(left), stop.at / MiB - (stop.at % MiB == 0 ? 1 : 0)) << "a read error ends its segment";
+      expectResumed(left, hashes);
+    }
+  }
+}
+
+TEST(CalcResume, AfterAnInterruptionEndsWithTheFilesOfAnUninterruptedRun) {
+  for (const stopCase& stop : kStops) {
+    for (const std::vector<std::string>& hashes : kHashSets) {
+      SCOPED_TRACE(std::string(stop.title) + ", " + hashes[0]);
+      interruptedInput image(fakeInput("img.dd", kImage), stop.at);
+      calcRun stopped(fakeInput("img.dd", ""), hashes);
+      stopped.args.input = handOver(image);
+      EXPECT_NE(reportOf(stopped.run()).find("error: interrupted"), std::string::npos);
+      clearInterruptionForTesting();
+      std::map<std::string, std::string> left = stopped.partials();
+      for (const auto& [name, content] : left) {
+        EXPECT_TRUE(content.empty() || content.ends_with("\r\n")) << name;
+      }
+      // A segment is one read here: the one in hand when the request comes is finished.
+      EXPECT_EQ(keptLines(left), std::min<int64_t>(stop.at / MiB + 1, 6));
+      expectResumed(left, hashes);
+    }
+  }
+}
+
+std::string linesOf(const std::string& file, size_t count) {
+  size_t end = 0;
+  for (size_t i = 0; i < count; i++) end = file.find("\r\n", end) + 2;
+  return file.substr(0, end);
+}
+
+struct leftCase {
+  const char* title;
+  std::map<std::string, std::string> left;
+  std::string report;  // empty: the run completes
+};
+
+TEST(CalcResume, PartialFilesThatDoNotBelongAreRefusedAndLeftAsTheyWere) {
+  const std::string md5 = expectedHashFile("md5", kImage, MiB);
+  const std::string sha1 = expectedHashFile("sha1", kImage, MiB);
+  const std::string otherImage = sampleBytes(5 * MiB + 1000, 9);
+  const std::string otherMd5 = expectedHashFile("md5", otherImage, MiB);
+  const leftCase cases[] = {
+      {"another image", {{partialName("md5"), linesOf(otherMd5, 3)}, {partialName("sha1"), linesOf(sha1, 3)}},
+       "\nquarnel: error: cannot resume: Hashes-img.dd-md5.csv.partial was not written for this image: sectors "
+       "4096 to 6143 hash differently (incomplete hash files kept: Hashes-img.dd-md5.csv.partial, "
+       "Hashes-img.dd-sha1.csv.partial)\n"},
+      {"another segment size", {{partialName("md5"), linesOf(expectedHashFile("md5", kImage, 2 * MiB), 1)},
+                                {partialName("sha1"), linesOf(sha1, 1)}},
+       "\nquarnel: error: cannot resume: Hashes-img.dd-md5.csv.partial was not written with segments of 1048576 "
+       "bytes over this image\n"},
+      {"a longer image", {{partialName("md5"), md5 + md5.substr(0, 32) + ",12288,14335\r\n"},
+                          {partialName("sha1"), sha1}},
+       "\nquarnel: error: cannot resume: Hashes-img.dd-md5.csv.partial lists more segments than the image holds: "
+       "it was not written for this image\n"},
+  };
+  for (const leftCase& c : cases) {
+    SCOPED_TRACE(c.title);
+    calcRun resumed(fakeInput("img.dd", kImage), {"md5", "sha1"}, c.left, true);
+    EXPECT_EQ(reportOf(resumed.run()), c.report);
+    EXPECT_TRUE(resumed.finished.empty());
+    EXPECT_EQ(resumed.partials(), c.left) << "left as they were";
+  }
+}
+
+TEST(CalcResume, PartialFilesThatFitAreContinuedOrStartedAgain) {
+  const std::string md5 = expectedHashFile("md5", kImage, MiB);
+  const std::string sha1 = expectedHashFile("sha1", kImage, MiB);
+  const leftCase cases[] = {
+      {"a torn last line", {{partialName("md5"), linesOf(md5, 3) + md5.substr(linesOf(md5, 3).size(), 30)},
+                            {partialName("sha1"), linesOf(sha1, 3)}}, ""},
+      {"one writer a line ahead", {{partialName("md5"), linesOf(md5, 4)}, {partialName("sha1"), linesOf(sha1, 3)}},
+       ""},
+      {"every line, not yet published", {{partialName("md5"), md5}, {partialName("sha1"), sha1}}, ""},
+      {"one file missing", {{partialName("md5"), linesOf(md5, 4)}}, ""},
+      {"none", {}, ""},
+      {"no whole line", {{partialName("md5"), "0123"}, {partialName("sha1"), ""}}, ""},
+  };
+  for (const leftCase& c : cases) {
+    SCOPED_TRACE(c.title);
+    calcRun resumed(fakeInput("img.dd", kImage), {"md5", "sha1"}, c.left, true);
+    EXPECT_EQ(reportOf(resumed.run()), "<no report>");
+    EXPECT_EQ(resumed.finished, expectedFiles({"md5", "sha1"}, kImage));
+  }
+}
+
+}  // namespace

@@ -1,0 +1,188 @@
+// calc --resume from the command line: partial files cut at several points
+// (inside the first segment, between segments, torn in the last one, every
+// line) are continued to the files of an uninterrupted run, byte for byte,
+// whatever --jobs; the console and the case log say where the run resumed.
+// A partial file of another image is refused and left as it was; without
+// partial files the run starts from the beginning and says so; --whole is
+// refused.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <sstream>
+
+#include "e2e/run_util.h"
+#include "testing/sample_digests.h"
+
+namespace {
+
+constexpr int64_t MiB = 1024 * 1024;
+
+std::string linesOf(const std::string& file, size_t count) {
+  size_t end = 0;
+  for (size_t i = 0; i < count; i++) end = file.find("\r\n", end) + 2;
+  return file.substr(0, end);
+}
+
+// The value of the first field key in a case log.
+std::string logField(const std::string& log, const std::string& key) {
+  std::istringstream in(log);
+  for (std::string line; std::getline(in, line);) {
+    if (line.starts_with(key + ": ")) return line.substr(key.size() + 2);
+  }
+  return "<none>";
+}
+
+class Resume : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    data_ = sampleBytes(7 * MiB + 1000);  // four segments of 2 MiB
+    dir_.write("img.dd", data_);
+  }
+  std::string reference(const std::string& hash) const { return expectedHashFile(hash, data_, 2 * MiB); }
+  runDir dir_;
+  std::string data_;
+};
+
+struct cutCase {
+  const char* title;
+  size_t lines;       // whole lines left in each partial file
+  size_t tornBytes;   // bytes of the next line after them
+  std::string console;
+  std::string log;
+};
+
+TEST_F(Resume, PartialFilesAreContinuedToTheFilesOfAnUninterruptedRun) {
+  const cutCase cases[] = {
+      {"inside the first segment", 0, 10, "No whole line in the partial hash files: starting from the beginning.",
+       "no: no whole line in the partial hash files, started from the beginning"},
+      {"between segments", 2, 0, "Resuming from sector 8192: 2 of 4 segments kept, the last one is hashed again.",
+       "from sector 8192 (2 of 4 segments kept)"},
+      {"in the last segment, a torn line", 3, 41,
+       "Resuming from sector 12288: 3 of 4 segments kept, the last one is hashed again.",
+       "from sector 12288 (3 of 4 segments kept)"},
+      {"every line", 4, 0, "Resuming from sector 14338: 4 of 4 segments kept, the last one is hashed again.",
+       "from sector 14338 (4 of 4 segments kept)"},
+  };
+  const std::vector<std::vector<std::string>> hashSets = {{"md5"}, {"sha1", "sha512"}};
+  for (const cutCase& c : cases) {
+    for (const std::vector<std::string>& hashes : hashSets) {
+      for (const char* jobs : {"1", "3"}) {
+        SCOPED_TRACE(std::string(c.title) + ", " + hashes[0] + ", --jobs " + jobs);
+        for (const std::string& h : hashes) {
+          std::string full = reference(h);
+          std::string kept = linesOf(full, c.lines);
+          dir_.write("Hashes-img.dd-" + h + ".csv.partial", kept + full.substr(kept.size(), c.tornBytes));
+        }
+        std::vector<std::string> args = {"calc", "img.dd", "-s", "2M", "--resume", "-j", jobs, "-l", "case.log"};
+        args.insert(args.begin() + 2, hashes.begin(), hashes.end());
+        dir_.write("case.log", "");
+        runResult r = dir_.run(args);
+        ASSERT_EQ(r.code, 0) << r.out;
+        EXPECT_TRUE(r.out.starts_with(c.console + "\n")) << r.out;
+        for (const std::string& h : hashes) {
+          EXPECT_EQ(dir_.read("Hashes-img.dd-" + h + ".csv"), reference(h)) << h;
+          EXPECT_FALSE(dir_.exists("Hashes-img.dd-" + h + ".csv.partial")) << h;
+        }
+        std::string log = dir_.read("case.log");
+        EXPECT_EQ(logField(log, "resumed"), c.log);
+        int64_t from = c.lines > 0 ? int64_t(c.lines - 1) * 2 * MiB : 0;
+        EXPECT_EQ(logField(log, "bytes read"), std::to_string(int64_t(data_.size()) - from));
+      }
+    }
+  }
+}
+
+TEST_F(Resume, WithoutPartialFilesTheRunStartsFromTheBeginningAndSaysSo) {
+  runResult r = dir_.run({"calc", "img.dd", "md5", "-s", "2M", "--resume"});
+  ASSERT_EQ(r.code, 0) << r.out;
+  EXPECT_TRUE(r.out.starts_with("No partial hash file to resume from: starting from the beginning.\n")) << r.out;
+  EXPECT_EQ(dir_.read("Hashes-img.dd-md5.csv"), reference("md5"));
+}
+
+TEST_F(Resume, APartialFileOfAnotherImageIsRefusedAndLeftAsItWas) {
+  std::string other = expectedHashFile("md5", sampleBytes(7 * MiB + 1000, 5), 2 * MiB);
+  dir_.write("Hashes-img.dd-md5.csv.partial", linesOf(other, 2));
+  runResult r = dir_.run({"calc", "img.dd", "md5", "-s", "2M", "--resume"});
+  EXPECT_EQ(r.code, 255);
+  EXPECT_TRUE(r.out.ends_with("\n./quarnel: error: cannot resume: Hashes-img.dd-md5.csv.partial was not written "
+                              "for this image: sectors 4096 to 8191 hash differently (incomplete hash files kept: "
+                              "Hashes-img.dd-md5.csv.partial)\n"))
+      << r.out;
+  EXPECT_EQ(dir_.read("Hashes-img.dd-md5.csv.partial"), linesOf(other, 2));
+  EXPECT_FALSE(dir_.exists("Hashes-img.dd-md5.csv"));
+
+  dir_.write("Hashes-img.dd-md5.csv.partial", linesOf(reference("md5"), 2));
+  r = dir_.run({"calc", "img.dd", "md5", "-s", "4M", "--resume"});
+  EXPECT_EQ(r.code, 255);
+  EXPECT_EQ(r.out, "\n./quarnel: error: cannot resume: Hashes-img.dd-md5.csv.partial was not written with segments "
+                   "of 4194304 bytes over this image\n");
+  EXPECT_EQ(dir_.read("Hashes-img.dd-md5.csv.partial"), linesOf(reference("md5"), 2));
+}
+
+// The disk inside a split image is resumed like any image: its parts are
+// read from the resume point on, and the jobs asked for make no
+// difference.
+TEST_F(Resume, TheDiskInsideASplitImageIsResumed) {
+  dir_.write("disk.001", data_.substr(0, 3 * MiB));
+  dir_.write("disk.002", data_.substr(3 * MiB));
+  const std::string name = "Hashes-disk.001-md5.csv";
+  for (const char* jobs : {"1", "2"}) {
+    SCOPED_TRACE(std::string("--jobs ") + jobs);
+    dir_.write(name + ".partial", linesOf(reference("md5"), 2) + "ab");
+    runResult r = dir_.run({"calc", "disk.001", "md5", "-s", "2M", "--media", "--resume", "-j", jobs});
+    ASSERT_EQ(r.code, 0) << r.out;
+    EXPECT_TRUE(r.out.starts_with("Resuming from sector 8192: 2 of 4 segments kept, the last one is hashed again.\n"))
+        << r.out;
+    EXPECT_EQ(dir_.read(name), reference("md5"));
+  }
+}
+
+// What an interrupted run cannot have left for a resumed one is refused
+// before anything is read or written.
+TEST_F(Resume, ResumeWithWholeOrZeroedSectorsIsRefused) {
+  const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+      {{"--whole"}, "cannot resume with --whole: a whole image digest needs the whole image read."},
+      {{"--bad-sectors=zero"},
+       "cannot resume with --bad-sectors=zero: the sectors an interrupted run read as zeros are not recorded."},
+  };
+  dir_.write("Hashes-img.dd-md5.csv.partial", linesOf(reference("md5"), 2));
+  for (const auto& [extra, message] : cases) {
+    SCOPED_TRACE(extra[0]);
+    std::vector<std::string> args = {"calc", "img.dd", "md5", "-s", "2M", "--resume"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    runResult r = dir_.run(args);
+    EXPECT_EQ(r.code, 255);
+    EXPECT_EQ(r.out, "./quarnel: error: " + message + "\n");
+    EXPECT_EQ(dir_.read("Hashes-img.dd-md5.csv.partial"), linesOf(reference("md5"), 2));
+  }
+}
+
+// The partial file is taken over as the file it is: a link in its place is
+// not followed, and the file it leads to stays as it was.
+TEST_F(Resume, APartialFileThatIsALinkIsRefused) {
+  dir_.write("elsewhere.csv", linesOf(reference("md5"), 2));
+  dir_.symlink("elsewhere.csv", "Hashes-img.dd-md5.csv.partial");
+  runResult r = dir_.run({"calc", "img.dd", "md5", "-s", "2M", "--resume"});
+  EXPECT_EQ(r.code, 255);
+  EXPECT_EQ(r.out, "\n./quarnel: error: Hashes-img.dd-md5.csv.partial is a symbolic link, refusing to follow it\n");
+  EXPECT_EQ(dir_.read("elsewhere.csv"), linesOf(reference("md5"), 2));
+  EXPECT_FALSE(dir_.exists("Hashes-img.dd-md5.csv"));
+}
+
+// The reports of a resumed run list every segment of the hash files, the
+// kept ones too, as those of an uninterrupted run do.
+TEST_F(Resume, TheReportsOfAResumedRunListEverySegment) {
+  runResult r = dir_.run({"calc", "img.dd", "md5", "-s", "2M", "-o", "whole", "--report", "whole.json"});
+  ASSERT_EQ(r.code, 0) << r.out;
+  dir_.write("Hashes-img.dd-md5.csv.partial", linesOf(reference("md5"), 2) + "0123");
+  r = dir_.run({"calc", "img.dd", "md5", "-s", "2M", "--resume", "--report", "resumed.json"});
+  ASSERT_EQ(r.code, 0) << r.out;
+  std::string whole = dir_.read("whole.json"), resumed = dir_.read("resumed.json");
+  size_t at = whole.find("\"ranges\":[");
+  ASSERT_NE(at, std::string::npos) << whole;
+  std::string ranges = whole.substr(at, whole.find(']', at) - at);
+  EXPECT_EQ(std::count(ranges.begin(), ranges.end(), '\n'), 5) << ranges;
+  EXPECT_NE(resumed.find(ranges), std::string::npos) << resumed;
+}
+
+}  // namespace
