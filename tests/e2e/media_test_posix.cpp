@@ -82,6 +82,39 @@ TEST_F(Media, EveryFormHashesAsTheRawImage) {
   }
 }
 
+// The jobs field of a case log.
+std::string jobsOf(const std::string& log) {
+  for (const std::string& line : linesOf(log)) {
+    if (line.starts_with("jobs: ")) return line.substr(6);
+  }
+  return "<none>";
+}
+
+// The disk inside an EWF image of several segment files is resumed as a
+// plain image is: the kept lines of an interrupted run over ev.E01 are
+// continued to the raw image's hash file, whatever the jobs. --jobs auto
+// asks about every segment file: here they lie beside the raw image, and
+// auto chooses as it does for the raw image.
+TEST_F(Media, AnEwfImageIsResumedAndAutoAsksItsSegmentFiles) {
+  sh(dir_, "ewfacquire -u -q -c fast -S 1MiB -t ev disk.raw");
+  size_t second = rawHashes_.find("\r\n", rawHashes_.find("\r\n") + 2) + 2;
+  for (const char* jobs : {"1", "2", "auto"}) {
+    SCOPED_TRACE(std::string("--jobs ") + jobs);
+    dir_.write("Hashes-ev.E01-md5.csv.partial", rawHashes_.substr(0, second) + "ab");
+    dir_.write("case.log", "");
+    runResult r = dir_.run({"calc", "ev.E01", "md5", "-s", "2M", "-m", "--resume", "-j", jobs, "-l", "case.log"});
+    ASSERT_EQ(r.code, 0) << r.out << r.err;
+    EXPECT_TRUE(r.out.starts_with("Resuming from sector 8192: 2 of 4 segments kept, the last one is hashed again.\n"))
+        << r.out;
+    EXPECT_EQ(dir_.read("Hashes-ev.E01-md5.csv"), rawHashes_);
+    if (std::string(jobs) != "auto") continue;
+    std::string fromE01 = jobsOf(dir_.read("case.log"));
+    dir_.write("case.log", "");
+    ASSERT_EQ(dir_.run({"calc", "disk.raw", "md5", "-s", "2M", "-l", "case.log"}).code, 0);
+    EXPECT_EQ(fromE01, jobsOf(dir_.read("case.log")));
+  }
+}
+
 // A sector changed in the raw image after the E01 was made: verifying the
 // E01's hash file against the raw image names that sector's segment.
 TEST_F(Media, ChangedSectorIsFoundAcrossFormats) {

@@ -96,6 +96,19 @@ TEST(ProgressDisplay, RedrawsWithTimeLeftOnlyWhenTheCountChanged) {
   EXPECT_EQ(console.writes().size(), 3u + 3u);
 }
 
+// A resumed run's kept bytes count as done from the first line on; the
+// time left is reckoned from what this run read: 1 GiB in 30 s, 1 GiB left.
+TEST(ProgressDisplay, BytesDoneBeforeTheStartShowButDoNotSpeedUpTheTimeLeft) {
+  fakeConsole console(120, 30 * kSecond);
+  progressCallbacks cb = createProgressWith(4 * kGiB, console.env(kFastRedraw), 2 * kGiB);
+  cb.progress(kGiB);
+  ASSERT_TRUE(console.waitForWrites(2));
+  EXPECT_EQ(console.writes()[0], "\r 2.00 GB / 4.00 GB [" + bar(44, 45) + "]  50.00%");
+  // 30 s / 1 GiB = 27 ns per byte; 27 * 1 GiB = 28.9 s.
+  EXPECT_EQ(console.writes()[1], "\r 3.00 GB / 4.00 GB [" + bar(64, 21) + "]  75.00% 28s");
+  cb.finishProgress("done");
+}
+
 TEST(ProgressDisplay, FinishWritesFinalLineWithElapsedTimeThenSummary) {
   int64_t elapsed = (26 * 3600 + 3 * 60 + 4) * kSecond + kSecond / 2;
   fakeConsole console(120, elapsed);
