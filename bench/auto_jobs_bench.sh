@@ -2,9 +2,9 @@
 # Times quarnel's defaults (no --jobs: auto) against openssl dgst over a
 # 1 GiB random file with 64 MiB segments: on a memory file system (tmpfs,
 # non-rotational) and on the storage the build folder lies on (this
-# machine's disk), with what the case log says auto chose; and a run
-# resumed from partial files cut at 50% against a full run (16 MiB
-# segments: one segment of 64 hashed again).
+# machine's disk), with what the case log says auto chose; and, on both, a
+# run resumed from partial files cut at 50% against a full run (16 MiB
+# segments: 32 of 64 lines kept, the 32nd hashed again).
 # Usage: bench/auto_jobs_bench.sh [quarnel binary] [runs] [memory dir]
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
@@ -35,7 +35,7 @@ chosen() {
 }
 
 echo "auto on tmpfs: jobs $(chosen "$memImg"); on the disk: jobs $(chosen "$disk")"
-echo "| command (1 GiB, page cache, -s 64M)  | quarnel   | openssl   | ratio | target  | peak RSS   |"
+echo "| command (1 GiB, page cache)          | quarnel   | openssl   | ratio | target  | peak RSS   |"
 echo "|--------------------------------------|-----------|-----------|-------|---------|------------|"
 row "calc md5, defaults, tmpfs" 0.30 "$bin" calc "$memImg" md5 -s 64M -o "$dir/auto/mem" \
   -- openssl dgst -md5 "$memImg"
@@ -43,10 +43,16 @@ row "calc md5, defaults, this disk" 0.90 "$bin" calc "$disk" md5 -s 64M -o "$dir
   -- openssl dgst -md5 "$disk"
 
 # Resumed from the first 32 of 64 lines, against the full run.
-"$bin" calc "$memImg" md5 -s 16M -o "$dir/auto/full" > /dev/null
-head -n 32 "$dir/auto/full-md5.csv" > half.csv
-resumed() {
-  cp half.csv "$dir/auto/res-md5.csv.partial"
-  "$bin" calc "$memImg" md5 -s 16M -o "$dir/auto/res" --resume
+# The resumed run is one command (a copy of the cut file, then calc), so
+# that /usr/bin/time can take its peak memory too.
+resumeRow() {  # image, name
+  local stem="$dir/auto/full-$2" res="$dir/auto/res-$2"
+  "$bin" calc "$1" md5 -s 16M -o "$stem" > /dev/null
+  head -n 32 "$stem-md5.csv" > "half-$2.csv"
+  row "calc md5 --resume from 50%, $2" 0.55 \
+    sh -c 'cp "$0" "$1-md5.csv.partial" && exec "$2" calc "$3" md5 -s 16M -o "$1" --resume' \
+    "half-$2.csv" "$res" "$bin" "$1" \
+    -- "$bin" calc "$1" md5 -s 16M -o "$stem"
 }
-row "calc md5 --resume from 50%, tmpfs" 0.55 resumed -- "$bin" calc "$memImg" md5 -s 16M -o "$dir/auto/full"
+resumeRow "$memImg" tmpfs
+resumeRow "$disk" disk

@@ -170,6 +170,7 @@ std::unique_ptr<calcArgs> finishCalc(commandLine& line, std::shared_ptr<outputSe
   args->hashNames = std::move(hashNames);
   args->jobs = jobs.jobs;
   args->jobsWhy = jobs.logText();
+  args->jobsAuto = jobs.automatic;
   args->badSectors = line.calcBadSectors->policy();
   args->unreadableFileName = mapName;
   args->createUnreadableFile = createMap;
@@ -217,6 +218,7 @@ std::unique_ptr<verifyArgs> finishVerify(commandLine& line, std::shared_ptr<outp
   args->input = std::move(line.verifyInput);
   args->jobs = jobs.jobs;
   args->jobsWhy = jobs.logText();
+  args->jobsAuto = jobs.automatic;
   args->badSectors = line.verifyBadSectors->policy();
   args->diffFileName = diffName;
   args->segmentHashesInput = std::move(line.verifyHashesFile);

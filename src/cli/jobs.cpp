@@ -25,11 +25,12 @@ Error jobsValue::Set(const std::string& text) {
 }
 
 jobsChoice chooseJobs(int requested, bool whole, const std::function<storageAnswer()>& storage, int cores) {
-  if (requested == 0) return {cores, "--jobs 0: one per core"};
-  if (requested != kAutoJobs) return {requested, "--jobs " + std::to_string(requested)};
-  if (whole) return {1, "auto: --whole reads the image once, in order"};
+  if (requested == 0) return {0, cores, "--jobs 0: one per core", false};
+  if (requested != kAutoJobs) return {requested, requested, "--jobs " + std::to_string(requested), false};
+  if (whole) return {1, 1, "auto: --whole reads the image once, in order", true};
   storageAnswer answer = storage();
-  return {answer.seekFree ? cores : 1, "auto: " + answer.why};
+  int jobs = answer.seekFree ? cores : 1;
+  return {jobs, jobs, "auto: " + answer.why, true};
 }
 
 storageAnswer storageOfFiles(const std::vector<std::string>& paths,

@@ -28,10 +28,12 @@ class jobsValue : public flags::valueHolder {
 // The number of jobs a run uses and why, as the case log records it:
 // "2 (auto: non-rotational nvme0n1)".
 struct jobsChoice {
-  int jobs = 1;
+  int jobs = 1;        // as the commands take it: 0 stays one per core
+  int workers = 1;     // how many that is
   std::string why;
+  bool automatic = false;  // chosen by auto, not typed
 
-  std::string logText() const { return std::to_string(jobs) + " (" + why + ")"; }
+  std::string logText() const { return std::to_string(workers) + " (" + why + ")"; }
 };
 
 // auto is one job per core on storage without a seek penalty and 1

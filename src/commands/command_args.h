@@ -45,6 +45,7 @@ struct calcArgs {
   std::vector<std::string> hashNames;  // distinct, lower case
   int jobs = 1;  // segments hashed at once; 0: one worker per core
   std::string jobsWhy;  // the number of jobs and why, for the case log
+  bool jobsAuto = false;  // chosen by --jobs auto
   // Creates the segment hash file of one hash name under its partial name,
   // exclusively; on a failure, says why in *err. The caller publishes it.
   std::function<std::unique_ptr<outputFile>(const std::string& hashName, Error* err)> createOutputFile;
@@ -73,6 +74,7 @@ struct verifyArgs {
   std::unique_ptr<inputFile> input;
   int jobs = 1;  // segments hashed at once; 0: one worker per core
   std::string jobsWhy;  // the number of jobs and why, for the case log
+  bool jobsAuto = false;  // chosen by --jobs auto
   // Creates the diff file under its partial name, exclusively, before
   // anything is read; on a failure, says why in *err. The caller publishes it.
   outputCreator createOutputFile;

@@ -27,10 +27,10 @@ runFacts originFacts(const runOrigin& origin, const std::string& command, inputF
   return f;
 }
 
-// The number of jobs and why, as the case log has it, once the command
-// line has chosen them.
-std::string jobsText(int jobs, const std::string& why) {
-  if (!why.empty()) return why;
+// A number typed is given as typed; one that auto chose, with why, as the
+// case log has it.
+std::string jobsText(int jobs, bool chosen, const std::string& why) {
+  if (chosen) return why;
   return jobs == 0 ? "0 (one per core)" : std::to_string(jobs);
 }
 
@@ -40,7 +40,7 @@ runFacts calcStartFacts(calcArgs& args, int64_t imageSize) {
   runFacts f = originFacts(args.origin, "calc", *args.input, imageSize);
   f.segmentSize = args.segmentSize;
   f.algorithms = args.hashNames;
-  f.jobs = jobsText(args.jobs, args.jobsWhy);
+  f.jobs = jobsText(args.jobs, args.jobsAuto, args.jobsWhy);
   return f;
 }
 
@@ -48,7 +48,7 @@ runFacts verifyStartFacts(verifyArgs& args, int64_t imageSize) {
   runFacts f = originFacts(args.origin, "verify", *args.input, imageSize);
   f.hashFile = args.segmentHashesInput->Name();
   f.hashFileSha256 = outputFactOf("hash file", f.hashFile, f.hashFile).sha256;
-  f.jobs = jobsText(args.jobs, args.jobsWhy);
+  f.jobs = jobsText(args.jobs, args.jobsAuto, args.jobsWhy);
   return f;
 }
 

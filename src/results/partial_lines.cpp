@@ -13,9 +13,26 @@ constexpr size_t kReadBlock = 65536;
 // Longer than any line calc writes (128 hex digits, two 19-digit numbers).
 constexpr size_t kLongestLine = 512;
 
-bool isLowerHex(const std::string& text) {
-  return std::all_of(text.begin(), text.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
-}
+// Collects what calc's writer would write.
+class textOutput : public outputFile {
+ public:
+  Error Close() override { return std::nullopt; }
+  const std::string& Name() const override { return name_; }
+  writeResult Write(std::span<const uint8_t> bytes) override {
+    text_.append(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    return {static_cast<int64_t>(bytes.size()), std::nullopt};
+  }
+  Error Sync() override { return std::nullopt; }
+  Error Truncate(int64_t size) override {
+    text_.resize(static_cast<size_t>(size));
+    return std::nullopt;
+  }
+  const std::string& text() const { return text_; }
+
+ private:
+  std::string name_ = "line";
+  std::string text_;
+};
 
 class lineChecker {
  public:
@@ -28,8 +45,10 @@ class lineChecker {
     }
     size_t hexLength = 2 * layout_.digestLength;
     std::string hex = line.substr(0, std::min(hexLength, line.size()));
-    if (line.size() > hexLength && isLowerHex(hex) && line.substr(hexLength) == segmentLineTail(layout_, index)) {
-      *digest = *hexDecode(hex);
+    // The line must be the one calc writes: lower-case hex among the rest.
+    std::optional<std::vector<uint8_t>> decoded = hexDecode(hex);
+    if (decoded && decoded->size() == layout_.digestLength && line == expectedSegmentLine(layout_, index, *decoded)) {
+      *digest = *decoded;
       return std::nullopt;
     }
     if (index == 0) {
@@ -47,11 +66,13 @@ class lineChecker {
 
 }  // namespace
 
-std::string segmentLineTail(const segmentLayout& layout, int64_t index) {
+std::string expectedSegmentLine(const segmentLayout& layout, int64_t index, const std::vector<uint8_t>& digest) {
   int64_t start = index * layout.segmentSize;
-  int64_t length = std::min(layout.segmentSize, layout.imageSize - start);
-  sectorRange r = bytesToSectors(start, length);
-  return formatString(",%lld,%lld\r\n", static_cast<long long>(r.startLba), static_cast<long long>(r.endLba));
+  segment seg{start, std::min(layout.segmentSize, layout.imageSize - start), digest, std::nullopt};
+  textOutput text;
+  csvWriter writer(text);
+  if (writeSegmentLine(writer, seg)) return std::string();
+  return text.text();
 }
 
 partialLines readPartialLines(inputFile& file, const segmentLayout& layout, int64_t most) {

@@ -30,6 +30,6 @@ struct partialLines {
 // Reads file from its current position (its start) up to most lines.
 partialLines readPartialLines(inputFile& file, const segmentLayout& layout, int64_t most);
 
-// The line calc writes for segment index of layout, without the digest:
-// ",START,END\r\n".
-std::string segmentLineTail(const segmentLayout& layout, int64_t index);
+// The line calc writes for segment index of layout with digest, through
+// calc's own writer (segment_line.h).
+std::string expectedSegmentLine(const segmentLayout& layout, int64_t index, const std::vector<uint8_t>& digest);

@@ -75,7 +75,11 @@ TEST_F(ParseArgs, JobsReachBothCommandsAndDefaultToAuto) {
   parsedArgs calc = parse({"calc", image, "md5"});
   EXPECT_EQ(calc.calc->jobs, storage.seekFree ? coreCount() : 1);
   EXPECT_EQ(calc.calc->jobsWhy, autoJobs + " (auto: " + storage.why + ")");
-  EXPECT_EQ(parse({"calc", "-j", "0", image, "md5"}).calc->jobs, coreCount());
+  parsedArgs perCore = parse({"calc", "-j", "0", image, "md5"});
+  EXPECT_EQ(perCore.calc->jobs, 0);
+  EXPECT_EQ(perCore.calc->jobsWhy, std::to_string(coreCount()) + " (--jobs 0: one per core)");
+  EXPECT_FALSE(perCore.calc->jobsAuto);
+  EXPECT_TRUE(calc.calc->jobsAuto);
   EXPECT_EQ(parse({"calc", "-w", image, "md5"}).calc->jobsWhy, "1 (auto: --whole reads the image once, in order)");
   EXPECT_EQ(parse({"verify", image, hashes}).verify->jobsWhy, autoJobs + " (auto: " + storage.why + ")");
   EXPECT_EQ(parse({"verify", "--jobs=12", image, hashes}).verify->jobs, 12);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 namespace {
 
 TEST(JobsValue, AcceptsWholeNumbersFromZeroToTheLimit) {
@@ -60,7 +62,7 @@ TEST(ChooseJobs, AutoAsksTheStorageAndNumbersAreTakenAsGiven) {
       {"auto with --whole", kAutoJobs, true, nvme, 8, 1, "1 (auto: --whole reads the image once, in order)", false},
       {"one job", 1, false, nvme, 8, 1, "1 (--jobs 1)", false},
       {"five jobs on a spinning disk", 5, false, disk, 2, 5, "5 (--jobs 5)", false},
-      {"one per core", 0, false, disk, 4, 4, "4 (--jobs 0: one per core)", false},
+      {"one per core, as the workers take it", 0, false, disk, 4, 0, "4 (--jobs 0: one per core)", false},
   };
   for (const choiceCase& c : cases) {
     SCOPED_TRACE(c.title);
@@ -72,6 +74,41 @@ TEST(ChooseJobs, AutoAsksTheStorageAndNumbersAreTakenAsGiven) {
     EXPECT_EQ(got.jobs, c.jobs);
     EXPECT_EQ(got.logText(), c.log);
     EXPECT_EQ(asked, c.asked);
+    EXPECT_EQ(got.automatic, c.requested == kAutoJobs);
+  }
+}
+
+struct filesCase {
+  const char* title;
+  std::vector<std::string> files;
+  storageAnswer want;
+};
+
+// An image read from several files is free of seek penalties only when
+// every file's storage is.
+TEST(StorageOfFiles, EveryFileMustLieOnStorageWithoutASeekPenalty) {
+  const std::map<std::string, storageAnswer> answers = {
+      {"/ssd/ev.E01", {true, "non-rotational sdb"}},
+      {"/ssd/ev.E02", {true, "non-rotational sdb"}},
+      {"/shm/ev.E03", {true, "memory file system tmpfs"}},
+      {"/hdd/ev.E04", {false, "rotational sda"}},
+      {"/net/ev.E05", storageNotKnown("network file system nfs4")},
+  };
+  const filesCase cases[] = {
+      {"one file", {"/ssd/ev.E01"}, {true, "non-rotational sdb"}},
+      {"two on one drive", {"/ssd/ev.E01", "/ssd/ev.E02"}, {true, "non-rotational sdb"}},
+      {"two kinds without a penalty", {"/ssd/ev.E01", "/shm/ev.E03"},
+       {true, "non-rotational sdb, memory file system tmpfs"}},
+      {"one on a spinning disk", {"/ssd/ev.E01", "/hdd/ev.E04", "/net/ev.E05"}, {false, "rotational sda"}},
+      {"one the system says nothing of", {"/net/ev.E05", "/ssd/ev.E01"},
+       storageNotKnown("network file system nfs4")},
+      {"none", {}, storageNotKnown("no file to ask")},
+  };
+  for (const filesCase& c : cases) {
+    SCOPED_TRACE(c.title);
+    storageAnswer got = storageOfFiles(c.files, [&](const std::string& path) { return answers.at(path); });
+    EXPECT_EQ(got.seekFree, c.want.seekFree);
+    EXPECT_EQ(got.why, c.want.why);
   }
 }
 

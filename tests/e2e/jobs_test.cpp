@@ -81,4 +81,24 @@ TEST(Jobs, VerifyWritesTheSameDiffFileWhateverTheNumberOfJobs) {
   }
 }
 
+// The reports give a number typed as it was typed, and one that auto chose
+// with why, as the case log does.
+TEST(Jobs, ReportsNameTheJobsAsTypedOrAsAutoChoseThem) {
+  runDir dir;
+  dir.write("img.dd", sampleBytes(3 * MiB));
+  const std::pair<std::vector<std::string>, std::string> cases[] = {
+      {{"-j", "1"}, "\"jobs\":\"1\""},
+      {{"-j", "0"}, "\"jobs\":\"0 \\(one per core\\)\""},
+      {{}, "\"jobs\":\"[0-9]+ \\(auto: [^\"]+\\)\""},
+  };
+  for (const auto& [jobs, pattern] : cases) {
+    SCOPED_TRACE(pattern);
+    std::vector<std::string> args = {"calc", "img.dd", "md5", "-s", "2M", "--report", "r.json"};
+    args.insert(args.end(), jobs.begin(), jobs.end());
+    runResult r = dir.run(args);
+    ASSERT_EQ(r.code, 0) << r.out;
+    EXPECT_TRUE(std::regex_search(dir.read("r.json"), std::regex(pattern))) << dir.read("r.json").substr(0, 600);
+  }
+}
+
 }  // namespace

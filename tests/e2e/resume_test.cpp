@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <sstream>
 
 #include "e2e/run_util.h"
@@ -161,7 +162,10 @@ TEST_F(Resume, ResumeWithWholeOrZeroedSectorsIsRefused) {
 // not followed, and the file it leads to stays as it was.
 TEST_F(Resume, APartialFileThatIsALinkIsRefused) {
   dir_.write("elsewhere.csv", linesOf(reference("md5"), 2));
-  dir_.symlink("elsewhere.csv", "Hashes-img.dd-md5.csv.partial");
+  // Symbolic links need a privilege on Windows (and Wine has none).
+  std::error_code ec;
+  std::filesystem::create_symlink("elsewhere.csv", dir_.absolute("Hashes-img.dd-md5.csv.partial"), ec);
+  if (ec) GTEST_SKIP() << "no symbolic links here";
   runResult r = dir_.run({"calc", "img.dd", "md5", "-s", "2M", "--resume"});
   EXPECT_EQ(r.code, 255);
   EXPECT_EQ(r.out, "\n./quarnel: error: Hashes-img.dd-md5.csv.partial is a symbolic link, refusing to follow it\n");

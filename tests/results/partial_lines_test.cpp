@@ -70,10 +70,12 @@ TEST(PartialLines, KeepsWholeLinesAtTheirPlaceAndRefusesOthers) {
   }
 }
 
-TEST(PartialLines, TheLineTailGivesEachSegmentsSectors) {
-  EXPECT_EQ(segmentLineTail(kLayout, 0), ",0,2047\r\n");
-  EXPECT_EQ(segmentLineTail(kLayout, 4), ",8192,10239\r\n");
-  EXPECT_EQ(segmentLineTail(kLayout, 5), ",10240,10241\r\n");  // 1000 bytes: two sectors
+TEST(PartialLines, TheExpectedLineGivesEachSegmentsSectors) {
+  const std::vector<uint8_t> digest(16, 0xa5);
+  const std::string a5 = "a5a5a5a5a5a5a5a5a5a5a5a5a5a5a5a5";
+  EXPECT_EQ(expectedSegmentLine(kLayout, 0, digest), a5 + ",0,2047\r\n");
+  EXPECT_EQ(expectedSegmentLine(kLayout, 4, digest), a5 + ",8192,10239\r\n");
+  EXPECT_EQ(expectedSegmentLine(kLayout, 5, digest), a5 + ",10240,10241\r\n");  // 1000 bytes: two sectors
 }
 
 TEST(PartialLines, AReadFailureIsReported) {
