@@ -14,6 +14,7 @@
 #include "commands/calc.h"
 #include "testing/fake_input.h"
 #include "testing/fake_output.h"
+#include "testing/interrupted_input.h"
 #include "testing/sample_digests.h"
 
 namespace {
@@ -87,23 +88,6 @@ std::map<std::string, std::string> expectedFiles(const std::vector<std::string>&
   for (const std::string& h : hashes) files[h] = expectedHashFile(h, image, MiB);
   return files;
 }
-
-// Requests an interruption once the reads have delivered byte `at`.
-class interruptedInput : public fakeInput {
- public:
-  interruptedInput(fakeInput f, int64_t at) : fakeInput(std::move(f)), at_(at) {}
-  ~interruptedInput() override { clearInterruptionForTesting(); }
-  readResult Read(std::span<uint8_t> buffer) override {
-    readResult r = fakeInput::Read(buffer);
-    delivered_ += r.n;
-    if (delivered_ > at_) requestInterruption();
-    return r;
-  }
-
- private:
-  int64_t at_;
-  int64_t delivered_ = 0;
-};
 
 struct stopCase {
   const char* title;

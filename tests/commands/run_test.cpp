@@ -13,6 +13,7 @@
 #include "engine/hash_registry.h"
 #include "testing/fake_input.h"
 #include "testing/fake_output.h"
+#include "testing/interrupted_input.h"
 #include "testing/sample_digests.h"
 
 namespace {
@@ -112,23 +113,6 @@ TEST(CalcRun, ShortReadsLeaveNoGap) {
     EXPECT_EQ(run.written(result).at("Hashes-img.dd-md5.csv"), expectedHashFile("md5", kImage, MiB));
   }
 }
-
-// Requests an interruption once the reads have delivered byte `at`.
-class interruptedInput : public fakeInput {
- public:
-  interruptedInput(fakeInput f, int64_t at) : fakeInput(std::move(f)), at_(at) {}
-  ~interruptedInput() override { clearInterruptionForTesting(); }
-  readResult Read(std::span<uint8_t> buffer) override {
-    readResult r = fakeInput::Read(buffer);
-    delivered_ += r.n;
-    if (delivered_ > at_) requestInterruption();
-    return r;
-  }
-
- private:
-  int64_t at_;
-  int64_t delivered_ = 0;
-};
 
 struct calcFailure {
   const char* name;
