@@ -43,13 +43,6 @@ bool identityOf(const std::wstring& path, fileId* id) {
   return ok;
 }
 
-// A colon after the drive names a stream of a file ("disk.img:evil").
-bool namesStream(const std::string& path) {
-  size_t start = windowsNames::verbatimPrefixLength(path);
-  size_t drive = path.size() > start + 1 && path[start + 1] == ':' ? start + 2 : start;
-  return path.find(':', drive) != std::string::npos;
-}
-
 std::string heldByAnother(const std::string& path) {
   return path + " is being written by another run, refusing to take it over";
 }
@@ -233,7 +226,7 @@ Error lockForAppend(HANDLE h, const std::string& path) {
 }  // namespace
 
 Error keyOfName(const std::string& path, nameKey* key) {
-  if (namesStream(path)) return path + " names an alternate data stream, not a file";
+  if (windowsNames::namesStream(path)) return path + " names an alternate data stream, not a file";
   std::wstring folder, element;
   splitFull(fullPath(widen(path)), &folder, &element);
   if (!identityOf(folder, &key->folder)) return osError("stat", narrow(folder.data(), folder.size()), GetLastError());
@@ -245,7 +238,7 @@ Error keyOfName(const std::string& path, nameKey* key) {
 
 std::unique_ptr<heldFile> createHeld(const std::string& path, Error* err) {
   *err = std::nullopt;
-  if (namesStream(path)) {
+  if (windowsNames::namesStream(path)) {
     *err = path + " names an alternate data stream, not a file";
     return nullptr;
   }
@@ -273,7 +266,7 @@ std::unique_ptr<heldFile> createHeld(const std::string& path, Error* err) {
 std::unique_ptr<heldFile> takeOverHeld(const std::string& path, std::unique_ptr<inputFile>* content, Error* err) {
   *err = std::nullopt;
   atNameSeam("take over", path);
-  if (namesStream(path)) {
+  if (windowsNames::namesStream(path)) {
     *err = path + " names an alternate data stream, not a file";
     return nullptr;
   }
@@ -321,7 +314,7 @@ Error moveName(const std::string& from, const std::string& to) {
 
 std::unique_ptr<appendedFile> openAppended(const std::string& path, const openedCheck& check, Error* err) {
   atNameSeam("append", path);
-  if (namesStream(path)) {
+  if (windowsNames::namesStream(path)) {
     *err = path + " names an alternate data stream, not a file";
     return nullptr;
   }

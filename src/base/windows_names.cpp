@@ -31,6 +31,12 @@ size_t verbatimPrefixLength(const std::string& path) {
   return path[2] == '?' || path[2] == '.' ? 4 : 0;
 }
 
+bool namesStream(const std::string& path) {
+  size_t start = verbatimPrefixLength(path);
+  size_t drive = path.size() > start + 1 && path[start + 1] == ':' ? start + 2 : start;
+  return path.find(':', drive) != std::string::npos;
+}
+
 std::string withoutDrive(const std::string& element) {
   if (element.size() < 2 || !isLetter(element[0]) || element[1] != ':') return element;
   return element.size() == 2 ? element.substr(0, 1) : element.substr(2);

@@ -14,6 +14,9 @@ namespace windowsNames {
 // is passed on as typed: Windows does not clean it.
 size_t verbatimPrefixLength(const std::string& path);
 
+// Whether a colon after the drive names a stream of a file ("disk.img:evil").
+bool namesStream(const std::string& path);
+
 // A final path element without its drive: "D:disk.img" gives "disk.img",
 // a bare drive "D:" gives "D"; anything else is returned as it is.
 std::string withoutDrive(const std::string& element);

@@ -88,10 +88,12 @@ Error outputSet::checkOutput(size_t i) const {
   for (const std::string& path : {partialName(out.name), out.name}) {
     if (Error err = refuseDevice(path)) return err;
   }
-  if (Error err = platform::probeWritable(out.name, true)) return err;
   for (const std::string& path : {partialName(out.name), out.name}) {
     keyed mine;
-    if (Error err = keyedName(path, &mine)) return err;
+    if (Error err = keyedName(path, &mine)) {
+      Error open = platform::probeWritable(out.name, true);
+      return open ? open : err;
+    }
     for (const input& in : inputs_) {
       if (mine.key.file.sameAs(in.id)) return isInput(out.noun, path, in.what);
     }
@@ -104,7 +106,10 @@ Error outputSet::checkOutput(size_t i) const {
       }
     }
   }
-  return std::nullopt;
+  // Last: an input is held open by this run, so on Windows the probe of a
+  // name that is an input would fail with a sharing violation, not the
+  // clash that explains it.
+  return platform::probeWritable(out.name, true);
 }
 
 Error outputSet::checkLog() const {

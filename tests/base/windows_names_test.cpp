@@ -21,6 +21,15 @@ TEST(WindowsNames, DriveAndVerbatimPrefixes) {
   EXPECT_EQ(verbatimPrefixLength("\\\\?"), 0u);
 }
 
+TEST(WindowsNames, StreamNames) {
+  const std::pair<std::string, bool> cases[] = {
+      {"disk.img:evil", true},      {"D:disk.img:log", true},   {"C:\\out\\x.csv", false},
+      {"\\\\?\\C:\\x:s", true},   {"\\\\.\\E:", false},         {"x.csv", false},
+      {"D:", false},                {"sub/a:b/x", true},
+  };
+  for (const auto& [path, stream] : cases) EXPECT_EQ(namesStream(path), stream) << path;
+}
+
 TEST(WindowsNames, ReservedDeviceNames) {
   const std::pair<std::string, std::string> cases[] = {
       {"NUL", "NUL"},         {"nul.csv", "NUL"},       {"Con.tar.gz", "CON"},

@@ -6,6 +6,7 @@
 
 #include <map>
 
+#include "base/channel.h"
 #include "base/interruption.h"
 #include "commands/calc.h"
 #include "commands/verify.h"
@@ -196,27 +197,27 @@ TEST(CalcRun, WorkersFailAnImageThatGrewAsTheReaderDoes) {
   }
 }
 
-// A writer's failure stops the workers within one block: the segments
-// delivered after it are at most the ones already handed out (the window)
-// and one block per lane, far fewer than the image holds.
+// A writer's failure stops the workers within one block. However late the
+// writer gets to its first line, the workers cannot have read more than
+// the segments waiting for it (one stage's queue), the ones handed out
+// (the window) and one block per lane: far fewer than the image holds.
 TEST(CalcRun, WorkersStopReadingOnceAWriteHasFailed) {
   constexpr int64_t kSegment = 4096;
-  const int64_t size = 4 * MiB;
+  std::vector<hashContainer> md5;
+  ASSERT_FALSE(getHashContainersByNames({"md5"}, &md5));
   for (int jobs : {2, 0}) {
     SCOPED_TRACE(std::to_string(jobs) + " jobs");
-    calcRun run(fakeInput::patterned("img.dd", size), {"md5"});
+    const int64_t bound = (static_cast<int64_t>(kLineQueue) + 2 * rangesAhead(jobs, md5) + 2) * kSegment;
+    calcRun run(fakeInput::patterned("img.dd", 4 * bound), {"md5"});
     run.args.segmentSize = kSegment;
     run.args.jobs = jobs;
     run.partial("md5").failAt(0, "write Hashes-img.dd-md5.csv.partial: No space left on device");
     EXPECT_EQ(calcReport(run.args),
               "\nquarnel: error: write Hashes-img.dd-md5.csv.partial: No space left on device "
               "(incomplete hash files kept: Hashes-img.dd-md5.csv.partial)\n");
-    std::vector<hashContainer> md5;
-    ASSERT_FALSE(getHashContainersByNames({"md5"}, &md5));
-    int64_t window = rangesAhead(jobs, md5);
     int64_t read = 0;
     for (const readCall& r : run.input.reads()) read += r.offered;
-    EXPECT_LE(read, (2 * window + 2) * kSegment) << "read on after the failure";
+    EXPECT_LE(read, bound) << "read on after the failure";
   }
 }
 
