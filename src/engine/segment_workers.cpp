@@ -1,7 +1,9 @@
 #include "engine/segment_workers.h"
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
+#include <limits>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -59,11 +61,13 @@ class workerPool {
   worker makeWorker() const;
   bool fillLanes(worker& w);
   bool step(worker& w);
+  bool wanted(const lane& l) const;
   bool readBlock(lane& l);
   bool salvage(lane& l, int64_t at, const blockRead& failed);
   bool checkSize(lane& l, int64_t at, std::span<const uint8_t> bytes);
   bool finishLane(worker& w, size_t i);
   void fail(int64_t seq, const Error& err);
+  void failAll(const Error& err);
   void halt();
   void report(int64_t n);
   std::optional<std::vector<segment>> nextInOrder();
@@ -86,6 +90,9 @@ class workerPool {
   bool stopping_ = false;
   Error failure_;
   int64_t failedSeq_ = 0;
+  // Ranges from this one on are no longer read: those after a failed one,
+  // or all of them once the run stops.
+  std::atomic<int64_t> cutoff_{std::numeric_limits<int64_t>::max()};
 
   std::mutex progressMu_;  // the progress display takes one caller at a time
   progressFunc progress_;
@@ -137,44 +144,59 @@ worker workerPool::makeWorker() const {
 }
 
 // Gives every idle lane a pending range; waits only while no lane has one.
-// False once the work is over or a failure stops the run.
+// After a failure no range is handed out, but the lanes of earlier ranges
+// read on: the failure reported is the first in the image, as with one
+// reader. False once the work is over or the run stops.
 bool workerPool::fillLanes(worker& w) {
   std::unique_lock<std::mutex> lock(mu_);
   for (;;) {
-    if (!stopping_ && errs_.failed()) {
+    if (errs_.failed() && cutoff_.load() > 0) {
+      cutoff_.store(0, std::memory_order_release);
       stopping_ = true;
       changed_.notify_all();
     }
-    if (stopping_) return false;
     bool active = false;
     for (lane& l : w.lanes) {
-      if (!l.job && !pending_.empty()) {
+      if (l.job && !wanted(l)) l.clear();
+      if (!l.job && !pending_.empty() && pending_.front().seq < cutoff_.load()) {
         l.job = pending_.front();
         pending_.pop_front();
       }
       active = active || l.job.has_value();
     }
     if (active) return true;
-    if (rangesEnded_) return false;
+    if (rangesEnded_ || stopping_) return false;
     changed_.wait(lock);
   }
 }
 
-// One block for every lane in flight, hashed by all algorithms together.
+// An interruption or another stage's failure is seen within one block.
 bool workerPool::step(worker& w) {
+  if (errs_.failed()) {
+    halt();
+    return false;
+  }
+  if (interruptionRequested()) {
+    failAll(std::string(kInterrupted));
+    return false;
+  }
   std::vector<std::span<const uint8_t>> blocks(w.lanes.size());
   int64_t total = 0;
   for (size_t i = 0; i < w.lanes.size(); i++) {
     lane& l = w.lanes[i];
+    if (l.job && !wanted(l)) l.clear();
     if (!l.job) continue;
-    if (!readBlock(l)) return false;
+    if (!readBlock(l)) {
+      l.clear();
+      continue;
+    }
     blocks[i] = l.block;
     total += static_cast<int64_t>(l.block.size());
   }
   if (total > 0) report(total);
   for (std::unique_ptr<laneHasher>& h : w.hashers) {
     if (Error err = h->update(blocks)) {
-      fail(w.lanes[0].job ? w.lanes[0].job->seq : 0, err);
+      failAll(err);
       return false;
     }
   }
@@ -187,20 +209,13 @@ bool workerPool::step(worker& w) {
   return true;
 }
 
+bool workerPool::wanted(const lane& l) const { return l.job->seq < cutoff_.load(std::memory_order_acquire); }
+
 // A read that delivers less than it was asked for has met the end of the
-// input: the range ends there, with the bytes that exist.
-// An interruption or another stage's failure is seen within one block; an
-// input that ends before the size it had at the start has shrunk during the
-// run.
+// input: the range ends there, with the bytes that exist. An input that
+// ends before the size it had at the start has shrunk during the run.
+// False when the lane's range has failed.
 bool workerPool::readBlock(lane& l) {
-  if (errs_.failed()) {
-    halt();
-    return false;
-  }
-  if (interruptionRequested()) {
-    fail(l.job->seq, std::string(kInterrupted));
-    return false;
-  }
   l.want = std::min(plan_.laneBlockSize, l.job->range.length - l.done);
   int64_t at = l.job->range.start + l.done;
   blockRead r = l.buffer.readAt(input_, at, l.want);
@@ -243,7 +258,7 @@ bool workerPool::finishLane(worker& w, size_t i) {
   for (std::unique_ptr<laneHasher>& h : w.hashers) {
     std::vector<uint8_t> digest;
     if (Error err = h->finish(static_cast<int>(i), &digest)) {
-      fail(l.job->seq, err);
+      failAll(err);
       return false;
     }
     if (l.done > 0) segments.push_back(segment{l.job->range.start, l.done, std::move(digest), {}, l.unreadable});
@@ -255,20 +270,27 @@ bool workerPool::finishLane(worker& w, size_t i) {
   return true;
 }
 
-// The failure of the earliest range is the one reported.
+// The failure of the earliest range is the one reported; the ranges after
+// it are not read on.
 void workerPool::fail(int64_t seq, const Error& err) {
   std::lock_guard<std::mutex> lock(mu_);
   if (!failure_ || seq < failedSeq_) {
     failure_ = err;
     failedSeq_ = seq;
   }
+  if (seq < cutoff_.load()) cutoff_.store(seq, std::memory_order_release);
   stopping_ = true;
   changed_.notify_all();
 }
 
+// A failure of the whole run (an interruption, a digest engine's): every
+// lane stops.
+void workerPool::failAll(const Error& err) { fail(0, err); }
+
 // Another stage failed: its error is the run's, the workers only stop.
 void workerPool::halt() {
   std::lock_guard<std::mutex> lock(mu_);
+  cutoff_.store(0, std::memory_order_release);
   stopping_ = true;
   changed_.notify_all();
 }

@@ -11,7 +11,7 @@ namespace {
 // All read buffers of a run together stay within this, however many
 // workers and lanes there are; a lane reads at least kMinLaneBlock (and a
 // whole sector) a step.
-constexpr int64_t kBufferBudget = 16 * 1024 * 1024;
+constexpr int64_t kBufferBudget = 8 * 1024 * 1024;
 constexpr int64_t kMinLaneBlock = 4096;
 constexpr int kMaxWorkers = 256;
 // Ranges handed out per lane ahead of delivery: one slow range does not

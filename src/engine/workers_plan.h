@@ -25,7 +25,7 @@ struct workersPlan {
 };
 
 // The plan for --jobs: jobs 0 means one worker per core. Lanes follow the
-// algorithms' fastest hashers; read buffers stay within 16 MiB in all, so
+// algorithms' fastest hashers; read buffers stay within 8 MiB in all, so
 // where one buffer per lane would not fit, there are fewer lanes (and at
 // the largest sectors fewer workers). unit: readUnit of the input.
 workersPlan planForJobs(int jobs, const std::vector<digestAlgorithm>& algorithms, int64_t unit = 1);

@@ -160,15 +160,29 @@ TEST(SegmentWorkers, AReadErrorDeliversTheSegmentsBeforeItThenReportsIt) {
     std::vector<segment> got = collect(*chans[0]);
     EXPECT_EQ(errs.error(), "read image.dd at sector 2 (byte 1234): input/output error")
         << "recorded before the channels close, after the segments before it";
-    // Ranges 0-5 come before the failed range 6: with one worker all of them
-    // are delivered; several workers stop at their next block, so what is
-    // delivered is a prefix of them, never a range at or after the failure.
+    // Ranges 0-5 come before the failed range 6: the workers that hold them
+    // read on, so all of them are delivered, as with one reader, and no
+    // range at or after the failure.
     std::vector<segment> want = sequentialSegments(2000, ranges, digestAlgorithm::md5);
-    want.resize(workers == 1 ? 6 : std::min<size_t>(got.size(), 6));
+    want.resize(6);
     expectSegments(got, want);
     EXPECT_EQ(producerEnded.wait_for(std::chrono::seconds(30)), std::future_status::ready)
         << "the range producer is not left blocked after a failure";
   }
+}
+
+// The failure reported is the first in the image, whichever is met first:
+// one worker hashes ranges 0 and 1 side by side, and range 1's first block
+// fails before range 0 reaches its bad sector in its third block.
+TEST(SegmentWorkers, TheFailureReportedIsTheFirstInTheImage) {
+  fakeInput file = fakeInput::patterned("image.dd", 8192).badSectors(5, 5).badSectors(8, 8);
+  firstError errs;
+  taskGroup tasks;
+  auto chans = hashSegmentsInParallel(tasks, errs, file, {digestAlgorithm::md5}, {1, 2, 1024, 4},
+                                      rangesOf(tasks, contiguous(8192, 4096)), nullptr);
+  EXPECT_TRUE(collect(*chans[0]).empty());
+  tasks.wait();
+  EXPECT_EQ(errs.error(), "read image.dd at sector 5 (byte 2560): Input/output error");
 }
 
 TEST(SegmentWorkers, NoRangeIsReadMoreThanTheWindowAheadOfDelivery) {
@@ -298,7 +312,7 @@ TEST(SegmentWorkers, PlanForJobs) {
     for (int jobs : {0, 2, 16, 64, 100, 256, 5000}) {
       SCOPED_TRACE(std::to_string(jobs) + " jobs, unit " + std::to_string(unit));
       workersPlan p = planForJobs(jobs, {digestAlgorithm::md5, digestAlgorithm::sha512}, unit);
-      EXPECT_LE(p.bufferBytes(), 16 * 1024 * 1024) << "read buffers bounded, alignment room included";
+      EXPECT_LE(p.bufferBytes(), 8 * 1024 * 1024) << "read buffers bounded, alignment room included";
       EXPECT_GE(p.bufferBytes(), p.workers * p.lanes * p.laneBlockSize);
       EXPECT_GE(p.window, p.workers * p.lanes) << "every lane can have a range";
       EXPECT_GE(p.lanes, 1);
