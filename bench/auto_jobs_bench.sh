@@ -3,8 +3,11 @@
 # 1 GiB random file with 64 MiB segments: on a memory file system (tmpfs,
 # non-rotational) and on the storage the build folder lies on (this
 # machine's disk), with what the case log says auto chose; and, on both, a
-# run resumed from partial files cut at 50% against a full run (16 MiB
-# segments: 32 of 64 lines kept, the 32nd hashed again).
+# run resumed from partial files cut at 50% against a full run (2 MiB
+# segments: 256 of 512 lines kept, the 256th hashed again). Small segments,
+# as long runs have them: with as few segments as there are lanes (16 MiB
+# segments give 64, and two AVX-512 workers hash 32 side by side), half
+# the segments still take as many rounds of the lanes as all of them.
 # Usage: bench/auto_jobs_bench.sh [quarnel binary] [runs] [memory dir]
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
@@ -42,17 +45,17 @@ row "calc md5, defaults, tmpfs" 0.30 "$bin" calc "$memImg" md5 -s 64M -o "$dir/a
 row "calc md5, defaults, this disk" 0.90 "$bin" calc "$disk" md5 -s 64M -o "$dir/auto/disk" \
   -- openssl dgst -md5 "$disk"
 
-# Resumed from the first 32 of 64 lines, against the full run.
+# Resumed from the first 256 of 512 lines, against the full run.
 # The resumed run is one command (a copy of the cut file, then calc), so
 # that /usr/bin/time can take its peak memory too.
 resumeRow() {  # image, name
   local stem="$dir/auto/full-$2" res="$dir/auto/res-$2"
-  "$bin" calc "$1" md5 -s 16M -o "$stem" > /dev/null
-  head -n 32 "$stem-md5.csv" > "half-$2.csv"
+  "$bin" calc "$1" md5 -s 2M -o "$stem" > /dev/null
+  head -n 256 "$stem-md5.csv" > "half-$2.csv"
   row "calc md5 --resume from 50%, $2" 0.55 \
-    sh -c 'cp "$0" "$1-md5.csv.partial" && exec "$2" calc "$3" md5 -s 16M -o "$1" --resume' \
+    sh -c 'cp "$0" "$1-md5.csv.partial" && exec "$2" calc "$3" md5 -s 2M -o "$1" --resume' \
     "half-$2.csv" "$res" "$bin" "$1" \
-    -- "$bin" calc "$1" md5 -s 16M -o "$stem"
+    -- "$bin" calc "$1" md5 -s 2M -o "$stem"
 }
 resumeRow "$memImg" tmpfs
 resumeRow "$disk" disk

@@ -65,12 +65,13 @@ class workerPool {
   bool readBlock(lane& l);
   bool salvage(lane& l, int64_t at, const blockRead& failed);
   bool checkSize(lane& l, int64_t at, std::span<const uint8_t> bytes);
-  bool finishLane(worker& w, size_t i);
+  bool finishLanes(worker& w);
   void fail(int64_t seq, const Error& err);
   void failAll(const Error& err);
   void halt();
   void report(int64_t n);
-  std::optional<std::vector<segment>> nextInOrder();
+  bool nextInOrder(std::vector<std::vector<segment>>* next);
+  void wakeAll();
   bool ended() const;
   Error outcome();
   Error sizeHeld();
@@ -82,7 +83,10 @@ class workerPool {
   std::vector<chanPtr<segment>> out_;
 
   std::mutex mu_;  // guards everything below, up to the progress lock
-  std::condition_variable changed_;
+  // Each side waits on its own: many small ranges wake only whom they concern.
+  std::condition_variable toWork_;     // workers: ranges pending, or the end
+  std::condition_variable toDeliver_;  // delivery: the next range finished, or the end
+  std::condition_variable toTake_;     // the range taker: room in the window, or a stop
   segmentOrder order_;
   std::deque<rangeJob> pending_;
   bool rangesEnded_ = false;
@@ -110,20 +114,36 @@ workerPool::workerPool(firstError& errs, inputFile& input, std::vector<digestAlg
   for (size_t i = 0; i < algorithms_.size(); i++) out_.push_back(makeChannel<segment>(kLineQueue));
 }
 
-// Hands ranges out no further than the window allows. After a failure it
-// drains the rest, so that the producer can end.
+// Hands ranges out no further than the window allows, taking every range
+// already waiting in one go. After a failure it drains the rest, so that
+// the producer can end.
 void workerPool::takeRanges(channel<readRange>& in) {
   for (;;) {
     {
       std::unique_lock<std::mutex> lock(mu_);
-      changed_.wait(lock, [this] { return order_.mayHandOut() || stopping_; });
+      toTake_.wait(lock, [this] { return order_.mayHandOut() || stopping_; });
     }
     std::optional<readRange> range = in.receive();
     std::lock_guard<std::mutex> lock(mu_);
-    if (!range) rangesEnded_ = true;
-    if (range && !stopping_) pending_.push_back(rangeJob{order_.handOut(), *range});
-    changed_.notify_all();
-    if (!range) return;
+    if (!range) {
+      rangesEnded_ = true;
+      wakeAll();
+      return;
+    }
+    size_t taken = 0;
+    while (range) {
+      if (!stopping_) {
+        pending_.push_back(rangeJob{order_.handOut(), *range});
+        taken++;
+        if (!order_.mayHandOut()) break;
+      }
+      range = in.tryReceive();
+    }
+    if (taken >= static_cast<size_t>(plan_.workers)) {
+      toWork_.notify_all();
+    } else {
+      for (size_t i = 0; i < taken; i++) toWork_.notify_one();
+    }
   }
 }
 
@@ -133,7 +153,7 @@ void workerPool::work() {
   }
   std::lock_guard<std::mutex> lock(mu_);
   running_--;
-  changed_.notify_all();
+  toDeliver_.notify_one();
 }
 
 worker workerPool::makeWorker() const {
@@ -153,7 +173,7 @@ bool workerPool::fillLanes(worker& w) {
     if (errs_.failed() && cutoff_.load() > 0) {
       cutoff_.store(0, std::memory_order_release);
       stopping_ = true;
-      changed_.notify_all();
+      wakeAll();
     }
     bool active = false;
     for (lane& l : w.lanes) {
@@ -166,7 +186,7 @@ bool workerPool::fillLanes(worker& w) {
     }
     if (active) return true;
     if (rangesEnded_ || stopping_) return false;
-    changed_.wait(lock);
+    toWork_.wait(lock);
   }
 }
 
@@ -200,13 +220,10 @@ bool workerPool::step(worker& w) {
       return false;
     }
   }
-  for (size_t i = 0; i < w.lanes.size(); i++) {
-    lane& l = w.lanes[i];
-    if (!l.job) continue;
-    l.done += static_cast<int64_t>(l.block.size());
-    if (l.ended() && !finishLane(w, i)) return false;
+  for (lane& l : w.lanes) {
+    if (l.job) l.done += static_cast<int64_t>(l.block.size());
   }
-  return true;
+  return finishLanes(w);
 }
 
 bool workerPool::wanted(const lane& l) const { return l.job->seq < cutoff_.load(std::memory_order_acquire); }
@@ -250,23 +267,30 @@ bool workerPool::checkSize(lane& l, int64_t at, std::span<const uint8_t> bytes) 
   return true;
 }
 
-// A range that delivered no byte gives no segment, as in the sequential
+// The lanes whose ranges have ended hand their segments over together. A
+// range that delivered no byte gives no segment, as in the sequential
 // pipeline. False when a digest could not be finished: the run fails there.
-bool workerPool::finishLane(worker& w, size_t i) {
-  lane& l = w.lanes[i];
-  std::vector<segment> segments;
-  for (std::unique_ptr<laneHasher>& h : w.hashers) {
-    std::vector<uint8_t> digest;
-    if (Error err = h->finish(static_cast<int>(i), &digest)) {
-      failAll(err);
-      return false;
+bool workerPool::finishLanes(worker& w) {
+  std::vector<std::pair<int64_t, std::vector<segment>>> finished;
+  for (size_t i = 0; i < w.lanes.size(); i++) {
+    lane& l = w.lanes[i];
+    if (!l.job || !l.ended()) continue;
+    std::vector<segment> segments;
+    for (std::unique_ptr<laneHasher>& h : w.hashers) {
+      std::vector<uint8_t> digest;
+      if (Error err = h->finish(static_cast<int>(i), &digest)) {
+        failAll(err);
+        return false;
+      }
+      if (l.done > 0) segments.push_back(segment{l.job->range.start, l.done, std::move(digest), {}, l.unreadable});
     }
-    if (l.done > 0) segments.push_back(segment{l.job->range.start, l.done, std::move(digest), {}, l.unreadable});
+    finished.emplace_back(l.job->seq, std::move(segments));
+    l.clear();
   }
+  if (finished.empty()) return true;
   std::lock_guard<std::mutex> lock(mu_);
-  order_.finish(l.job->seq, std::move(segments));
-  changed_.notify_all();
-  l.clear();
+  for (auto& [seq, segments] : finished) order_.finish(seq, std::move(segments));
+  toDeliver_.notify_one();
   return true;
 }
 
@@ -280,7 +304,7 @@ void workerPool::fail(int64_t seq, const Error& err) {
   }
   if (seq < cutoff_.load()) cutoff_.store(seq, std::memory_order_release);
   stopping_ = true;
-  changed_.notify_all();
+  wakeAll();
 }
 
 // A failure of the whole run (an interruption, a digest engine's): every
@@ -292,7 +316,14 @@ void workerPool::halt() {
   std::lock_guard<std::mutex> lock(mu_);
   cutoff_.store(0, std::memory_order_release);
   stopping_ = true;
-  changed_.notify_all();
+  wakeAll();
+}
+
+// Under mu_.
+void workerPool::wakeAll() {
+  toWork_.notify_all();
+  toDeliver_.notify_all();
+  toTake_.notify_all();
 }
 
 void workerPool::report(int64_t n) {
@@ -304,8 +335,12 @@ void workerPool::report(int64_t n) {
 // Segments leave outside the lock: a slow receiver holds back delivery only,
 // and the workers up to the window.
 void workerPool::deliver() {
-  while (std::optional<std::vector<segment>> next = nextInOrder()) {
-    for (size_t i = 0; i < next->size(); i++) out_[i]->send(std::move((*next)[i]));
+  std::vector<std::vector<segment>> next;
+  while (nextInOrder(&next)) {
+    for (std::vector<segment>& segments : next) {
+      for (size_t i = 0; i < segments.size(); i++) out_[i]->send(std::move(segments[i]));
+    }
+    next.clear();
   }
   errs_.check(outcome());
   for (const chanPtr<segment>& out : out_) out->close();
@@ -335,12 +370,14 @@ Error workerPool::sizeHeld() {
   return std::nullopt;
 }
 
-std::optional<std::vector<segment>> workerPool::nextInOrder() {
+// Every range that is next in order, in one go; false at the end.
+bool workerPool::nextInOrder(std::vector<std::vector<segment>>* next) {
   std::unique_lock<std::mutex> lock(mu_);
-  changed_.wait(lock, [this] { return order_.nextReady() || ended(); });
-  std::optional<std::vector<segment>> next = order_.takeNext();
-  changed_.notify_all();
-  return next;
+  toDeliver_.wait(lock, [this] { return order_.nextReady() || ended(); });
+  while (std::optional<std::vector<segment>> ready = order_.takeNext()) next->push_back(std::move(*ready));
+  if (next->empty()) return false;
+  toTake_.notify_one();
+  return true;
 }
 
 // Done: every range delivered, or stopped with no worker left to finish one.
