@@ -7,7 +7,10 @@
 # segments: 256 of 512 lines kept, the 256th hashed again). Small segments,
 # as long runs have them: with as few segments as there are lanes (16 MiB
 # segments give 64, and two AVX-512 workers hash 32 side by side), half
-# the segments still take as many rounds of the lanes as all of them.
+# the segments still take as many rounds of the lanes as all of them. On
+# tmpfs the resumed pair reads 4 GiB (four copies of the 1 GiB file): a
+# full run of 1 GiB there takes about 130 ms on 2 cores, of which the
+# start of the process (about 10 ms) alone is 0.04 of the ratio.
 # Usage: bench/auto_jobs_bench.sh [quarnel binary] [runs] [memory dir]
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
@@ -45,17 +48,20 @@ row "calc md5, defaults, tmpfs" 0.30 "$bin" calc "$memImg" md5 -s 64M -o "$dir/a
 row "calc md5, defaults, this disk" 0.90 "$bin" calc "$disk" md5 -s 64M -o "$dir/auto/disk" \
   -- openssl dgst -md5 "$disk"
 
-# Resumed from the first 256 of 512 lines, against the full run.
+# Resumed from the first half of the lines, against the full run.
 # The resumed run is one command (a copy of the cut file, then calc), so
 # that /usr/bin/time can take its peak memory too.
 resumeRow() {  # image, name
   local stem="$dir/auto/full-$2" res="$dir/auto/res-$2"
   "$bin" calc "$1" md5 -s 2M -o "$stem" > /dev/null
-  head -n 256 "$stem-md5.csv" > "half-$2.csv"
+  head -n $(($(wc -l < "$stem-md5.csv") / 2)) "$stem-md5.csv" > "half-$2.csv"
   row "calc md5 --resume from 50%, $2" 0.55 \
     sh -c 'cp "$0" "$1-md5.csv.partial" && exec "$2" calc "$3" md5 -s 2M -o "$1" --resume' \
     "half-$2.csv" "$res" "$bin" "$1" \
     -- "$bin" calc "$1" md5 -s 2M -o "$stem"
 }
-resumeRow "$memImg" tmpfs
+memImg4="$mem/quarnel-bench-4g.img"
+cat "$disk" "$disk" "$disk" "$disk" > "$memImg4"
+trap 'rm -f "$memImg" "$memImg4"' EXIT
+resumeRow "$memImg4" "tmpfs, 4 GiB"
 resumeRow "$disk" disk
