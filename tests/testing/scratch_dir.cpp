@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <sstream>
 #include <stdexcept>
 
 namespace fs = std::filesystem;
@@ -41,8 +42,11 @@ std::string scratchDir::write(const std::string& name, const std::string& conten
 }
 
 std::string scratchDir::read(const std::string& name) const {
+  // In one piece: the sanitizer trees read images of MiB many times.
   std::ifstream in(fs::path(path_) / name, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
+  std::ostringstream content;
+  content << in.rdbuf();
+  return std::move(content).str();
 }
 
 bool scratchDir::exists(const std::string& name) const {
