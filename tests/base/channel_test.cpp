@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <future>
 #include <vector>
 
 #include "base/tasks.h"
@@ -55,15 +56,11 @@ TEST(Channel, CloseBeforeAnyValueEndsReceiverAtOnce) {
 }
 
 TEST(Channel, ValueSentBeforeCloseIsStillDelivered) {
-  auto ch = makeChannel<std::string>();
-  std::thread sender([&] {
-    ch->send("last");
-    ch->close();
-  });
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  auto ch = makeChannel<std::string>(1);
+  ch->send("last");
+  ch->close();
   EXPECT_EQ(ch->receive(), "last");
   EXPECT_EQ(ch->receive(), std::nullopt);
-  sender.join();
 }
 
 TEST(Channel, BufferedSenderRunsAheadUpToTheCapacity) {
@@ -91,19 +88,25 @@ TEST(Channel, TryReceiveTakesOnlyWhatIsHeldNow) {
   EXPECT_EQ(ch->receive(), std::nullopt);
 }
 
+// The tasks are held until the waiter is known to be waiting.
 TEST(WaitGroup, WaitReturnsWhenEveryTaskIsDone) {
   waitGroup wg;
   std::atomic<int> finished{0};
+  std::promise<void> go;
+  std::shared_future<void> released = go.get_future().share();
   wg.add(3);
   taskGroup tasks;
   for (int i = 0; i < 3; i++) {
-    tasks.start([&] {
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    tasks.start([&, released] {
+      released.wait();
       finished++;
       wg.done();
     });
   }
-  wg.wait();
+  std::future<void> waited = std::async(std::launch::async, [&] { wg.wait(); });
+  EXPECT_EQ(waited.wait_for(std::chrono::seconds(0)), std::future_status::timeout) << "no task is done yet";
+  go.set_value();
+  waited.get();
   EXPECT_EQ(finished.load(), 3);
 }
 
