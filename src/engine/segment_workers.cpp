@@ -3,48 +3,22 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
-#include <limits>
 #include <deque>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <utility>
 
 #include "base/interruption.h"
-#include "base/strings.h"
-#include "engine/lane_buffer.h"
 #include "engine/lane_hasher.h"
 #include "engine/segment_order.h"
+#include "engine/worker_lane.h"
 
 namespace {
 
-struct rangeJob {
-  int64_t seq = 0;
-  readRange range;
-};
-
-// One range in flight, and the block just read for it.
-struct lane {
-  explicit lane(const workersPlan& plan) : buffer(plan.laneBlockSize, plan.unit) {}
-
-  std::optional<rangeJob> job;
-  int64_t done = 0;  // bytes hashed so far
-  int64_t want = 0;  // bytes asked of the last read
-  std::span<const uint8_t> block;  // what it delivered
-  laneBuffer buffer;
-  std::vector<sectorRun> unreadable;  // read as zeros so far
-
-  bool ended() const { return done >= job->range.length || static_cast<int64_t>(block.size()) < want; }
-  void clear() {
-    job.reset();
-    done = want = 0;
-    block = {};
-    unreadable.clear();
-  }
-};
-
 struct worker {
-  std::vector<lane> lanes;
+  std::vector<workerLane> lanes;
   std::vector<std::unique_ptr<laneHasher>> hashers;  // one per algorithm
 };
 
@@ -61,10 +35,7 @@ class workerPool {
   worker makeWorker() const;
   bool fillLanes(worker& w);
   bool step(worker& w);
-  bool wanted(const lane& l) const;
-  bool readBlock(lane& l);
-  bool salvage(lane& l, int64_t at, const blockRead& failed);
-  bool checkSize(lane& l, int64_t at, std::span<const uint8_t> bytes);
+  bool wanted(const workerLane& l) const;
   bool finishLanes(worker& w);
   void fail(int64_t seq, const Error& err);
   void failAll(const Error& err);
@@ -176,7 +147,7 @@ bool workerPool::fillLanes(worker& w) {
       wakeAll();
     }
     bool active = false;
-    for (lane& l : w.lanes) {
+    for (workerLane& l : w.lanes) {
       if (l.job && !wanted(l)) l.clear();
       if (!l.job && !pending_.empty() && pending_.front().seq < cutoff_.load()) {
         l.job = pending_.front();
@@ -203,15 +174,16 @@ bool workerPool::step(worker& w) {
   std::vector<std::span<const uint8_t>> blocks(w.lanes.size());
   int64_t total = 0;
   for (size_t i = 0; i < w.lanes.size(); i++) {
-    lane& l = w.lanes[i];
+    workerLane& l = w.lanes[i];
     if (l.job && !wanted(l)) l.clear();
     if (!l.job) continue;
-    if (!readBlock(l)) {
+    if (Error err = l.readNext(input_)) {
+      fail(l.job->seq, err);
       l.clear();
       continue;
     }
-    blocks[i] = l.block;
-    total += static_cast<int64_t>(l.block.size());
+    blocks[i] = l.block();
+    total += static_cast<int64_t>(l.block().size());
   }
   if (total > 0) report(total);
   for (std::unique_ptr<laneHasher>& h : w.hashers) {
@@ -220,51 +192,14 @@ bool workerPool::step(worker& w) {
       return false;
     }
   }
-  for (lane& l : w.lanes) {
-    if (l.job) l.done += static_cast<int64_t>(l.block.size());
+  for (workerLane& l : w.lanes) {
+    if (l.job) l.advance();
   }
   return finishLanes(w);
 }
 
-bool workerPool::wanted(const lane& l) const { return l.job->seq < cutoff_.load(std::memory_order_acquire); }
-
-// A read that delivers less than it was asked for has met the end of the
-// input: the range ends there, with the bytes that exist. An input that
-// ends before the size it had at the start has shrunk during the run.
-// False when the lane's range has failed.
-bool workerPool::readBlock(lane& l) {
-  l.want = std::min(plan_.laneBlockSize, l.job->range.length - l.done);
-  int64_t at = l.job->range.start + l.done;
-  blockRead r = l.buffer.readAt(input_, at, l.want);
-  if (r.err && r.unreadable) return salvage(l, at, r);
-  if (r.err) {
-    fail(l.job->seq, readErrorAt(*r.err, input_.Name(), r.errAt));
-    return false;
-  }
-  return checkSize(l, at, r.bytes);
-}
-
-// The block is read again sector by sector; its zeroed sectors go with the
-// lane's segment.
-bool workerPool::salvage(lane& l, int64_t at, const blockRead& failed) {
-  salvagedRead s = l.buffer.salvage(input_, at, l.want, failed, plan_.badSectors);
-  if (s.err) {
-    fail(l.job->seq, *s.err);
-    return false;
-  }
-  for (const sectorRun& run : s.unreadable) appendRun(l.unreadable, run);
-  return checkSize(l, at, s.bytes);
-}
-
-// bytes have come for the lane's block at at.
-bool workerPool::checkSize(lane& l, int64_t at, std::span<const uint8_t> bytes) {
-  l.block = bytes;
-  int64_t end = at + static_cast<int64_t>(bytes.size());
-  if (plan_.inputSize != kAnySize && end < at + l.want && end < plan_.inputSize) {
-    fail(l.job->seq, sizeChangedError(input_, plan_.inputSize, end));
-    return false;
-  }
-  return true;
+bool workerPool::wanted(const workerLane& l) const {
+  return l.job->seq < cutoff_.load(std::memory_order_acquire);
 }
 
 // The lanes whose ranges have ended hand their segments over together. A
@@ -273,7 +208,7 @@ bool workerPool::checkSize(lane& l, int64_t at, std::span<const uint8_t> bytes) 
 bool workerPool::finishLanes(worker& w) {
   std::vector<std::pair<int64_t, std::vector<segment>>> finished;
   for (size_t i = 0; i < w.lanes.size(); i++) {
-    lane& l = w.lanes[i];
+    workerLane& l = w.lanes[i];
     if (!l.job || !l.ended()) continue;
     std::vector<segment> segments;
     for (std::unique_ptr<laneHasher>& h : w.hashers) {
@@ -282,7 +217,9 @@ bool workerPool::finishLanes(worker& w) {
         failAll(err);
         return false;
       }
-      if (l.done > 0) segments.push_back(segment{l.job->range.start, l.done, std::move(digest), {}, l.unreadable});
+      if (l.done() > 0) {
+        segments.push_back(segment{l.job->range.start, l.done(), std::move(digest), {}, l.unreadable()});
+      }
     }
     finished.emplace_back(l.job->seq, std::move(segments));
     l.clear();
