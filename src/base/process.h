@@ -14,6 +14,14 @@ void initProcess();
 // one ends the process at once with kFatalExitCode.
 void catchInterruption();
 
+// Called first on every task thread: SIGINT and SIGTERM are then taken by
+// the thread that waits for the tasks, which the system hands them to at
+// once, and never queued on a busy task thread (as a thread sanitizer's
+// runtime does until the thread next calls into the C library) or on one
+// that is about to end. Nothing on Windows, where the handler has a thread
+// of its own.
+void leaveInterruptionToStarter();
+
 // Ends the process at once with code, without running destructors.
 [[noreturn]] void exitNow(int code);
 

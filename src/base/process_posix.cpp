@@ -1,5 +1,6 @@
 // POSIX signals: SIGPIPE and SIGXFSZ ignored, SIGINT and SIGTERM counted
 // as requests to stop.
+#include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -36,6 +37,14 @@ void catchInterruption() {
   sa.sa_flags = SA_RESTART;
   ::sigaction(SIGINT, &sa, nullptr);
   ::sigaction(SIGTERM, &sa, nullptr);
+}
+
+void leaveInterruptionToStarter() {
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, SIGINT);
+  sigaddset(&set, SIGTERM);
+  ::pthread_sigmask(SIG_BLOCK, &set, nullptr);
 }
 
 void exitNow(int code) { std::_Exit(code); }

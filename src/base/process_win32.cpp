@@ -43,6 +43,8 @@ bool consoleEventForTesting(unsigned long event, unsigned long graceMs) {
   return handled != FALSE;
 }
 
+void leaveInterruptionToStarter() {}
+
 void exitNow(int code) { ExitProcess(static_cast<UINT>(code)); }
 
 }  // namespace platform

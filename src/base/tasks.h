@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "base/process.h"
+
 class taskGroup {
  public:
   taskGroup() = default;
@@ -20,7 +22,10 @@ class taskGroup {
   template <typename F>
   void start(F&& fn) {
     std::lock_guard<std::mutex> lock(mu_);
-    threads_.emplace_back(std::forward<F>(fn));
+    threads_.emplace_back([task = std::forward<F>(fn)]() mutable {
+      platform::leaveInterruptionToStarter();
+      task();
+    });
   }
 
   // Joins every task started so far, and those they start meanwhile.
