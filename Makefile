@@ -39,14 +39,17 @@ test:
 	cmake --build $(BUILD)/test -j $(JOBS)
 	cd $(BUILD)/test && ctest --output-on-failure -j $(JOBS)
 
+# The sanitizer trees build at -O1 with line tables only, as the sanitizers
+# advise: reports keep their file and line, and the trees build and run in
+# less time than at -O0 with full debug information (AddressSanitizer) or at
+# -O2 (ThreadSanitizer).
 test-asan:
 	@$(DEPS) build test
-	cmake -S . -B $(BUILD)/asan -DCMAKE_BUILD_TYPE=Debug -DQUARNEL_SANITIZE=address,undefined $(CMAKE_FLAGS) >/dev/null
+	cmake -S . -B $(BUILD)/asan -DCMAKE_BUILD_TYPE=Debug -DQUARNEL_SANITIZE=address,undefined \
+		-DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" $(CMAKE_FLAGS) >/dev/null
 	cmake --build $(BUILD)/asan -j $(JOBS)
 	cd $(BUILD)/asan && ctest --output-on-failure -j $(JOBS) -LE slow
 
-# ThreadSanitizer at -O1 with line tables only: its reports keep their file
-# and line, and the tree builds in three quarters of the time of -O2 -g.
 test-tsan:
 	@$(DEPS) build test
 	cmake -S . -B $(BUILD)/tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUARNEL_SANITIZE=thread \
