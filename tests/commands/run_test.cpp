@@ -199,15 +199,17 @@ TEST(CalcRun, WorkersFailAnImageThatGrewAsTheReaderDoes) {
 
 // A writer's failure stops the workers within one block. However late the
 // writer gets to its first line, the workers cannot have read more than
-// the segments waiting for it (one stage's queue), the ones handed out
-// (the window) and one block per lane: far fewer than the image holds.
+// the segments waiting for it (one stage's queue), those the delivery has
+// taken in order and not yet sent (at most a window), the ones handed out
+// beyond them (another window) and one block per lane: far fewer than the
+// image holds.
 TEST(CalcRun, WorkersStopReadingOnceAWriteHasFailed) {
   constexpr int64_t kSegment = 4096;
   std::vector<hashContainer> md5;
   ASSERT_FALSE(getHashContainersByNames({"md5"}, &md5));
   for (int jobs : {2, 0}) {
     SCOPED_TRACE(std::to_string(jobs) + " jobs");
-    const int64_t bound = (static_cast<int64_t>(kLineQueue) + 2 * rangesAhead(jobs, md5) + 2) * kSegment;
+    const int64_t bound = (static_cast<int64_t>(kLineQueue) + 3 * rangesAhead(jobs, md5) + 2) * kSegment;
     calcRun run(fakeInput::patterned("img.dd", 4 * bound), {"md5"});
     run.args.segmentSize = kSegment;
     run.args.jobs = jobs;
