@@ -123,7 +123,7 @@ statResult statPath(const std::string& path) {
 
 Error probeWritable(const std::string& path, bool replaced) {
   // Probing a stream would create it on the file it belongs to.
-  if (windowsNames::namesStream(path)) return path + " names an alternate data stream, not a file";
+  if (Error err = windowsNames::refuseStream(path)) return err;
   if (Error err = refuseSpecialFile(path)) return err;
   // OPEN_EXISTING never truncates: an existing file keeps its content.
   // Replacing it needs the right to delete it, which a program that holds

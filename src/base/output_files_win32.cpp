@@ -226,7 +226,7 @@ Error lockForAppend(HANDLE h, const std::string& path) {
 }  // namespace
 
 Error keyOfName(const std::string& path, nameKey* key) {
-  if (windowsNames::namesStream(path)) return path + " names an alternate data stream, not a file";
+  if (Error err = windowsNames::refuseStream(path)) return err;
   std::wstring folder, element;
   splitFull(fullPath(widen(path)), &folder, &element);
   if (!identityOf(folder, &key->folder)) return osError("stat", narrow(folder.data(), folder.size()), GetLastError());
@@ -238,10 +238,7 @@ Error keyOfName(const std::string& path, nameKey* key) {
 
 std::unique_ptr<heldFile> createHeld(const std::string& path, Error* err) {
   *err = std::nullopt;
-  if (windowsNames::namesStream(path)) {
-    *err = path + " names an alternate data stream, not a file";
-    return nullptr;
-  }
+  if ((*err = windowsNames::refuseStream(path))) return nullptr;
   std::unique_ptr<heldFile> held;
   for (int attempt = 0; attempt < kCreateAttempts; attempt++) {
     atNameSeam("create", path);
@@ -266,10 +263,7 @@ std::unique_ptr<heldFile> createHeld(const std::string& path, Error* err) {
 std::unique_ptr<heldFile> takeOverHeld(const std::string& path, std::unique_ptr<inputFile>* content, Error* err) {
   *err = std::nullopt;
   atNameSeam("take over", path);
-  if (windowsNames::namesStream(path)) {
-    *err = path + " names an alternate data stream, not a file";
-    return nullptr;
-  }
+  if ((*err = windowsNames::refuseStream(path))) return nullptr;
   HANDLE h = openHeld(path, OPEN_EXISTING, GENERIC_READ | GENERIC_WRITE);
   if (!isValid(h)) {
     DWORD code = GetLastError();
@@ -314,10 +308,7 @@ Error moveName(const std::string& from, const std::string& to) {
 
 std::unique_ptr<appendedFile> openAppended(const std::string& path, const openedCheck& check, Error* err) {
   atNameSeam("append", path);
-  if (windowsNames::namesStream(path)) {
-    *err = path + " names an alternate data stream, not a file";
-    return nullptr;
-  }
+  if ((*err = windowsNames::refuseStream(path))) return nullptr;
   HANDLE h = CreateFileW(systemPath(path).c_str(), FILE_APPEND_DATA | FILE_READ_ATTRIBUTES | FILE_WRITE_DATA,
                          FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
                          FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);

@@ -37,6 +37,11 @@ bool namesStream(const std::string& path) {
   return path.find(':', drive) != std::string::npos;
 }
 
+Error refuseStream(const std::string& path) {
+  if (!namesStream(path)) return std::nullopt;
+  return path + " names an alternate data stream, not a file";
+}
+
 std::string withoutDrive(const std::string& element) {
   if (element.size() < 2 || !isLetter(element[0]) || element[1] != ':') return element;
   return element.size() == 2 ? element.substr(0, 1) : element.substr(2);

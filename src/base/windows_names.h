@@ -16,6 +16,9 @@ size_t verbatimPrefixLength(const std::string& path);
 
 // Whether a colon after the drive names a stream of a file ("disk.img:evil").
 bool namesStream(const std::string& path);
+// Such a name refused as an output: "PATH names an alternate data stream,
+// not a file"; nothing for any other name.
+Error refuseStream(const std::string& path);
 
 // A final path element without its drive: "D:disk.img" gives "disk.img",
 // a bare drive "D:" gives "D"; anything else is returned as it is.

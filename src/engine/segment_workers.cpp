@@ -36,6 +36,8 @@ class workerPool {
   bool fillLanes(worker& w);
   bool step(worker& w);
   bool wanted(const workerLane& l) const;
+  bool stopping() const { return cutoff_.load() != kNoCutoff; }
+  void stopFrom(int64_t seq);
   bool finishLanes(worker& w);
   void fail(int64_t seq, const Error& err);
   void failAll(const Error& err);
@@ -62,12 +64,12 @@ class workerPool {
   std::deque<rangeJob> pending_;
   bool rangesEnded_ = false;
   int running_;
-  bool stopping_ = false;
   Error failure_;
   int64_t failedSeq_ = 0;
-  // Ranges from this one on are no longer read: those after a failed one,
-  // or all of them once the run stops.
-  std::atomic<int64_t> cutoff_{std::numeric_limits<int64_t>::max()};
+  // Ranges from this one on are no longer read, nor any handed out: those
+  // after a failed one, or all of them once the run stops.
+  static constexpr int64_t kNoCutoff = std::numeric_limits<int64_t>::max();
+  std::atomic<int64_t> cutoff_{kNoCutoff};
 
   std::mutex progressMu_;  // the progress display takes one caller at a time
   progressFunc progress_;
@@ -92,7 +94,7 @@ void workerPool::takeRanges(channel<readRange>& in) {
   for (;;) {
     {
       std::unique_lock<std::mutex> lock(mu_);
-      toTake_.wait(lock, [this] { return order_.mayHandOut() || stopping_; });
+      toTake_.wait(lock, [this] { return order_.mayHandOut() || stopping(); });
     }
     std::optional<readRange> range = in.receive();
     std::lock_guard<std::mutex> lock(mu_);
@@ -103,7 +105,7 @@ void workerPool::takeRanges(channel<readRange>& in) {
     }
     size_t taken = 0;
     while (range) {
-      if (!stopping_) {
+      if (!stopping()) {
         pending_.push_back(rangeJob{order_.handOut(), *range});
         taken++;
         if (!order_.mayHandOut()) break;
@@ -141,11 +143,7 @@ worker workerPool::makeWorker() const {
 bool workerPool::fillLanes(worker& w) {
   std::unique_lock<std::mutex> lock(mu_);
   for (;;) {
-    if (errs_.failed() && cutoff_.load() > 0) {
-      cutoff_.store(0, std::memory_order_release);
-      stopping_ = true;
-      wakeAll();
-    }
+    if (errs_.failed()) stopFrom(0);
     bool active = false;
     for (workerLane& l : w.lanes) {
       if (l.job && !wanted(l)) l.clear();
@@ -156,7 +154,7 @@ bool workerPool::fillLanes(worker& w) {
       active = active || l.job.has_value();
     }
     if (active) return true;
-    if (rangesEnded_ || stopping_) return false;
+    if (rangesEnded_ || stopping()) return false;
     toWork_.wait(lock);
   }
 }
@@ -239,9 +237,7 @@ void workerPool::fail(int64_t seq, const Error& err) {
     failure_ = err;
     failedSeq_ = seq;
   }
-  if (seq < cutoff_.load()) cutoff_.store(seq, std::memory_order_release);
-  stopping_ = true;
-  wakeAll();
+  stopFrom(seq);
 }
 
 // A failure of the whole run (an interruption, a digest engine's): every
@@ -251,8 +247,13 @@ void workerPool::failAll(const Error& err) { fail(0, err); }
 // Another stage failed: its error is the run's, the workers only stop.
 void workerPool::halt() {
   std::lock_guard<std::mutex> lock(mu_);
-  cutoff_.store(0, std::memory_order_release);
-  stopping_ = true;
+  stopFrom(0);
+}
+
+// Under mu_: no range from seq on is read or handed out any more.
+void workerPool::stopFrom(int64_t seq) {
+  if (seq >= cutoff_.load()) return;
+  cutoff_.store(seq, std::memory_order_release);
   wakeAll();
 }
 
@@ -288,7 +289,7 @@ void workerPool::deliver() {
 Error workerPool::outcome() {
   {
     std::lock_guard<std::mutex> lock(mu_);
-    if (failure_ || stopping_) return failure_;
+    if (failure_ || stopping()) return failure_;
   }
   if (plan_.inputSize == kAnySize || errs_.failed()) return std::nullopt;
   return sizeHeld();
@@ -319,7 +320,7 @@ bool workerPool::nextInOrder(std::vector<std::vector<segment>>* next) {
 
 // Done: every range delivered, or stopped with no worker left to finish one.
 bool workerPool::ended() const {
-  return (rangesEnded_ && order_.allDelivered()) || (stopping_ && running_ == 0);
+  return (rangesEnded_ && order_.allDelivered()) || (stopping() && running_ == 0);
 }
 
 }  // namespace
