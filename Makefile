@@ -15,8 +15,9 @@ DEPS = scripts/deps.sh
 # in a Wine prefix of its own inside the build folder.
 WINDOWS_BUILD = $(BUILD)/windows
 # libewf has no mingw-w64 package: it is built once from Debian's source
-# package into the build folder and kept there (scripts/libewf_windows.sh).
-LIBEWF_WINDOWS = $(abspath $(WINDOWS_BUILD))/libewf/install
+# package into a cache outside the clone, keyed by the source version, and
+# linked from the build folder (scripts/libewf_windows.sh).
+LIBEWF_WINDOWS ?= $(abspath $(WINDOWS_BUILD))/libewf/install
 WINDOWS_CMAKE = cmake -S . -B $(WINDOWS_BUILD) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake \
 	-DCMAKE_BUILD_TYPE=Release -DLIBEWF_WINDOWS_DIR=$(LIBEWF_WINDOWS) $(CMAKE_FLAGS)
 # UTF-8 file names whatever locale the caller has (none, on a fresh machine).

@@ -6,15 +6,34 @@
 # (UTF-16) names. Only the library and the libraries it is made of are
 # built; its tools are not.
 # Usage: scripts/libewf_windows.sh DIR
-# Installs into DIR/install (include/, lib/libewf.a, the source package's
-# copyright file and version). An install that this same script finished is
-# kept as it is: a rebuild of quarnel.exe does not build libewf again.
+# DIR/install is then the install (include/, lib/libewf.a, the source
+# package's copyright file and version): a link to a cache outside the
+# clone, one folder per source version and version of this script, under
+# $QUARNEL_CACHE (by default ~/.cache/quarnel). A fresh clone on the same
+# machine, or a rebuild of quarnel.exe, does not build libewf again.
 set -euo pipefail
 
 script=$(realpath "$0")
-dir=$(realpath -m "$1")
+link=$(realpath -m "$1")/install
+[ -L "$link" ] && [ -f "$link/VERSION" ] && cmp -s "$script" "$link/built-by.sh" && exit 0
+
+version=$(apt-cache showsrc --only-source libewf 2>/dev/null | sed -n 's/^Version: //p' | sort -V | tail -n 1)
+if [ -z "$version" ]; then
+  echo "libewf for Windows: apt knows no source package of libewf (scripts/deps.sh windows adds the deb-src entries)" >&2
+  exit 1
+fi
+cache=${QUARNEL_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/quarnel}
+dir=$cache/libewf-windows-$version-$(sha256sum "$script" | cut -c1-12)
 install=$dir/install
-[ -f "$install/VERSION" ] && cmp -s "$script" "$install/built-by.sh" && exit 0
+publish() { mkdir -p "$(dirname "$link")"; ln -sfn "$install" "$link"; }
+mkdir -p "$cache"
+# One build at a time per cache; a second one waits and takes the first's.
+exec 9>"$dir.lock"
+flock 9
+if [ -f "$install/VERSION" ] && cmp -s "$script" "$install/built-by.sh"; then
+  publish
+  exit 0
+fi
 
 host=x86_64-w64-mingw32
 libraries="include common libcerror libcthreads libcdata libclocale libcnotify libcsplit libuna libcfile
@@ -45,4 +64,6 @@ cp debian/copyright "$install/copyright"
 # The version last: its presence marks a finished install.
 cp "$script" "$install/built-by.sh"
 dpkg-parsechangelog -S Version >"$install/VERSION"
+rm -rf "$dir/source"
+publish
 echo "libewf for Windows: $(cat "$install/VERSION") in $install"

@@ -35,6 +35,8 @@ asUser() {
   if [ "$(id -u)" -eq 0 ]; then setpriv --reuid=65534 --regid=65534 --clear-groups env "$fresh" "$@"
   else env "$fresh" "$@"; fi
 }
+# The user's line names sudo where the machine has it, su otherwise.
+if command -v sudo >/dev/null; then viaRoot() { echo "sudo $1"; }; else viaRoot() { echo "su -c '$1'"; }; fi
 
 if [ "$(id -u)" -eq 0 ]; then
   out=$(asRoot "$deps" --dry-run build test 2>&1)
@@ -43,14 +45,86 @@ apt-get update
 apt-get install -y $buildTest" "$out"
 fi
 out=$(asUser "$deps" --dry-run build test 2>&1)
-check "user dry run prints the sudo line" "Missing Debian packages; install them with:
-  sudo apt-get install $buildTest" "$out"
+check "user dry run prints the line to run as root" "Missing Debian packages; install them with:
+  $(viaRoot "apt-get install $buildTest")" "$out"
 status=0; asUser "$deps" build >/dev/null 2>&1 || status=$?
 check "user without dry run stops" 1 "$status"
 out=$(asRoot "$deps" --dry-run build build 2>&1 | tail -n 1)
 check "a package is named once" "apt-get install -y build-essential cmake libssl-dev nlohmann-json3-dev libtsk-dev libewf-dev" "$out"
 status=0; "$deps" --dry-run nonsense >/dev/null 2>&1 || status=$?
 check "an unknown group is refused" 2 "$status"
+
+# The deb-src entries for the Windows build, from either layout of Debian's
+# package sources, in a scratch apt folder: an apt-get that has no source
+# entries yet, whose update fails when told to.
+sourcesRun=$scratch/sources
+mkdir -p "$sourcesRun/bin"
+cat >"$sourcesRun/bin/apt-get" <<'APT'
+#!/bin/sh
+case "$1" in
+  source) exit 100 ;;
+  update) [ -e "$QUARNEL_APT_DIR/update-fails" ] && exit 100; exit 0 ;;
+esac
+exit 0
+APT
+printf '#!/bin/sh\necho "install ok installed"\n' >"$sourcesRun/bin/dpkg-query"
+chmod 755 "$sourcesRun/bin/apt-get" "$sourcesRun/bin/dpkg-query"
+withSources() {  # layout, then the command's arguments: runs with a fresh apt folder
+  local apt=$sourcesRun/$1
+  rm -rf "$apt"; mkdir -p "$apt/sources.list.d"; chmod 755 "$sourcesRun" "$apt" "$apt/sources.list.d"
+  case $1 in
+    deb822) printf 'Types: deb\nURIs: http://deb.debian.org/debian\nSuites: bookworm bookworm-updates\nComponents: main\n\nTypes: deb\nURIs: http://deb.debian.org/debian-security\nSuites: bookworm-security\nComponents: main\n' \
+              >"$apt/sources.list.d/debian.sources" ;;
+    classic) printf 'deb http://deb.debian.org/debian bookworm main\n# deb http://example.org/old bookworm main\ndeb [arch=amd64] http://deb.debian.org/debian-security bookworm-security main\n' \
+              >"$apt/sources.list" ;;
+  esac
+  shift
+  env PATH="$sourcesRun/bin:$PATH" QUARNEL_APT_DIR="$apt" "$@"
+}
+listing() { (cd "$1" && find . -type f | LC_ALL=C sort | while read -r f; do echo "== $f"; cat "$f"; done); }
+declare -A derived=(
+  [deb822]="== ./sources.list.d/quarnel-deb-src.sources
+Types: deb-src
+URIs: http://deb.debian.org/debian
+Suites: bookworm bookworm-updates
+Components: main
+
+Types: deb-src
+URIs: http://deb.debian.org/debian-security
+Suites: bookworm-security
+Components: main"
+  [classic]="== ./sources.list.d/quarnel-deb-src.list
+deb-src http://deb.debian.org/debian bookworm main
+deb-src [arch=amd64] http://deb.debian.org/debian-security bookworm-security main"
+)
+if [ "$(id -u)" -eq 0 ]; then
+  for layout in deb822 classic; do
+    before=$(withSources $layout true; listing "$sourcesRun/$layout")
+    status=0; withSources $layout "$deps" windows >/dev/null 2>&1 || status=$?
+    after=$(listing "$sourcesRun/$layout")
+    check "$layout: the deb-src entries are added" "0
+$before
+${derived[$layout]}" "$status
+$after"
+    status=0; out=$(withSources $layout sh -c 'touch "$QUARNEL_APT_DIR/update-fails"; exec "$@"' sh "$deps" windows 2>&1) || status=$?
+    rm -f "$sourcesRun/$layout/update-fails"
+    check "$layout: a failed update leaves the sources as they were" "1
+$before" "$status
+$(listing "$sourcesRun/$layout")"
+  done
+fi
+status=0; out=$(withSources none "$deps" windows 2>&1) || status=$?
+check "no package sources: refused, nothing written" "1 0" "$status $(find "$sourcesRun/none" -type f | wc -l)"
+status=0; out=$(withSources classic "$deps" --dry-run windows 2>&1) || status=$?
+expected="sed -n 's/^deb\\([[:space:]]\\)/deb-src\\1/p' $sourcesRun/classic/sources.list >$sourcesRun/classic/sources.list.d/quarnel-deb-src.list"
+[ "$(id -u)" -eq 0 ] || expected="apt has no deb-src entries for libewf; add them with:
+  $(viaRoot "$expected && apt-get update")"
+[ "$(id -u)" -eq 0 ] && expected="$expected
+apt-get update"
+check "classic: the dry run names the line that adds the entries" "0
+$expected" "$status
+$out"
+
 # With the machine's own dpkg-query: nothing to print once all is there.
 if "$deps" build >/dev/null 2>&1; then
   check "nothing printed when all is installed" "" "$("$deps" build 2>&1)"
