@@ -23,22 +23,32 @@ WINDOWS_CMAKE = cmake -S . -B $(WINDOWS_BUILD) -DCMAKE_TOOLCHAIN_FILE=cmake/ming
 # UTF-8 file names whatever locale the caller has (none, on a fresh machine).
 WINE_ENV = LC_ALL=C.UTF-8 WINEPREFIX=$(abspath $(WINDOWS_BUILD))/wineprefix WINEDEBUG=-all
 
+# The quick start's stages print a line each, their output kept in
+# $(BUILD)/logs and shown when they fail (VERBOSE=1 shows it all); colour
+# only on a terminal.
+STAGE = scripts/stage.sh
+COLOUR := $(shell [ -t 2 ] && echo ON || echo OFF)
+CMAKE_COLOUR = -DCMAKE_COLOR_DIAGNOSTICS=$(COLOUR) -DCMAKE_COLOR_MAKEFILE=$(COLOUR)
+
 all: release
 
 release:
 	@$(DEPS) build
-	@cmake -S . -B $(BUILD)/release -DCMAKE_BUILD_TYPE=Release -DQUARNEL_TESTS=OFF $(CMAKE_FLAGS) >/dev/null
-	@cmake --build $(BUILD)/release -j $(JOBS)
+	@$(STAGE) $(BUILD)/logs/release-configure.log "configure (release)" \
+		cmake -S . -B $(BUILD)/release -DCMAKE_BUILD_TYPE=Release -DQUARNEL_TESTS=OFF $(CMAKE_COLOUR) $(CMAKE_FLAGS)
+	@$(STAGE) $(BUILD)/logs/release-build.log "build (release)" cmake --build $(BUILD)/release -j $(JOBS)
 
 # The plain tree runs every test; the others leave out the multi-GiB cases
 # (label slow), whose only risk, 64-bit offsets, is the same in every tree.
-TEST_CMAKE = cmake -S . -B $(BUILD)/test -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS) >/dev/null
+TEST_CONFIGURE = cmake -S . -B $(BUILD)/test -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_COLOUR) $(CMAKE_FLAGS)
+TEST_CMAKE = $(TEST_CONFIGURE) >/dev/null
 
 test:
 	@$(DEPS) build test
-	$(TEST_CMAKE)
-	cmake --build $(BUILD)/test -j $(JOBS)
-	cd $(BUILD)/test && ctest --output-on-failure -j $(JOBS)
+	@$(STAGE) $(BUILD)/logs/test-configure.log "configure (test)" $(TEST_CONFIGURE)
+	@$(STAGE) $(BUILD)/logs/test-build.log "build (test)" cmake --build $(BUILD)/test -j $(JOBS)
+	@STAGE_RESULT="tests passed\|tests failed" $(STAGE) $(abspath $(BUILD))/logs/test-run.log "test" \
+		ctest --test-dir $(BUILD)/test --output-on-failure -j $(JOBS)
 
 # The sanitizer trees build at -O1 with line tables only, as the sanitizers
 # advise: reports keep their file and line, and the trees build and run in
