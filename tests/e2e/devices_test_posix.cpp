@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <vector>
 #include <thread>
 
 #include "e2e/run_util.h"
@@ -164,8 +165,10 @@ TEST(Devices, PipesSocketsAndCharacterDevicesAreRefused) {
 
 // What the kernel says of the storage under a file: its file system's type
 // from the mount table, and for a file system on a disk, that disk's
-// queue/rotational in sysfs.
-std::string kernelStorage(const std::string& file, bool* seekFree) {
+// queue/rotational in sysfs. Empty, with the reason in *unknown, where the
+// environment does not tell (a chroot or container whose mount table lacks
+// the file system, a device number sysfs does not know).
+std::string kernelStorage(const std::string& file, bool* seekFree, std::string* unknown) {
   struct stat st;
   if (::stat(file.c_str(), &st) != 0) return "<no file>";
   std::string number = std::to_string(major(st.st_dev)) + ":" + std::to_string(minor(st.st_dev));
@@ -183,7 +186,13 @@ std::string kernelStorage(const std::string& file, bool* seekFree) {
   *seekFree = type == "tmpfs";
   if (type == "tmpfs") return "memory file system tmpfs";
   namespace fs = std::filesystem;
-  fs::path disk = fs::canonical("/sys/dev/block/" + number);
+  std::error_code ec;
+  fs::path disk = fs::canonical("/sys/dev/block/" + number, ec);
+  if (type.empty() || ec) {
+    *unknown = "the storage under " + file + " (device " + number + ") is not in " +
+               (type.empty() ? "/proc/self/mountinfo" : "/sys/dev/block") + " here";
+    return "";
+  }
   if (fs::exists(disk / "partition")) disk = disk.parent_path();
   std::string rotational;
   std::ifstream(disk / "queue" / "rotational") >> rotational;
@@ -204,6 +213,7 @@ std::string logField(const std::string& log, const std::string& key) {
 // directory, each as the kernel describes its storage.
 TEST(Devices, AutoJobsFollowALoopDeviceToItsBackingFile) {
   int cores = std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+  std::vector<std::string> unknownHere;
   for (const std::string& base : {std::string(), sparseFileBase()}) {
     SCOPED_TRACE(base.empty() ? "temporary directory" : base);
     runDir dir(base);
@@ -213,11 +223,17 @@ TEST(Devices, AutoJobsFollowALoopDeviceToItsBackingFile) {
     runResult r = dir.run({"calc", loop.path(), "md5", "-s", "2M", "-l", "case.log"});
     ASSERT_EQ(r.code, 0) << r.out;
     bool seekFree = false;
-    std::string storage = kernelStorage(dir.absolute("img.dd"), &seekFree);
+    std::string unknown;
+    std::string storage = kernelStorage(dir.absolute("img.dd"), &seekFree, &unknown);
+    if (storage.empty()) {
+      unknownHere.push_back(unknown);
+      continue;
+    }
     EXPECT_EQ(logField(dir.read("case.log"), "jobs"),
               std::to_string(seekFree ? cores : 1) + " (auto: " + nodeName(loop.path()) + " over " + storage + ")");
     EXPECT_EQ(dir.read("Hashes-" + nodeName(loop.path()) + "-md5.csv"), expectedHashFile("md5", data, 2 * MiB));
   }
+  if (unknownHere.size() == 2) GTEST_SKIP() << unknownHere[0] << "; " << unknownHere[1];
 }
 
 }  // namespace
