@@ -1,8 +1,7 @@
 #include "cli/jobs.h"
 
 #include <algorithm>
-#include <thread>
-
+#include "base/cores.h"
 #include "base/strings.h"
 
 Error jobsValue::Set(const std::string& text) {
@@ -45,4 +44,4 @@ storageAnswer storageOfFiles(const std::vector<std::string>& paths,
   return {true, joinStrings(whys, ", ")};
 }
 
-int coreCount() { return std::max(1, static_cast<int>(std::thread::hardware_concurrency())); }
+int coreCount() { return platform::usableCores(); }

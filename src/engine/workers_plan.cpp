@@ -1,8 +1,7 @@
 #include "engine/workers_plan.h"
 
 #include <algorithm>
-#include <thread>
-
+#include "base/cores.h"
 #include "engine/lane_buffer.h"
 #include "engine/lane_hasher.h"
 
@@ -29,7 +28,7 @@ workersPlan planForJobs(int jobs, const std::vector<digestAlgorithm>& algorithms
   plan.unit = std::max<int64_t>(unit, 1);
   int64_t leastBlock = std::max(kMinLaneBlock, plan.unit);
   auto mostLanes = static_cast<int>(kBufferBudget / laneBuffer::bytesFor(leastBlock, plan.unit));
-  int cores = std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+  int cores = platform::usableCores();
   plan.workers = std::min({jobs > 0 ? jobs : cores, kMaxWorkers, mostLanes});
   for (digestAlgorithm a : algorithms) plan.lanes = std::max(plan.lanes, preferredLanes(a));
   plan.lanes = std::min(plan.lanes, mostLanes / plan.workers);

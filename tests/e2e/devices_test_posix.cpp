@@ -17,6 +17,7 @@
 #include <vector>
 #include <thread>
 
+#include "base/cores.h"
 #include "e2e/run_util.h"
 #include "testing/loop_device.h"
 #include "testing/sample_digests.h"
@@ -212,7 +213,7 @@ std::string logField(const std::string& log, const std::string& key) {
 // memory (tmpfs, where there is one) and one on the disk of the temporary
 // directory, each as the kernel describes its storage.
 TEST(Devices, AutoJobsFollowALoopDeviceToItsBackingFile) {
-  int cores = std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+  int cores = platform::usableCores();
   std::vector<std::string> unknownHere;
   for (const std::string& base : {std::string(), sparseFileBase()}) {
     SCOPED_TRACE(base.empty() ? "temporary directory" : base);

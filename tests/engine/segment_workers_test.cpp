@@ -8,6 +8,7 @@
 #include <set>
 #include <thread>
 
+#include "base/cores.h"
 #include "engine/lane_hasher.h"
 #include "engine/segment_order.h"
 #include "testing/fake_input.h"
@@ -307,7 +308,7 @@ TEST(SegmentWorkers, PlanForJobs) {
   EXPECT_EQ(one.workers, 1);
   EXPECT_EQ(one.laneBlockSize, kReadBlockSize);
   workersPlan perCore = planForJobs(0, {digestAlgorithm::sha1});
-  EXPECT_EQ(perCore.workers, std::max(1, static_cast<int>(std::thread::hardware_concurrency())));
+  EXPECT_EQ(perCore.workers, platform::usableCores());
   for (int64_t unit : {1, 512, 4096, 65536}) {
     for (int jobs : {0, 2, 16, 64, 100, 256, 5000}) {
       SCOPED_TRACE(std::to_string(jobs) + " jobs, unit " + std::to_string(unit));
