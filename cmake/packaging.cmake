@@ -39,7 +39,7 @@ endif()
 # Documents: the user's pages and README (packaging/README.md, not the
 # developers' one), the licence, the third-party notice, the history, and
 # the copyright and changelog where Debian expects them.
-file(GLOB docPages ${CMAKE_SOURCE_DIR}/doc/*.md)
+file(GLOB docPages ${CMAKE_SOURCE_DIR}/doc/*.md ${CMAKE_SOURCE_DIR}/doc/*.json ${CMAKE_SOURCE_DIR}/doc/*.png)
 install(FILES ${docPages} ${CMAKE_SOURCE_DIR}/packaging/README.md ${CMAKE_SOURCE_DIR}/LICENSE
               ${CMAKE_SOURCE_DIR}/THIRD-PARTY-NOTICES.md ${CMAKE_SOURCE_DIR}/CHANGELOG.md
               ${CMAKE_SOURCE_DIR}/packaging/copyright
@@ -68,6 +68,8 @@ listing the sector ranges that changed. Results are plain CSV files.")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+# The completion script is installed; bash reads it once bash-completion is.
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS bash-completion)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS OFF)
 find_program(DPKG_SHLIBDEPS dpkg-shlibdeps)

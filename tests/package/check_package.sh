@@ -26,7 +26,7 @@ expected() {
     for f in README.md LICENSE THIRD-PARTY-NOTICES.md CHANGELOG.md copyright changelog.gz; do
       echo "share/doc/quarnel/$f"
     done
-    for f in "$src"/doc/*.md; do echo "share/doc/quarnel/$(basename "$f")"; done
+    for f in "$src"/doc/*.md "$src"/doc/*.json "$src"/doc/*.png; do echo "share/doc/quarnel/$(basename "$f")"; done
   } | sort
 }
 
@@ -58,6 +58,13 @@ if diff <(expected | sed 's|^|usr/|') \
   pass "package: file list"
 else
   fail "package: file list differs (expected < > packaged)"; cat "$scratch/d"
+fi
+suggests=$(dpkg-deb -f "$deb" Suggests)
+if [ "$suggests" = bash-completion ]; then pass "package: suggests bash-completion"; else fail "package: Suggests is '$suggests'"; fi
+if cmp -s <(dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/share/doc/quarnel/report.schema.json) "$src/doc/report.schema.json"; then
+  pass "package: ships the report schema"
+else
+  fail "package: the report schema is missing or differs"
 fi
 depends=$(dpkg-deb -f "$deb" Depends)
 if [[ "$depends" == *libssl3* ]]; then pass "package: depends on $depends"; else fail "package: Depends is '$depends'"; fi
