@@ -5,6 +5,7 @@
 #include "cli/manual.h"
 #include "engine/hash_registry.h"
 #include "flags/holders.h"
+#include "reports/report_format.h"
 
 namespace {
 
@@ -79,7 +80,8 @@ const char* const kVerifyBadSectorsHelp =
 
 flags::option badSectorsOption(const char* help, std::shared_ptr<badSectorsValue> policy) {
   return {.name = "bad-sectors", .shortName = 'b', .help = help, .defaultText = "stop",
-          .valueName = "stop|zero", .value = policy};
+          .valueName = "stop|zero", .value = policy,
+          .hints = {badSectorPolicyName(badSectorPolicy::stop), badSectorPolicyName(badSectorPolicy::zero)}};
 }
 
 const char* const kReportHelp =
@@ -88,7 +90,8 @@ const char* const kReportHelp =
     "more than once.";
 
 flags::option jobsOption(std::shared_ptr<jobsValue> jobs) {
-  return {.name = "jobs", .shortName = 'j', .help = kJobsHelp, .defaultText = "auto", .value = jobs};
+  return {.name = "jobs", .shortName = 'j', .help = kJobsHelp, .defaultText = "auto", .value = jobs,
+          .hints = {"auto", "0", "1", "2", "4", "8"}};
 }
 
 template <typename T, typename Target>
@@ -108,7 +111,7 @@ flags::option logOption(std::string& logPath) {
 
 flags::option reportOption(std::vector<std::string>& paths) {
   return {.name = "report", .shortName = 'r', .help = kReportHelp, .valueName = "FILE", .repeatable = true,
-          .value = holder<flags::stringListValue>(paths)};
+          .value = holder<flags::stringListValue>(paths), .hints = reportFilePatterns()};
 }
 
 flags::option mediaOption(bool& media) {

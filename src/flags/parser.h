@@ -39,6 +39,9 @@ struct option {
   bool repeatable = false;  // may be given more than once; the holder gets each value
   std::shared_ptr<valueHolder> value{};  // may be empty for built-ins
   builtinAction action = builtinAction::none;
+  // Completion candidates for the value; empty: files. A hint "*.EXT"
+  // stands for the files whose names end in .EXT (and folders).
+  std::vector<std::string> hints{};
 };
 
 struct argument {

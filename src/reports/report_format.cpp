@@ -35,6 +35,12 @@ std::optional<reportFormat> reportFormatOf(const std::string& path) {
   return std::nullopt;
 }
 
+std::vector<std::string> reportFilePatterns() {
+  std::vector<std::string> patterns;
+  for (const extension& e : kExtensions) patterns.push_back(std::string("*") + e.text);
+  return patterns;
+}
+
 std::string knownReportExtensions() {
   std::string text;
   for (size_t i = 0; i < kExtensions.size(); i++) {

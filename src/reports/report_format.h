@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "base/files.h"
 #include "reports/report_writer.h"
@@ -17,6 +18,8 @@ std::optional<reportFormat> reportFormatOf(const std::string& path);
 // The extensions reportFormatOf knows, for the refusal of another one:
 // ".xml, .dfxml, .json or .html".
 std::string knownReportExtensions();
+// The same as file patterns for completion: "*.xml", "*.dfxml", ...
+std::vector<std::string> reportFilePatterns();
 
 // The writer of format over out, which must outlive it.
 std::unique_ptr<reportWriter> makeReportWriter(reportFormat format, outputFile& out);

@@ -25,7 +25,15 @@ TEST(Completion, CandidatesForTheWordBeingTyped) {
       {{"pack", "--s"}, {"--size"}},
       {{"check", "--"}, {"--help", "--version", "--report"}},
       {{"pack", ""}, {}},        // a file name: left to the shell
-      {{"pack", "-s", ""}, {}},  // an option's value
+      {{"pack", "-s", ""}, {"2M", "2G", "4G"}},  // an option's value
+      {{"pack", "--size", "2"}, {"2M", "2G"}},
+      {{"pack", "--size=4"}, {"--size=4G"}},
+      {{"pack", "-o", ""}, {}},  // a value without hints: a file name
+      {{"pack", "--out="}, {}},
+      {{"check", "-r", "x"}, {"*.txt", "*.md"}},  // patterns: the shell lists the files
+      {{"check", "--report=x"}, {"*.txt", "*.md"}},
+      {{"pack", "-s", "2G", "-"}, {"--help", "--version", "--size", "--out"}},
+      {{"pack", "--", "-s", ""}, {"alpha", "beta", "betamax"}},  // -s is the input there
       {{"pack", "--out", "x"}, {}},
       {{"pack", "img", ""}, {"alpha", "beta", "betamax"}},
       {{"pack", "-s", "2G", "img", "alpha", "bet"}, {"beta", "betamax"}},

@@ -106,6 +106,21 @@ if bash -c "source '$root/usr/share/bash-completion/completions/quarnel' && comp
 else
   fail "package: bash completion"
 fi
+# Option values: the words an option takes, and files of the report's
+# extensions (and folders) after -r.
+completes() {  # the words typed, the last one being completed; prints COMPREPLY sorted
+  (cd "$scratch/completion" && bash -c "source '$root/usr/share/bash-completion/completions/quarnel'
+    COMP_WORDS=('$root/usr/bin/quarnel' $*); COMP_CWORD=\$((\${#COMP_WORDS[@]} - 1))
+    _quarnel_bash_complete; printf '%s\n' \"\${COMPREPLY[@]}\" | LC_ALL=C sort | paste -sd' '")
+}
+mkdir -p "$scratch/completion/cases"
+touch "$scratch/completion/run.html" "$scratch/completion/run.json" "$scratch/completion/notes.txt"
+for c in "calc img md5 -b ''|stop zero" "verify img h.csv --bad-sectors z|zero" "calc img md5 -j ''|0 1 2 4 8 auto" \
+         "calc img md5 -r ''|cases run.html run.json" "calc img md5 --media -r r|run.html run.json"; do
+  got=$(completes "${c%%|*}")
+  if [ "$got" = "${c#*|}" ]; then pass "package: bash completes ${c%%|*} with $got"; else
+    fail "package: bash completion of ${c%%|*} gave '$got', want '${c#*|}'"; fi
+done
 # zsh autoloads _quarnel from its fpath: the first call must complete.
 if command -v zsh >/dev/null; then
   got=$(cd "$scratch" && zsh -fc "fpath=('$root/usr/share/zsh/vendor-completions' \$fpath)
