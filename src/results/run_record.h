@@ -20,9 +20,14 @@ struct recordField {
 // The whole record, first and last line included, each line ending in "\n".
 std::string formatRecord(const std::vector<recordField>& fields);
 
-// A backslash, a control character and any byte that is no UTF-8 come out
-// as \\, \n, \r, \t or \xHH; everything else stays as it is.
+// A control character and any byte that is no UTF-8 come out as \n, \r, \t,
+// \xHH or \uHHHH; a backslash as \\ where a letter of such an escape (or
+// another backslash) follows it, else as it is, so that a Windows path
+// reads as typed; everything else stays as it is.
 std::string escapeValue(std::string_view value);
+
+// The value that escapeValue wrote as text.
+std::string unescapeValue(std::string_view text);
 
 // UTC in ISO 8601 with milliseconds: "2024-05-01T12:34:56.789Z".
 std::string isoUtc(std::chrono::system_clock::time_point t);

@@ -31,7 +31,9 @@ TEST(RunRecord, ValuesAreEscapedToOneLine) {
   };
   const std::vector<escapeCase> cases = {
       {"plain text: with colon", "plain text: with colon"},
-      {"C:\\cases\\img.dd", "C:\\\\cases\\\\img.dd"},
+      {"C:\\cases\\img.dd", "C:\\cases\\img.dd"},  // a path reads as typed
+      {"E:\\Fall-17\\new\\x1\\raw\\tape\\usb", "E:\\Fall-17\\\\new\\\\x1\\\\raw\\\\tape\\\\usb"},
+      {"\\\\server\\share\\", "\\\\\\server\\share\\"},
       {"a\nb\rc\td", "a\\nb\\rc\\td"},
       {std::string("nul\0bell\a", 9), "nul\\x00bell\\x07"},
       {"del\x7f", "del\\x7F"},
@@ -63,6 +65,21 @@ TEST(RunRecord, AScriptReadsBackEveryFieldAsWritten) {
   }
 }
 
+// Every value comes back from its text, whatever bytes it holds.
+TEST(RunRecord, EscapedValuesReadBackAsTheyWere) {
+  std::vector<std::string> values = {"C:\\cases\\img.dd", "\\\\?\\UNC\\srv\\x\\", "a\\", "\\\\n", "\\x41 \\u00e9",
+                                     "nel \xc2\x85 \xe2\x80\xa8 bad \xff\xe2\x82", "tab\tcr\rlf\n\\t"};
+  std::string everyByte;
+  for (int b = 0; b < 256; b++) everyByte += static_cast<char>(b);
+  values.push_back(everyByte);
+  for (int b = 0; b < 256; b++) values.push_back(std::string("\\") + static_cast<char>(b) + "0041\\");
+  for (const std::string& v : values) {
+    std::string text = escapeValue(v);
+    EXPECT_EQ(text.find_first_of("\r\n"), std::string::npos) << text;
+    EXPECT_EQ(unescapeValue(text), v) << text;
+  }
+}
+
 TEST(RunRecord, TimesAreUtcIso8601WithMilliseconds) {
   EXPECT_EQ(isoUtc(system_clock::time_point{}), "1970-01-01T00:00:00.000Z");
   // A leap day, one millisecond before midnight.
@@ -76,7 +93,10 @@ TEST(RunRecord, CommandLineAsTyped) {
   EXPECT_EQ(quoteCommandLine({"./quarnel", "calc", "-l", "case.log", "img.dd", "md5"}),
             "./quarnel calc -l case.log img.dd md5");
   EXPECT_EQ(quoteCommandLine({"q", "", "my image.dd", "say \"x\"", "C:\\a"}),
-            "q \"\" \"my image.dd\" \"say \\\"x\\\"\" \"C:\\\\a\"");
+            "q \"\" \"my image.dd\" \"say \\\"x\\\"\" C:\\a");
+  // Backslashes stay single but before a quote, as Windows reads a command line.
+  EXPECT_EQ(quoteCommandLine({"q", "E:\\Fall 17\\img.dd", "E:\\my dir\\", "a\\\"b c", "\\\\srv\\a b"}),
+            "q \"E:\\Fall 17\\img.dd\" \"E:\\my dir\\\\\" \"a\\\\\\\"b c\" \"\\\\srv\\a b\"");
 }
 
 TEST(RunRecord, SharesRoundDownSoThatOnlyEverythingIsAHundred) {
