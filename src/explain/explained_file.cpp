@@ -5,6 +5,7 @@
 
 #include "base/strings.h"
 #include "results/csv_writer.h"
+#include "results/evidence_text.h"
 
 const std::vector<std::string> kExplainedHeader = {"startLba", "endLba", "partition", "fstype",
                                                    "kind",     "path",   "inode"};
@@ -31,8 +32,9 @@ Error writeExplanations(outputFile& out, const std::vector<explanation>& lines) 
   csvWriter w(out);
   if (Error err = w.write(kExplainedHeader)) return err;
   for (const explanation& e : lines) {
-    Error err = w.write({std::to_string(e.startLba), std::to_string(e.endLba), e.partition, e.fstype, e.kind,
-                         e.path, e.inode});
+    Error err = w.write({std::to_string(e.startLba), std::to_string(e.endLba), evidenceCsvField(e.partition),
+                         evidenceCsvField(e.fstype), evidenceCsvField(e.kind), evidenceCsvField(e.path),
+                         evidenceCsvField(e.inode)});
     if (err) return err;
   }
   w.flush();

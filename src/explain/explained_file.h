@@ -1,5 +1,8 @@
 // The Explained- file beside the diff file: a header line, then one CSV
-// line per explanation; and the summary line that points to it.
+// line per explanation; and the summary line that points to it. The text
+// fields come from the evidence: they are written as evidenceCsvField
+// gives them, so that each stays on its line, reads back to its bytes and
+// starts no formula in a spreadsheet.
 #pragma once
 
 #include <string>

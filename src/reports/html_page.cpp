@@ -1,8 +1,11 @@
 #include "reports/html_page.h"
 
+#include <algorithm>
+
 #include "base/strings.h"
 #include "reports/report_text.h"
 #include "reports/xml_text.h"
+#include "results/evidence_text.h"
 #include "results/run_record.h"
 
 namespace {
@@ -37,6 +40,10 @@ constexpr const char* kStyle =
 std::string esc(const std::string& text) { return xmlText(text); }
 
 std::string cell(const std::string& text) { return "<td>" + esc(text) + "</td>"; }
+// Text from the evidence as the Explained- file writes it (without the
+// quote that keeps a spreadsheet from reading a formula), so that a row
+// shows the same characters as the file's line.
+std::string evidenceCell(const std::string& text) { return cell(evidenceText(text)); }
 std::string number(int64_t n) { return "<td class=\"n\">" + std::to_string(n) + "</td>"; }
 
 std::string row(const std::string& key, const std::string& value) {
@@ -150,15 +157,18 @@ std::string unreadableTable(const std::vector<sectorSpan>& spans) {
   return s + "</table>\n";
 }
 
-std::string explainedTable(const std::vector<explainedFact>& rows) {
+std::string explainedTable(const std::vector<explainedFact>& rows, size_t limit) {
   if (rows.empty()) return "";
   std::string s = "<h2>What the changed ranges hold</h2>\n<table><tr><th>first sector</th><th>last sector</th>"
                   "<th>partition</th><th>file system</th><th>kind</th><th>path</th><th>inode</th></tr>\n";
-  for (const explainedFact& e : rows) {
-    s += "<tr>" + number(e.sectors.startLba) + number(e.sectors.endLba) + cell(e.partition) + cell(e.fsType) +
-         cell(e.kind) + cell(e.path) + cell(e.inode) + "</tr>\n";
+  size_t shown = std::min(rows.size(), limit);
+  for (size_t i = 0; i < shown; i++) {
+    const explainedFact& e = rows[i];
+    s += "<tr>" + number(e.sectors.startLba) + number(e.sectors.endLba) + evidenceCell(e.partition) +
+         evidenceCell(e.fsType) + evidenceCell(e.kind) + evidenceCell(e.path) + evidenceCell(e.inode) + "</tr>\n";
   }
-  return s + "</table>\n";
+  return s + "</table>\n" +
+         moreRows(shown, static_cast<int64_t>(rows.size()), "every one is in the Explained- file");
 }
 
 std::string recordSection(const runFacts& f) {

@@ -20,7 +20,8 @@ std::string mapSection(const imageMap& map, const runFacts& facts);
 std::string rangeTable(const std::string& title, const std::vector<rangeFact>& rows, int64_t total);
 std::string lineTable(const std::vector<rangeFact>& rows, int64_t total);
 std::string unreadableTable(const std::vector<sectorSpan>& spans);
-std::string explainedTable(const std::vector<explainedFact>& rows);
+// The first limit rows, then how many more the Explained- file lists.
+std::string explainedTable(const std::vector<explainedFact>& rows, size_t limit);
 std::string recordSection(const runFacts& facts);
 std::string pageTail();
 

@@ -27,6 +27,35 @@ TEST(ExplainedFile, HasAHeaderAndOneQuotedCsvLinePerExplanation) {
             "1,2047,,,unpartitioned,,\r\n");
 }
 
+// Names and partition names from the evidence: each line keeps to one
+// line, names its own file (a lone CR is not left out, which made "/a\rb"
+// read "/ab"), carries no control byte and starts no formula.
+TEST(ExplainedFile, FieldsFromTheEvidenceAreEscapedAndInert) {
+  struct row {
+    explanation line;
+    std::string written;
+  };
+  const std::vector<row> rows = {
+      {{1, 1, kNtfs, "ntfs", explainKind::content, "/a\rb", "21"},
+       "1,1,\"NTFS / exFAT (0x07) at sector 2048, 100352 sectors\",ntfs,content,/a\\rb,21\r\n"},
+      {{2, 2, "", "", explainKind::content, "/ab", "22"}, "2,2,,,content,/ab,22\r\n"},
+      {{3, 3, "", "", explainKind::content, "/c\r\nd,e\tf\x1b[2J\x7f", "23"},
+       "3,3,,,content,\"/c\\r\\nd,e\\tf\\x1B[2J\\x7F\",23\r\n"},
+      {{4, 4, "", "", explainKind::content, "/bad\xff\\", "24"}, "4,4,,,content,/bad\\xFF\\\\,24\r\n"},
+      {{5, 5, "=HYPERLINK(\"x\") at sector 2048, 8192 sectors", "", explainKind::unreadable, "", ""},
+       "5,5,\"'=HYPERLINK(\"\"x\"\") at sector 2048, 8192 sectors\",,unreadable,,\r\n"},
+      {{6, 6, "+p\x1b", "", explainKind::unreadable, "", ""}, "6,6,'+p\\x1B,,unreadable,,\r\n"},
+      {{7, 7, "-p", "", explainKind::unreadable, "", ""}, "7,7,'-p,,unreadable,,\r\n"},
+      {{8, 8, "@p", "", explainKind::unreadable, "", ""}, "8,8,'@p,,unreadable,,\r\n"},
+      {{9, 9, "'p", "", explainKind::unreadable, "", ""}, "9,9,''p,,unreadable,,\r\n"},
+  };
+  for (const row& r : rows) {
+    fakeOutput out;
+    ASSERT_EQ(writeExplanations(out, {r.line}), std::nullopt);
+    EXPECT_EQ(out.data(), "startLba,endLba,partition,fstype,kind,path,inode\r\n" + r.written) << r.line.path;
+  }
+}
+
 TEST(ExplainedFile, AWriteFailureIsReturned) {
   fakeOutput out;
   out.failAt(0, "write Explained-x.csv: No space left on device");

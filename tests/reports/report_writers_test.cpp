@@ -152,6 +152,32 @@ TEST(HtmlReport, TerabyteOfSegmentsStaysSmallAndTablesAreCapped) {
   EXPECT_NE(out.data().find("The first 1000 of 5243 are shown"), std::string::npos);
 }
 
+// 65,536 explained ranges: the page shows the first rows and says that
+// the Explained- file lists them all; the text from the evidence reads as
+// the file's lines do, control characters escaped.
+TEST(HtmlReport, ExplainedRangesAreCappedAndShownAsTheExplainedFileWritesThem) {
+  sampleRun run = verifyRun();
+  const std::string part = "=HYPERLINK(\"x\")\x1b[2J at sector 2048, 8192 sectors";
+  run.facts.explained.push_back({{2048, 2048}, part, "ext4", "content", "/a\rb", "21"});
+  run.facts.explained.push_back({{2049, 2049}, part, "ext4", "content", "/ab", "22"});
+  run.facts.explained.push_back({{2050, 2050}, part, "ext4", "content", "/t\tx\\\xff", "23"});
+  for (int64_t i = 3; i < 65536; i++) {
+    run.facts.explained.push_back({{2048 + i, 2048 + i}, part, "ext4", "content", "/dir/file-" + std::to_string(i),
+                                   std::to_string(i + 100)});
+  }
+  std::string page = reportText<htmlReport>(run);
+  EXPECT_LE(page.size(), 400u * 1000);
+  std::string shown = "<td>=HYPERLINK(&quot;x&quot;)\\x1B[2J at sector 2048, 8192 sectors</td>";
+  EXPECT_EQ(count(page, shown), htmlReport::kTableRows);
+  EXPECT_NE(page.find("The first 1000 of 65536 are shown; every one is in the Explained- file."), std::string::npos);
+  EXPECT_NE(page.find("<td>content</td><td>/a\\rb</td><td>21</td>"), std::string::npos);
+  EXPECT_NE(page.find("<td>content</td><td>/ab</td><td>22</td>"), std::string::npos);
+  EXPECT_NE(page.find("<td>content</td><td>/t\\tx\\\\\\xFF</td><td>23</td>"), std::string::npos);
+  EXPECT_NE(page.find("/dir/file-999<"), std::string::npos);
+  EXPECT_EQ(page.find("/dir/file-1000<"), std::string::npos);
+  for (char c : page) EXPECT_TRUE(static_cast<unsigned char>(c) >= 0x20 || c == '\n');
+}
+
 TEST(ReportWriters, AFailedWriteIsReportedAtTheEnd) {
   sampleRun run = calcRun(8 * kMiB, 512);
   for (reportFormat format : {reportFormat::dfxml, reportFormat::json, reportFormat::html}) {
