@@ -12,7 +12,7 @@ bool startsFormulaOrQuote(std::string_view field) {
 
 }  // namespace
 
-std::string evidenceText(std::string_view text) { return escapeValue(text); }
+std::string evidenceText(std::string_view text) { return escapeValue(text, backslashes::doubled); }
 
 std::string evidenceCsvField(std::string_view text) {
   std::string field = evidenceText(text);

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-// The case log's escapes: a backslash as \\; CR, LF and TAB as \r, \n, \t;
+// The case log's escapes, with every backslash as \\; CR, LF and TAB as \r, \n, \t;
 // the other C0 controls, DEL and every byte that is no UTF-8 as \xHH; the
 // C1 controls, U+2028 and U+2029 as \uXXXX. Every other character stays.
 std::string evidenceText(std::string_view text);

@@ -92,7 +92,7 @@ bool backslashDoubled(std::string_view rest) {
 
 }  // namespace
 
-std::string escapeValue(std::string_view value) {
+std::string escapeValue(std::string_view value, backslashes rule) {
   std::string out;
   while (!value.empty()) {
     utf8Char c = decodeUtf8(value);
@@ -101,7 +101,7 @@ std::string escapeValue(std::string_view value) {
     if (c.ch == kReplacementChar && c.size == 1) {
       out += hexEscape("\\x%02X", static_cast<uint8_t>(bytes[0]));
     } else if (c.ch == '\\') {
-      out += backslashDoubled(value) ? "\\\\" : "\\";
+      out += rule == backslashes::doubled || backslashDoubled(value) ? "\\\\" : "\\";
     } else if (writtenAsEscape(c)) {
       out += escapeChar(c.ch);
     } else {

@@ -24,7 +24,10 @@ std::string formatRecord(const std::vector<recordField>& fields);
 // \xHH or \uHHHH; a backslash as \\ where a letter of such an escape (or
 // another backslash) follows it, else as it is, so that a Windows path
 // reads as typed; everything else stays as it is.
-std::string escapeValue(std::string_view value);
+// With backslashes::doubled every backslash is \\, and a backslash in the
+// text always begins an escape.
+enum class backslashes { asTyped, doubled };
+std::string escapeValue(std::string_view value, backslashes rule = backslashes::asTyped);
 
 // The value that escapeValue wrote as text.
 std::string unescapeValue(std::string_view text);
