@@ -50,10 +50,15 @@ void expectTimes(const logRecord& r) {
   EXPECT_LE(r.at("start"), r.at("end"));
 }
 
-// A path as a record holds it: backslashes (Windows separators) doubled.
-std::string recorded(const std::string& path) {
+// A path read back from a record as doc/log.md says: \\ is a backslash,
+// any other backslash stands for itself (the paths here hold no control
+// character, so no other escape occurs).
+std::string readBack(const std::string& value) {
   std::string out;
-  for (char c : path) out += c == '\\' ? std::string("\\\\") : std::string(1, c);
+  for (size_t i = 0; i < value.size(); i++) {
+    out += value[i];
+    if (value[i] == '\\' && i + 1 < value.size() && value[i + 1] == '\\') i++;
+  }
   return out;
 }
 
@@ -64,7 +69,9 @@ void expectImage(const logRecord& r, const runDir& dir, const std::string& name,
   EXPECT_EQ(r.at("revision"), kSourceRevision);
   EXPECT_FALSE(r.at("build").empty());
   EXPECT_FALSE(r.at("host").empty());
-  EXPECT_EQ(r.at("image"), recorded(dir.absolute(name)));
+  EXPECT_EQ(readBack(r.at("image")), dir.absolute(name));
+  // A path reads as typed: a separator before a letter that begins no escape stays single.
+  EXPECT_EQ(r.at("image").find(std::string("\\\\") + name), std::string::npos) << r.at("image");
   EXPECT_EQ(r.at("image size"), std::to_string(size));
   EXPECT_EQ(r.at("image sectors"), std::to_string((size + 511) / 512));
   EXPECT_EQ(r.count("image device"), 0u);
