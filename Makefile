@@ -89,6 +89,8 @@ test-windows: $(WINDOWS_BUILD)/wineprefix/system.reg
 	$(WINE_ENV) tests/windows/media_check.sh $(WINDOWS_BUILD)/quarnel.exe $(BUILD)/test/quarnel
 	tests/windows/imports_check.sh $(WINDOWS_BUILD)/quarnel.exe $(WINDOWS_BUILD)
 	tests/windows/reproducible_check.sh $(WINDOWS_BUILD)
+	$(MAKE) dist-windows >/dev/null
+	$(WINE_ENV) tests/windows/dist_check.sh $(BUILD)/$(DIST_NAME).zip
 
 # The release an examiner carries: quarnel-<version>-windows-x64.zip with the
 # exe, a README for Windows, the licences and where the libraries' source is.
@@ -110,6 +112,9 @@ dist-windows: windows
 		-e "s/@LIBEWF_VERSION@/$$(cat $(LIBEWF_WINDOWS)/VERSION)/g" \
 		-e 's/@ZLIB_VERSION@/$(call dpkgVersion,libz-mingw-w64-dev)/g' \
 		packaging/windows/THIRD-PARTY.txt | sed -e 's/$$/\r/' >$(DIST_DIR)/THIRD-PARTY.txt
+	mkdir -p $(DIST_DIR)/doc
+	for f in doc/*.md; do $(call crlf,$$f,$(DIST_DIR)/doc/$$(basename $$f .md).txt); done
+	cp doc/report.schema.json $(DIST_DIR)/doc/
 	$(call crlf,LICENSE,$(DIST_DIR)/LICENSE.txt)
 	$(call crlf,/usr/share/common-licenses/LGPL-2.1,$(DIST_DIR)/licences/LGPL-2.1.txt)
 	$(call crlf,/usr/share/doc/libgcrypt-mingw-w64-dev/copyright,$(DIST_DIR)/licences/libgcrypt-copyright.txt)

@@ -4,6 +4,7 @@
 #include "base/strings.h"
 #include "cli/manual.h"
 #include "engine/hash_registry.h"
+#include "explain/explanation.h"
 #include "flags/holders.h"
 #include "reports/report_format.h"
 
@@ -138,6 +139,8 @@ flags::command calcCommand(commandLine& line) {
                   badSectorsOption(kCalcBadSectorsHelp, line.calcBadSectors),
                   reportOption(line.calcReports),
                   {.name = "explain", .shortName = 'e', .help = kCalcExplainHelp, .isBool = true,
+                   // A build without the file system library keeps it out of its help.
+                   .hidden = !explainAvailable(),
                    .value = holder<flags::flagValue>(line.calcExplain)},
                   mediaOption(line.calcMedia),
                   {.name = "resume", .help = kResumeHelp, .isBool = true,
@@ -169,6 +172,8 @@ flags::command verifyCommand(commandLine& line) {
                   badSectorsOption(kVerifyBadSectorsHelp, line.verifyBadSectors),
                   reportOption(line.verifyReports),
                   {.name = "explain", .shortName = 'e', .help = kExplainHelp, .isBool = true,
+                   // A build without the file system library keeps it out of its help.
+                   .hidden = !explainAvailable(),
                    .value = holder<flags::flagValue>(line.verifyExplain)},
                   mediaOption(line.verifyMedia)},
       .args = {{.name = "inputfile",

@@ -1,6 +1,8 @@
 // The help texts that quarnel writes to standard error, as users see them.
 #pragma once
 
+#include <string>
+
 inline const char* const kUsage = R"txt(usage: quarnel [<flags>] <command> [<args> ...]
 
 Calculates segment hashes of specified image file or verifies an image file
@@ -148,3 +150,13 @@ Args:
   <inputfile>  Input file to verify segment hashes over.
   <hashfile>   Existing csv files with segment hashes.
 )txt";
+
+// A command's help as this build gives it: a build without the file system
+// library leaves --explain out.
+inline std::string helpOfThisBuild(const char* usage) {
+  std::string text = usage;
+  if (QUARNEL_EXPLAIN_AVAILABLE) return text;
+  size_t from = text.find("  -e, --explain");
+  size_t to = text.find("\n  -", from + 1);
+  return text.erase(from, to + 1 - from);
+}

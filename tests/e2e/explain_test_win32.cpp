@@ -1,5 +1,6 @@
 // The Windows build has no file system library: --explain is refused, for
-// calc and verify alike, before anything is read or written.
+// calc and verify alike, before anything is read or written, and its help
+// does not list it.
 #include <gtest/gtest.h>
 
 #include "e2e/run_util.h"
@@ -19,6 +20,17 @@ TEST(Explain, IsNotAvailableInThisBuild) {
     EXPECT_EQ(r.code, 255);
     EXPECT_EQ(r.out, "./quarnel: error: --explain is not available in this build.\n");
     EXPECT_EQ(dir.entries(), (std::vector<std::string>{"Hashes-img.dd-md5.csv", "img.dd"}));
+  }
+}
+
+// Nor does the help offer it.
+TEST(Explain, IsNotInTheHelp) {
+  runDir dir;
+  for (const char* command : {"calc", "verify"}) {
+    runResult r = dir.run({command, "--help"});
+    EXPECT_EQ(r.code, 0);
+    EXPECT_NE(r.err.find("--media"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("--explain"), std::string::npos) << r.err;
   }
 }
 
