@@ -28,13 +28,12 @@ size_t leadingHigh(const std::string& s) {
   return n;
 }
 
-// A counter is all digits or all letters; uppercase letters only where
-// names ignore case.
+// A counter is all digits, all lowercase letters or, where names ignore
+// case, all uppercase ones.
 bool isCounter(const std::string& s, counterLetters letters) {
   auto all = [&s](bool (*of)(char)) { return std::all_of(s.begin(), s.end(), of); };
   if (s.size() < kLeastCounter) return false;
-  if (all(isDigit) || all(isLower)) return true;
-  return letters == counterLetters::eitherCase && all([](char c) { return isLower(c) || isUpper(c); });
+  return all(isDigit) || all(isLower) || (letters == counterLetters::eitherCase && all(isUpper));
 }
 
 // 0 for a counter of zeros (or a's), 1 for zeros and a final 1, 2 for any
@@ -165,7 +164,9 @@ std::vector<std::string> firstSplitPartsOf(const std::string& path, counterLette
   std::vector<std::string> firsts;
   std::optional<splitPartName> dotted = dottedName(path, letters);
   if (dotted) {
-    for (const std::string& first : dottedFirsts(dotted->suffix)) addEarlier(&firsts, dotted->stem, first, dotted->suffix);
+    for (const std::string& first : dottedFirsts(dotted->suffix)) {
+      addEarlier(&firsts, dotted->stem, first, dotted->suffix);
+    }
   }
   if (!mayBeUndotted(dotted)) return firsts;
   std::vector<splitPartName> undotted;

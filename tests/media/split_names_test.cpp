@@ -70,6 +70,7 @@ TEST(SplitNames, FirstPartsAndTheFirstPartsOfLaterNames) {
       {"DISK.000", lower, "DISK.", {}},
       {"DISK.001", lower, "DISK.", {"DISK.000"}},
       {"disk.Aa", lower, nullptr, {}},
+      {"disk.Aa", either, nullptr, {}},
       {"xAA", either, "x", {}},
       {"disk.a1", either, nullptr, {}},
   };
