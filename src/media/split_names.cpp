@@ -158,8 +158,8 @@ std::vector<splitPartName> splitPartsAfter(const splitPartName& part) {
 }
 
 // Without a dot the counter may be split's default two characters or one of
-// its widened names, the widest first (PREFIXzaab follows PREFIXyz more
-// likely than it follows PREFIXzaaa).
+// its widened names, the widest first (PREFIXzaab is more likely a part of
+// PREFIXaa's set than of PREFIXzaaa's).
 std::vector<std::string> firstSplitPartsOf(const std::string& path, counterLetters letters) {
   std::vector<std::string> firsts;
   std::optional<splitPartName> dotted = dottedName(path, letters);

@@ -3,10 +3,10 @@
 // NAME.001, NAME.002, ... or NAME.000, NAME.001, ... (growing past the
 // width's last number: NAME.999, NAME.1000), NAME.aa, NAME.ab, ... Without a
 // dot, split's default names: PREFIXaa, PREFIXab, ... or PREFIX00,
-// PREFIX01, ... Split's default two letters or digits widen as split widens
-// them (yz is followed by zaaa, 89 by 9000); where a set was cut at a fixed
-// width of two, za and 90 follow instead, and the set takes the name that
-// exists.
+// PREFIX01, ... split's default two letters or digits widen as split
+// widens them (yz is followed by zaaa, 89 by 9000); where a set was cut at a
+// fixed width of two, za and 90 follow instead, and the set takes the name
+// that exists.
 #pragma once
 
 #include <optional>
@@ -18,7 +18,6 @@ struct splitPartName {
   std::string stem;    // everything before the counter, dot included
   std::string suffix;  // the digits or letters that count the parts
   std::string path() const { return stem + suffix; }
-  bool operator==(const splitPartName&) const = default;
 };
 
 // Letters of a counter: split writes lowercase ones; where the file system

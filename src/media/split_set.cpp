@@ -173,22 +173,27 @@ Error findNext(const std::string& setName, const splitPartName& at, std::optiona
   return std::nullopt;
 }
 
-// After the last part found, none of the next few names in any of the
-// sequences it may go on in may exist.
+// The names that may follow any of names.
+std::vector<splitPartName> namesAfter(const std::vector<splitPartName>& names) {
+  std::vector<splitPartName> after;
+  for (const splitPartName& name : names) {
+    for (const splitPartName& next : splitPartsAfter(name)) after.push_back(next);
+  }
+  return after;
+}
+
+// After the last part found, none of the next few names may exist, in any
+// of the sequences the set may go on in.
 Error refuseGap(const std::string& setName, const splitPartName& last) {
   for (const splitPartName& missing : splitPartsAfter(last)) {
     std::vector<splitPartName> names{missing};
-    for (int i = 0; i < kNamesAfterGap && !names.empty(); i++) {
-      std::vector<splitPartName> after;
+    for (int i = 0; i < kNamesAfterGap; i++) {
+      names = namesAfter(names);
       for (const splitPartName& name : names) {
-        for (const splitPartName& n : splitPartsAfter(name)) after.push_back(n);
-      }
-      for (const splitPartName& name : after) {
         if (platform::statPath(name.path()).err) continue;
         return formatString("split image %s has a gap: part %s is missing, but %s exists", setName.c_str(),
                             missing.path().c_str(), name.path().c_str());
       }
-      names = std::move(after);
     }
   }
   return std::nullopt;
