@@ -12,6 +12,10 @@ namespace platform {
 // True where '\' separates path elements as well as '/' (Windows).
 bool backslashSeparates();
 
+// True where names that differ only in the case of their letters name the
+// same file (Windows).
+bool namesIgnoreCase();
+
 // A final path element as an output name may use it: without a drive
 // prefix where paths have drives ("D:disk.img" gives "disk.img").
 std::string withoutDrive(const std::string& element);

@@ -11,6 +11,8 @@ namespace platform {
 
 bool backslashSeparates() { return false; }
 
+bool namesIgnoreCase() { return false; }
+
 std::string withoutDrive(const std::string& element) { return element; }
 
 size_t verbatimPrefixLength(const std::string&) { return 0; }

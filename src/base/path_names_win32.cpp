@@ -8,6 +8,8 @@ namespace platform {
 
 bool backslashSeparates() { return true; }
 
+bool namesIgnoreCase() { return true; }
+
 std::string withoutDrive(const std::string& element) { return windowsNames::withoutDrive(element); }
 
 size_t verbatimPrefixLength(const std::string& path) {

@@ -13,11 +13,15 @@ bool isPlainFile(inputFile& f) {
   return !st.err && !st.status.isDir;
 }
 
-Error refuseLaterPart(const std::string& name) {
-  std::string first = firstSplitPartOf(name);
-  if (first.empty() || platform::statPath(first).err) return std::nullopt;
-  return "cannot read " + name + " as a disk: it is a later part of the split image " + first +
-         "; name its first part";
+// A name that starts a set of its own (NAME.001) is still a later part
+// when the set beside it starts earlier (NAME.000).
+Error refuseLaterPart(const std::string& name, counterLetters letters) {
+  for (const std::string& first : firstSplitPartsOf(name, letters)) {
+    if (platform::statPath(first).err) continue;
+    return "cannot read " + name + " as a disk: it is a later part of the split image " + first +
+           "; name its first part";
+  }
+  return std::nullopt;
 }
 
 }  // namespace
@@ -29,7 +33,11 @@ std::unique_ptr<inputFile> openMedia(std::unique_ptr<inputFile> named, Error* er
     named->Close();
     return openEwfImage(name, err);
   }
-  if (isFirstSplitPart(name)) return openSplitSet(std::move(named), err);
-  *err = refuseLaterPart(name);
-  return *err ? nullptr : std::move(named);
+  counterLetters letters = platformCounterLetters();
+  *err = refuseLaterPart(name, letters);
+  if (*err) return nullptr;
+  if (std::optional<splitPartName> first = firstSplitPart(name, letters)) {
+    return openSplitSet(std::move(named), *first, err);
+  }
+  return named;
 }

@@ -30,8 +30,8 @@ class splitSet : public inputFile {
   seekResult Seek(int64_t offset, seekFrom whence) override;
   statResult Stat() override;
   std::string Describe() override {
-    return formatString("split raw image of %zu parts, %s to %s", parts_.size(), Name().c_str(),
-                        parts_.back().file->Name().c_str());
+    return formatString("split raw image of %zu part%s, %s to %s", parts_.size(), parts_.size() == 1 ? "" : "s",
+                        Name().c_str(), parts_.back().file->Name().c_str());
   }
   std::vector<std::string> SourceFiles() override {
     std::vector<std::string> names;
@@ -158,14 +158,42 @@ Error openPart(const std::string& name, std::vector<std::unique_ptr<inputFile>>&
   return err;
 }
 
-// After the last part found, none of the next few names may exist.
-Error refuseGap(const std::string& setName, const std::string& missing) {
-  std::string name = missing;
-  for (int i = 0; i < kNamesAfterGap && !name.empty(); i++) {
-    name = nextSplitPart(name);
-    if (!name.empty() && !platform::statPath(name).err) {
-      return formatString("split image %s has a gap: part %s is missing, but %s exists", setName.c_str(),
-                          missing.c_str(), name.c_str());
+// The part after at, of the names that may follow it the one that exists;
+// none at the end of the set. Two that both exist leave the order unknown.
+Error findNext(const std::string& setName, const splitPartName& at, std::optional<splitPartName>* next) {
+  next->reset();
+  for (const splitPartName& name : splitPartsAfter(at)) {
+    if (platform::statPath(name.path()).err) continue;
+    if (*next) {
+      return formatString("split image %s is ambiguous: both %s and %s follow %s", setName.c_str(),
+                          (*next)->path().c_str(), name.path().c_str(), at.path().c_str());
+    }
+    *next = name;
+  }
+  return std::nullopt;
+}
+
+// The names that may follow any of names.
+std::vector<splitPartName> namesAfter(const std::vector<splitPartName>& names) {
+  std::vector<splitPartName> after;
+  for (const splitPartName& name : names) {
+    for (const splitPartName& next : splitPartsAfter(name)) after.push_back(next);
+  }
+  return after;
+}
+
+// After the last part found, none of the next few names may exist, in any
+// of the sequences the set may go on in.
+Error refuseGap(const std::string& setName, const splitPartName& last) {
+  for (const splitPartName& missing : splitPartsAfter(last)) {
+    std::vector<splitPartName> names{missing};
+    for (int i = 0; i < kNamesAfterGap; i++) {
+      names = namesAfter(names);
+      for (const splitPartName& name : names) {
+        if (platform::statPath(name.path()).err) continue;
+        return formatString("split image %s has a gap: part %s is missing, but %s exists", setName.c_str(),
+                            missing.path().c_str(), name.path().c_str());
+      }
     }
   }
   return std::nullopt;
@@ -189,18 +217,21 @@ std::unique_ptr<inputFile> joinParts(std::vector<std::unique_ptr<inputFile>> par
   return std::make_unique<splitSet>(std::move(joined));
 }
 
-std::unique_ptr<inputFile> openSplitSet(std::unique_ptr<inputFile> first, Error* err) {
+std::unique_ptr<inputFile> openSplitSet(std::unique_ptr<inputFile> first, const splitPartName& firstName,
+                                        Error* err) {
   std::string setName = first->Name();
   std::vector<std::unique_ptr<inputFile>> parts;
   parts.push_back(std::move(first));
-  for (std::string name = nextSplitPart(setName); !name.empty(); name = nextSplitPart(name)) {
-    if (platform::statPath(name).err) {
-      *err = refuseGap(setName, name);
-      break;
-    }
-    *err = openPart(name, parts);
+  splitPartName at = firstName;
+  for (;;) {
+    std::optional<splitPartName> next;
+    *err = findNext(setName, at, &next);
+    if (*err || !next) break;
+    *err = openPart(next->path(), parts);
     if (*err) break;
+    at = *next;
   }
+  if (!*err) *err = refuseGap(setName, at);
   if (*err) {
     for (std::unique_ptr<inputFile>& f : parts) f->Close();
     return nullptr;

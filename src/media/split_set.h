@@ -7,11 +7,15 @@
 #include <vector>
 
 #include "base/files.h"
+#include "media/split_names.h"
 
 // Opens every part of the set whose first part is `first` (already open,
-// under the name given). The parts are found by their names before any
-// reading: a gap in the numbering or an empty part is an error.
-std::unique_ptr<inputFile> openSplitSet(std::unique_ptr<inputFile> first, Error* err);
+// under the name given, which firstName cuts into stem and counter). The
+// parts are found by their names before any reading: a gap in the
+// numbering, two names that both could come next, or an empty part is an
+// error. A first part alone is a set of one part: the same bytes.
+std::unique_ptr<inputFile> openSplitSet(std::unique_ptr<inputFile> first, const splitPartName& firstName,
+                                        Error* err);
 
 // The set made of parts already open, each of the size it has now; the set
 // takes the first part's name. Parts must be non-empty.

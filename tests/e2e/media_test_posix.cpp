@@ -41,7 +41,11 @@ const std::vector<form>& forms() {
       {"E01 compressed", "ewfacquire -u -q -c best -t ev disk.raw", "ev.E01"},
       {"E01 compressed, segments of 1 MiB", "ewfacquire -u -q -c fast -S 1MiB -t ev disk.raw", "ev.E01"},
       {"split, numeric", "split -b 1500000 -d -a 3 --numeric-suffixes=1 disk.raw disk.", "disk.001"},
+      {"split, numeric from zero", "split -b 1500000 -d -a 3 disk.raw disk.", "disk.000"},
       {"split, alphabetic", "split -b 3M disk.raw disk.", "disk.aa"},
+      {"split, its default names", "split -b 1500000 disk.raw", "xaa"},
+      {"split -d, its default names", "split -b 1500000 -d disk.raw", "x00"},
+      {"split -d, a dotted prefix", "split -b 1500000 -d disk.raw disk.raw.", "disk.raw.00"},
   };
   return all;
 }
@@ -179,6 +183,7 @@ struct refusal {
 };
 
 TEST(MediaRefusal, RefusedInOneLineBeforeAnyReading) {
+  const std::string later = "it is a later part of the split image ";
   const std::vector<refusal> cases = {
       {"missing middle part", {{"d.001", "aaaa"}, {"d.002", "bbbb"}, {"d.004", "dddd"}}, {"calc", "d.001", "md5", "-m"},
        "./quarnel: error: split image d.001 has a gap: part d.003 is missing, but d.004 exists\n"},
@@ -187,6 +192,17 @@ TEST(MediaRefusal, RefusedInOneLineBeforeAnyReading) {
       {"later part named", {{"d.001", "aaaa"}, {"d.002", "bbbb"}}, {"calc", "d.002", "md5", "-m"},
        "./quarnel: error: cannot read d.002 as a disk: it is a later part of the split image d.001; name its first "
        "part\n"},
+      {"part from one beside a part from zero", {{"disk.000", "aaaa"}, {"disk.001", "bbbb"}, {"disk.002", "cccc"}},
+       {"calc", "disk.001", "md5", "-m"},
+       "./quarnel: error: cannot read disk.001 as a disk: " + later + "disk.000; name its first part\n"},
+      {"later part of split's default names", {{"xaa", "aaaa"}, {"xab", "bbbb"}}, {"verify", "-m", "xab", "h.csv"},
+       "./quarnel: error: cannot read xab as a disk: " + later + "xaa; name its first part\n"},
+      {"gap in split's default names", {{"xaa", "aaaa"}, {"xab", "bbbb"}, {"xad", "dddd"}},
+       {"calc", "xaa", "md5", "-m"},
+       "./quarnel: error: split image xaa has a gap: part xac is missing, but xad exists\n"},
+      {"gap after the first part from zero", {{"disk.000", "aaaa"}, {"disk.002", "cccc"}},
+       {"calc", "disk.000", "md5", "-m"},
+       "./quarnel: error: split image disk.000 has a gap: part disk.001 is missing, but disk.002 exists\n"},
       {"container that is no EWF image", {{"c.aff", "AFF10\r\n\0 and more"}}, {"calc", "c.aff", "md5", "-m"},
        "./quarnel: error: cannot read c.aff as a disk: it is not an EWF image or a split raw image\n"},
   };
@@ -195,10 +211,12 @@ TEST(MediaRefusal, RefusedInOneLineBeforeAnyReading) {
     runDir dir;
     for (const auto& [name, bytes] : c.files) dir.write(name, bytes);
     dir.write("h.csv", "00000000000000000000000000000000,0,0\r\n");
+    std::vector<std::string> before = dir.entries();
     runResult r = dir.run(c.args);
     EXPECT_EQ(r.code, 255);
     EXPECT_EQ(r.out, c.line);
-    EXPECT_FALSE(dir.exists("Hashes-d.001-md5.csv"));
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(dir.entries(), before);
   }
 }
 

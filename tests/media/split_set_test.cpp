@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "base/file_system.h"
+#include "base/strings.h"
 #include "media/media.h"
 #include "testing/fake_input.h"
 #include "testing/scratch_dir.h"
@@ -50,6 +51,9 @@ TEST(SplitSet, ReadsThePartsAsOneImage) {
     EXPECT_EQ(readAll(*set, block), whole);
     EXPECT_EQ(set->Describe(), "split raw image of 4 parts, disk.001 to disk.004");
   }
+  std::string one;
+  Error err;
+  EXPECT_EQ(joinParts(partsOf({100}, &one), &err)->Describe(), "split raw image of 1 part, disk.001 to disk.001");
 }
 
 TEST(SplitSet, SeeksAndPositionedReadsCrossBoundaries) {
@@ -141,19 +145,70 @@ std::unique_ptr<inputFile> openNamed(const std::string& path, Error* err) {
 
 struct setCase {
   const char* title;
-  std::vector<std::string> names;  // written, each with 3 bytes
+  std::vector<std::string> names;  // written in order, each with its own bytes; NAME= is empty
   std::string opened;
   std::string error;               // empty: the set reads every part
 };
 
+// stem + each number from `from` to `to`, in `width` digits.
+std::vector<std::string> numbered(const std::string& stem, int from, int to, int width) {
+  std::vector<std::string> names;
+  for (int i = from; i <= to; i++) names.push_back(stem + formatString("%0*d", width, i));
+  return names;
+}
+
+// The first count names of stem and two letters, as split -a 2 gives them.
+std::vector<std::string> lettered(const std::string& stem, int count) {
+  std::vector<std::string> names;
+  for (int i = 0; i < count; i++) names.push_back(stem + char('a' + i / 26) + char('a' + i % 26));
+  return names;
+}
+
+std::vector<std::string> operator+(std::vector<std::string> a, const std::vector<std::string>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+// "$/" is the scratch directory as the platform writes its paths.
+std::string inDir(std::string text, const scratchDir& dir) {
+  std::string prefix = dir.absolute("x");
+  prefix.pop_back();
+  for (size_t at = 0; (at = text.find("$/", at)) != std::string::npos; at += prefix.size()) text.replace(at, 2, prefix);
+  return text;
+}
+
 TEST(SplitSet, PartsAreFoundByName) {
+  const std::string later = "it is a later part of the split image ";
   const std::vector<setCase> cases = {
       {"numeric", {"d.001", "d.002", "d.003"}, "d.001", ""},
+      {"numeric from zero", {"d.000", "d.001", "d.002"}, "d.000", ""},
       {"alphabetic", {"d.aa", "d.ab", "d.ac"}, "d.aa", ""},
+      {"split's names without a dot", {"xaa", "xab", "xac"}, "xaa", ""},
+      {"split -d without a dot", {"x00", "x01", "x02"}, "x00", ""},
+      {"grown past 999", numbered("d.", 1, 1002, 3), "d.001", ""},
+      {"split -d widening at 89", numbered("x", 0, 89, 2) + numbered("x", 9000, 9002, 4), "x00", ""},
+      {"a fixed width of two past 89", numbered("d.", 0, 99, 2), "d.00", ""},
+      {"a fixed width of two past yz", lettered("d.", 660), "d.aa", ""},
       {"one part", {"d.001"}, "d.001", ""},
-      {"gap", {"d.001", "d.002", "d.004"}, "d.001", "split image $/d.001 has a gap: part $/d.003 is missing, but $/d.004 exists"},
+      {"one part named as split names it", {"xaa"}, "xaa", ""},
+      {"gap", {"d.001", "d.002", "d.004"}, "d.001",
+       "split image $/d.001 has a gap: part $/d.003 is missing, but $/d.004 exists"},
+      {"gap after the first part", {"xaa", "xac"}, "xaa",
+       "split image $/xaa has a gap: part $/xab is missing, but $/xac exists"},
+      {"gap where split widens", numbered("x", 0, 89, 2) + numbered("x", 9001, 9001, 4), "x00",
+       "split image $/x00 has a gap: part $/x9000 is missing, but $/x9001 exists"},
+      {"gap in a fixed width of two", numbered("x", 0, 90, 2) + numbered("x", 92, 92, 2), "x00",
+       "split image $/x00 has a gap: part $/x91 is missing, but $/x92 exists"},
+      {"both widths go on", numbered("d.", 0, 90, 2) + numbered("d.", 9000, 9000, 4), "d.00",
+       "split image $/d.00 is ambiguous: both $/d.9000 and $/d.90 follow $/d.89"},
       {"later part named", {"d.001", "d.002"}, "d.002",
-       "cannot read $/d.002 as a disk: it is a later part of the split image $/d.001; name its first part"},
+       "cannot read $/d.002 as a disk: " + later + "$/d.001; name its first part"},
+      {"first part from one beside one from zero", {"d.000", "d.001", "d.002"}, "d.001",
+       "cannot read $/d.001 as a disk: " + later + "$/d.000; name its first part"},
+      {"later part of split's names", {"xaa", "xab"}, "xab",
+       "cannot read $/xab as a disk: " + later + "$/xaa; name its first part"},
+      {"grown part named", numbered("d.", 1, 1000, 3), "d.1000",
+       "cannot read $/d.1000 as a disk: " + later + "$/d.001; name its first part"},
       {"empty middle part", {"d.001", "d.002=", "d.003"}, "d.001", "part $/d.002 of split image $/d.001 is empty"},
   };
   for (const setCase& c : cases) {
@@ -163,22 +218,14 @@ TEST(SplitSet, PartsAreFoundByName) {
     for (const std::string& entry : c.names) {
       bool empty = entry.back() == '=';
       std::string name = empty ? entry.substr(0, entry.size() - 1) : entry;
-      std::string bytes = empty ? "" : name.substr(2) + "|";
+      std::string bytes = empty ? "" : name + "|";
       dir.write(name, bytes);
       whole += bytes;
     }
     Error err;
     std::unique_ptr<inputFile> set = openNamed(dir.absolute(c.opened), &err);
-    // "$/NAME" is the scratch path of NAME as the platform writes it.
-    std::string expected = c.error;
-    for (const char* name : {"d.001", "d.002", "d.003", "d.004"}) {
-      std::string from = std::string("$/") + name;
-      for (size_t at; (at = expected.find(from)) != std::string::npos;) {
-        expected.replace(at, from.size(), dir.absolute(name));
-      }
-    }
     if (!c.error.empty()) {
-      EXPECT_EQ(err, expected);
+      EXPECT_EQ(err, inDir(c.error, dir));
       continue;
     }
     ASSERT_FALSE(err) << *err;

@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # --media in the Windows build (under Wine), with images made on Linux:
 # EWF images by ewfacquire (uncompressed, compressed, in several segment
-# files) and split raw images by split. quarnel.exe gives each the raw
-# image's hash file byte for byte (the Linux build's), verifies the raw
-# image's hash file against each with exit 0, with one reader and with a
-# worker per core, finds a changed sector across formats, compares the
-# digest stored in the E01, reads a damaged chunk as ewfverify and ewfexport
-# -w see it, and reads an E01 whose name is not ASCII.
+# files) and split raw images by split (after a dot, from 1 and from 0, and
+# split's own names without one). quarnel.exe gives each the raw image's
+# hash file byte for byte (the Linux build's), verifies the raw image's hash
+# file against each with exit 0, with one reader and with a worker per
+# core, reads part names in any case and refuses a later part named first
+# and a gap, finds a changed sector across formats, compares the digest
+# stored in the E01, reads a damaged chunk as ewfverify and ewfexport -w see
+# it, and reads an E01 whose name is not ASCII.
 # Usage: media_check.sh WINDOWS_EXE LINUX_BINARY (run with WINEPREFIX set
 # and a UTF-8 locale, e.g. LC_ALL=C.UTF-8).
 set -uo pipefail
@@ -37,6 +39,9 @@ forms=(
   "ewfacquire -u -q -c fast -S 1MiB -t e3 disk.raw|e3.E01"
   "split -b 1500000 -d -a 3 --numeric-suffixes=1 disk.raw n.|n.001"
   "split -b 3M disk.raw a.|a.aa"
+  "split -b 1500000 -d -a 3 disk.raw U.|U.000"
+  "split -b 1500000 disk.raw|xaa"
+  "split -b 1500000 -d disk.raw|x00"
 )
 for f in "${forms[@]}"; do
   make=${f%|*}
@@ -48,6 +53,18 @@ for f in "${forms[@]}"; do
     check "verify -m $name -j $jobs" exits 0 verify -m "$name" Hashes-disk.raw-md5.csv -j "$jobs"
   done
 done
+
+# Names that differ only in case name the same files: A.AA is read as the
+# set a.aa, a.ab, ...; u.001 is a later part of U.000.
+check "calc -m A.AA" exits 0 calc A.AA md5 -s 2M -m -o upper
+check "A.AA hashes as the raw image" cmp -s "$work/upper-md5.csv" "$work/Hashes-disk.raw-md5.csv"
+check "a later part named first is refused" exits 255 calc u.001 md5 -s 2M -m -o later
+check "in one line" grep -q "error: cannot read u.001 as a disk: it is a later part of the split image u.000; name its first part" "$work/out.txt"
+check "and nothing written" test ! -e "$work/later-md5.csv"
+mv "$work/xab" "$work/xab.kept"
+check "a gap is refused" exits 255 calc xaa md5 -s 2M -m -o gap
+check "naming the missing part" grep -q "error: split image xaa has a gap: part xab is missing, but xac exists" "$work/out.txt"
+mv "$work/xab.kept" "$work/xab"
 
 check "stored md5 compared" exits 0 calc e2.E01 md5 -s 2M -m -w -o whole
 check "stored md5 matches" grep -q "^stored md5 matches" "$work/out.txt"
