@@ -4,7 +4,7 @@
 #include "base/process.h"
 #include "cli/args.h"
 #include "commands/calc.h"
-#include "commands/run_end.h"
+#include "run/run_end.h"
 #include "commands/run_log.h"
 #include "commands/verify.h"
 

@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "commands/command_args.h"
+#include "run/command_args.h"
 #include "outputs/output_set.h"
 
 struct parsedArgs {

@@ -9,7 +9,7 @@
 #include "base/path_names.h"
 #include "base/strings.h"
 #include "cli/paths.h"
-#include "commands/command_args.h"
+#include "run/command_args.h"
 #include "engine/hash_registry.h"
 #include "engine/segment.h"
 #include "results/hash_line.h"

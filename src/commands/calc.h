@@ -10,13 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "commands/case_log.h"
-#include "commands/command_args.h"
-#include "commands/command_error.h"
-#include "commands/explain_step.h"
-#include "commands/read_tally.h"
+#include "run/case_log.h"
+#include "run/command_args.h"
+#include "run/command_error.h"
+#include "run/explain_step.h"
+#include "run/read_tally.h"
 #include "engine/segment.h"
-#include "commands/whole_image.h"
+#include "run/whole_image.h"
 #include "engine/whole_digest.h"
 
 struct calcResult {

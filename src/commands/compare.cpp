@@ -4,7 +4,7 @@
 #include <thread>
 
 #include "base/strings.h"
-#include "commands/explain_step.h"
+#include "run/explain_step.h"
 #include "engine/bad_sectors.h"
 #include "results/csv_writer.h"
 #include "results/diff_line.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "base/error.h"
-#include "commands/run_reports.h"
+#include "run/run_reports.h"
 #include "engine/segment.h"
 
 // Reads the written hash files in step, one line of each per segment (they

@@ -9,8 +9,8 @@
 
 #include "base/error.h"
 #include "commands/calc.h"
-#include "commands/case_log.h"
-#include "commands/command_args.h"
+#include "run/case_log.h"
+#include "run/command_args.h"
 #include "commands/verify.h"
 
 // Begins the record of this run; none when path is empty. check is shown

@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "commands/command_args.h"
-#include "commands/read_tally.h"
-#include "commands/command_error.h"
-#include "commands/explain_step.h"
+#include "run/command_args.h"
+#include "run/read_tally.h"
+#include "run/command_error.h"
+#include "run/explain_step.h"
 #include "engine/bad_sectors.h"
-#include "commands/whole_image.h"
+#include "run/whole_image.h"
 #include "engine/whole_digest.h"
 
 struct verifyResult {

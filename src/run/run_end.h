@@ -10,8 +10,8 @@
 #include <functional>
 
 #include "base/error.h"
-#include "commands/case_log.h"
-#include "commands/command_error.h"
+#include "run/case_log.h"
+#include "run/command_error.h"
 
 commandStatus endRun(caseLog* log, int exitCode, const std::function<Error()>& publish,
                      const std::function<void()>& showSummary);

@@ -1,4 +1,4 @@
-#include "commands/whole_image.h"
+#include "run/whole_image.h"
 
 #include "results/hex.h"
 

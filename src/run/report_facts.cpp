@@ -1,10 +1,10 @@
-#include "commands/report_facts.h"
+#include "run/report_facts.h"
 
 #include "base/file_system.h"
 #include "base/host.h"
 #include "base/path_names.h"
 #include "base/fatal.h"
-#include "commands/read_back.h"
+#include "run/read_back.h"
 #include "outputs/output_set.h"
 #include "results/hex.h"
 #include "results/run_record.h"

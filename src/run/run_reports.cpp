@@ -1,4 +1,4 @@
-#include "commands/run_reports.h"
+#include "run/run_reports.h"
 
 #include "outputs/output_set.h"
 

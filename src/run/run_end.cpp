@@ -1,4 +1,4 @@
-#include "commands/run_end.h"
+#include "run/run_end.h"
 
 commandStatus endRun(caseLog* log, int exitCode, const std::function<Error()>& publish,
                      const std::function<void()>& showSummary) {

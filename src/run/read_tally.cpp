@@ -1,4 +1,4 @@
-#include "commands/read_tally.h"
+#include "run/read_tally.h"
 
 #include "base/strings.h"
 

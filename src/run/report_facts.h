@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "commands/command_args.h"
-#include "commands/explain_step.h"
+#include "run/command_args.h"
+#include "run/explain_step.h"
 #include "engine/whole_digest.h"
 #include "reports/report_facts.h"
 

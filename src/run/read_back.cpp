@@ -1,4 +1,4 @@
-#include "commands/read_back.h"
+#include "run/read_back.h"
 
 #include <memory>
 #include <span>

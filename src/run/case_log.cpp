@@ -1,4 +1,4 @@
-#include "commands/case_log.h"
+#include "run/case_log.h"
 
 #include <memory>
 #include <span>
@@ -7,7 +7,7 @@
 #include "base/file_system.h"
 #include "base/host.h"
 #include "base/path_names.h"
-#include "commands/read_back.h"
+#include "run/read_back.h"
 #include "engine/segment.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "commands/explain_step.h"
+#include "run/explain_step.h"
 
 #include <algorithm>
 

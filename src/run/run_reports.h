@@ -10,7 +10,7 @@
 
 #include "base/error.h"
 #include "base/files.h"
-#include "commands/command_args.h"
+#include "run/command_args.h"
 #include "reports/report_facts.h"
 #include "reports/report_format.h"
 #include "reports/report_writer.h"

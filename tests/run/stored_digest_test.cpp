@@ -2,7 +2,7 @@
 // algorithms both have are checked, and the line says which way it went.
 #include <gtest/gtest.h>
 
-#include "commands/whole_image.h"
+#include "run/whole_image.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // How a run with its result ends: the record, then every output at once,
 // then the summary; a failure comes back to the top level, to be reported
 // on a line of its own, and nothing after it happens.
-#include "commands/run_end.h"
+#include "run/run_end.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "base/error.h"
-#include "commands/command_args.h"
+#include "run/command_args.h"
 #include "engine/segment.h"
 #include "explain/explanation.h"
 

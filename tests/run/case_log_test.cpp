@@ -1,7 +1,7 @@
 // The case log on real files: a record per run appended to what the file
 // holds, output files digested as they lie on disk, and a fatal report
 // ending the record with its message.
-#include "commands/case_log.h"
+#include "run/case_log.h"
 
 #include <gtest/gtest.h>
 
