@@ -116,6 +116,16 @@ flags::option mediaOption(bool& media) {
           .value = holder<flags::flagValue>(media)};
 }
 
+const char* const kYesHelp =
+    "Answer yes to the question whether a forensic container file (E01, AFF, ...) is to be read "
+    "as raw bytes, without asking it: for scripts that want the container's own bytes hashed. "
+    "--media reads the disk inside instead.";
+
+flags::option yesOption(bool& yes) {
+  return {.name = "yes", .shortName = 'y', .help = kYesHelp, .isBool = true,
+          .value = holder<flags::flagValue>(yes)};
+}
+
 flags::command calcCommand(commandLine& line) {
   return {
       .name = "calc",
@@ -137,6 +147,7 @@ flags::command calcCommand(commandLine& line) {
                   {.name = "explain", .shortName = 'e', .help = kCalcExplainHelp, .isBool = true,
                    .value = holder<flags::flagValue>(line.calcExplain)},
                   mediaOption(line.calcMedia),
+                  yesOption(line.calcYes),
                   {.name = "resume", .help = kResumeHelp, .isBool = true,
                    .value = holder<flags::flagValue>(line.calcResume)}},
       .args = {{.name = "inputfile",
@@ -167,7 +178,8 @@ flags::command verifyCommand(commandLine& line) {
                   reportOption(line.verifyReports),
                   {.name = "explain", .shortName = 'e', .help = kExplainHelp, .isBool = true,
                    .value = holder<flags::flagValue>(line.verifyExplain)},
-                  mediaOption(line.verifyMedia)},
+                  mediaOption(line.verifyMedia),
+                  yesOption(line.verifyYes)},
       .args = {{.name = "inputfile",
                 .help = "Input file to verify segment hashes over.",
                 .required = true,
