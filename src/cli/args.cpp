@@ -211,6 +211,7 @@ std::unique_ptr<verifyArgs> finishVerify(commandLine& line, std::shared_ptr<outp
   outputs->addInput("hash", line.verifyHashesFile->Name(), idOf(*line.verifyHashesFile));
   auto args = std::make_unique<verifyArgs>();
   args->createOutputFile = creatorOf(outputs, outputs->add("diff file", diffName));
+  args->discardOutputs = [outputs] { outputs->discard(); };
   if (line.verifyExplain) args->explained = explainedOutputOf(diffName, outputs);
   checkReportFormats(line.verifyReports);
   std::vector<reportOutput> reports = addReports(line.verifyReports, outputs);

@@ -110,7 +110,7 @@ std::string keptNote(const outputList& outputs, const runReports& reports) {
   std::vector<std::string> names;
   for (const std::unique_ptr<outputFile>& output : outputs) names.push_back(output->Name());
   std::string note = " (incomplete hash files kept: " + joinStrings(names, ", ");
-  if (!reports.empty()) note += "; reports of the failure: " + joinStrings(reports.partialNames(), ", ");
+  if (!reports.empty()) note += "; " + reports.failureNote();
   return note + ")";
 }
 

@@ -289,7 +289,8 @@ TEST(VerifyRun, DiffFileWriteFailureIsReportedAfterTheTasksHaveEnded) {
 }
 
 // Failures before any task starts come as they are: nothing of the run has
-// reached the console. The diff file is created before anything is read.
+// reached the console. What the hash file's first line refuses is refused
+// before the diff file is created.
 TEST(VerifyRun, FailuresBeforeAnyReadingAreReportedAsTheyAre) {
   const struct {
     const char* name;
@@ -314,8 +315,36 @@ TEST(VerifyRun, FailuresBeforeAnyReadingAreReportedAsTheyAre) {
         return std::unique_ptr<outputFile>();
       };
     }
+    bool created = false;
+    run.args.createOutputFile = [&created, create = run.args.createOutputFile](Error* err) {
+      created = true;
+      return create(err);
+    };
     EXPECT_EQ(verifyReport(run.args), c.report);
     EXPECT_TRUE(run.input.reads().empty());
+    EXPECT_EQ(created, c.createFailure.has_value()) << "the diff file is created only for a run that can start";
+  }
+}
+
+// A run that ends before it has judged a line has verified nothing: its
+// files are discarded and the error names none. One that ends later keeps
+// them.
+TEST(VerifyRun, AFailureBeforeTheFirstComparisonDiscardsTheRunsFiles) {
+  const struct {
+    int64_t errorAt;
+    bool discarded;
+  } cases[] = {{100, true}, {MiB - 1, true}, {MiB + 100, false}, {3 * MiB + 10, false}};
+  for (int jobs : {1, 3}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::to_string(c.errorAt) + " with " + std::to_string(jobs) + " jobs");
+      verifyRun run(fakeInput("img.dd", kImage).errorAt(c.errorAt, kIoError), expectedHashFile("md5", kImage, MiB));
+      run.args.jobs = jobs;
+      bool discarded = false;
+      run.args.discardOutputs = [&discarded] { discarded = true; };
+      std::string report = verifyReport(run.args);
+      EXPECT_TRUE(report.starts_with("\nquarnel: error: read img.dd at sector ")) << report;
+      EXPECT_EQ(discarded, c.discarded);
+    }
   }
 }
 
