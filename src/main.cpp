@@ -14,14 +14,15 @@ namespace {
 // of the run, still open, records it through the fatal observer.
 void reportIfFailed(const commandStatus& status) {
   if (!status) return;
-  if (status->newlineFirst) lnfatal(status->message);
-  fatal(status->message);
+  fatalWithNote(status->message, status->note, status->newlineFirst);
 }
 
 int runCalc(calcArgs& args, caseLog* log, outputSet& outputs) {
   if (log) checkErr(logCalcStart(*log, args));
   calcResult result;
-  reportIfFailed(calc(args, true, &result, log));
+  commandStatus status = calc(args, true, &result, log);
+  if (log && status) logFailedRead(*log, result.read);
+  reportIfFailed(status);
   finalizeArgs(&args, nullptr);
   int code = calcExitCode(result);
   if (log) logCalcEnd(*log, result);
@@ -32,7 +33,9 @@ int runCalc(calcArgs& args, caseLog* log, outputSet& outputs) {
 int runVerify(verifyArgs& args, caseLog* log, outputSet& outputs) {
   if (log) checkErr(logVerifyStart(*log, args));
   verifyResult result;
-  reportIfFailed(verify(args, true, &result));
+  commandStatus status = verify(args, true, &result);
+  if (log && status) logFailedRead(*log, result.read);
+  reportIfFailed(status);
   int code = verifyExitCode(result);
   if (log) logVerifyEnd(*log, result);
   reportIfFailed(endRun(log, code, [&] { return outputs.publish(); }, result.showSummary));

@@ -50,11 +50,12 @@ std::recursive_mutex& endingMutex() {
   return mu;
 }
 
-[[noreturn]] void report(const std::string& prefix, const std::string& message) {
+[[noreturn]] void report(const std::string& prefix, const std::string& message, const std::string& note = "") {
   std::unique_lock<std::recursive_mutex> ending(endingMutex());
   if (fatalObserver observer = std::exchange(observerStorage(), nullptr)) observer(message);
   std::string line =
       prefix + escapeControls(programPathStorage()) + ": error: " + escapeControls(message) + "\n";
+  if (!note.empty()) line += escapeControls(note) + "\n";
   if (hookStorage()) {
     hookStorage()(line);
     std::abort();  // a hook must not return
@@ -87,6 +88,10 @@ void lnfatalf(const char* format, ...) {
   std::string message = formatStringV(format, args);
   va_end(args);
   lnfatal(message);
+}
+
+void fatalWithNote(const std::string& message, const std::string& note, bool newlineFirst) {
+  report(newlineFirst ? "\n" : "", message, note);
 }
 
 void checkErr(const Error& err) {

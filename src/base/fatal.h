@@ -27,6 +27,10 @@ const std::string& programPath();
 [[noreturn]] void lnfatal(const std::string& message);
 [[noreturn]] void lnfatalf(const char* format, ...)
     __attribute__((format(gnu_printf, 1, 2)));
+// A report followed by a line of its own, note, that says what can be
+// done next (written as is, after the report's line); the case log
+// records the message only.
+[[noreturn]] void fatalWithNote(const std::string& message, const std::string& note, bool newlineFirst);
 void checkErr(const Error& err);
 void lnCheckErr(const Error& err);
 

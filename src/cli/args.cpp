@@ -16,6 +16,7 @@
 #include "cli/container_ext.h"
 #include "cli/definition.h"
 #include "cli/output_names.h"
+#include "cli/paths.h"
 #include "engine/hash_ranges.h"
 #include "explain/explanation.h"
 #include "media/media.h"
@@ -41,10 +42,20 @@ void openDiskInside(std::unique_ptr<inputFile>& input) {
   input = std::move(disk);
 }
 
-// The container prompt, or the disk inside with --media.
-void chooseContents(std::unique_ptr<inputFile>& input, bool media) {
+// The container prompt, or the disk inside with --media. A calc that is
+// told no ends with 0, having been asked not to run.
+void chooseCalcContents(std::unique_ptr<inputFile>& input, bool media, bool yes) {
   if (media) return openDiskInside(input);
-  checkForensicFileExtensions(*input);
+  if (!rawBytesConfirmed(*input, yes)) platform::exitNow(0);
+}
+
+// A verify that is told no has verified nothing: 0 would claim that every
+// listed segment matched.
+void chooseVerifyContents(std::unique_ptr<inputFile>& input, bool media, bool yes) {
+  if (media) return openDiskInside(input);
+  if (rawBytesConfirmed(*input, yes)) return;
+  fatalf("nothing was verified: %s was not read as raw bytes; --media reads the disk inside it.",
+         baseName(input->Name()).c_str());
 }
 
 std::string calcOutputPrefix(commandLine& line) {
@@ -136,7 +147,7 @@ std::unique_ptr<calcArgs> finishCalc(commandLine& line, std::shared_ptr<outputSe
   std::string prefix = calcOutputPrefix(line);
   fileIsNonEmptyFile(*line.calcInput, "<inputfile>", kCalcDirError, kCalcEmptyError);
   outputs->addInput("input", line.calcInput->Name(), idOf(*line.calcInput));
-  chooseContents(line.calcInput, line.calcMedia);
+  chooseCalcContents(line.calcInput, line.calcMedia, line.calcYes);
   fileIsNonEmptyFile(*line.calcInput, "<inputfile>", kCalcDirError, kCalcEmptyError);
   std::vector<std::string> hashNames = distinct(line.calcHashNames);
   checkResume(line);
@@ -200,12 +211,13 @@ std::unique_ptr<verifyArgs> finishVerify(commandLine& line, std::shared_ptr<outp
   outputs->addInput("hash", line.verifyHashesFile->Name(), idOf(*line.verifyHashesFile));
   auto args = std::make_unique<verifyArgs>();
   args->createOutputFile = creatorOf(outputs, outputs->add("diff file", diffName));
+  args->discardOutputs = [outputs] { outputs->discard(); };
   if (line.verifyExplain) args->explained = explainedOutputOf(diffName, outputs);
   checkReportFormats(line.verifyReports);
   std::vector<reportOutput> reports = addReports(line.verifyReports, outputs);
   checkErr(outputs->checkOutputs());
   fileIsNonEmptyFile(*line.verifyInput, "<inputfile>", kVerifyDirError, kVerifyEmptyError);
-  chooseContents(line.verifyInput, line.verifyMedia);
+  chooseVerifyContents(line.verifyInput, line.verifyMedia, line.verifyYes);
   fileIsNonEmptyFile(*line.verifyInput, "<inputfile>", kVerifyDirError, kVerifyEmptyError);
   fileIsNonEmptyFile(*line.verifyHashesFile, "<hashfile>", kVerifyDirError, kVerifyEmptyError);
   fileHasRightStructure(*line.verifyHashesFile, "file with segment hashes is invalid");
@@ -233,9 +245,9 @@ std::unique_ptr<verifyArgs> finishVerify(commandLine& line, std::shared_ptr<outp
 
 }  // namespace
 
-std::string parseErrorReport(const std::string& err) {
+std::string parseErrorReport(const std::string& err, bool endsInSystemText) {
   std::string_view text(err);
-  if (text.ends_with('.') && !text.ends_with("..")) text.remove_suffix(1);
+  if (endsInSystemText && text.ends_with('.')) text.remove_suffix(1);
   return std::string(text) + ", try --help";
 }
 
@@ -244,7 +256,7 @@ parsedArgs parseArgs(int argc, char** argv) {
   commandLine line;
   flags::parseResult result = flags::parse(line.app, words);
   if (result.exit) exitWith(*result.exit);
-  if (result.err) fatal(parseErrorReport(*result.err));
+  if (result.err) fatal(parseErrorReport(*result.err, result.errEndsInSystemText));
   parsedArgs parsed;
   runOrigin origin{kProgramName, kProgramVersion, kSourceRevision, std::vector<std::string>(argv, argv + argc)};
   parsed.outputs = std::make_shared<outputSet>();

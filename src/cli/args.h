@@ -19,9 +19,11 @@ struct parsedArgs {
 // the process here.
 parsedArgs parseArgs(int argc, char** argv);
 
-// The report of a parse error: "ERR, try --help". A system text that
-// ends in a full stop (Windows: "File not found.") loses it there.
-std::string parseErrorReport(const std::string& err);
+// The report of a parse error: "ERR, try --help". An error that ends in
+// the platform's own text, which may close with a full stop (Windows: "File
+// not found."), loses that stop there; a word the user typed keeps all of
+// its characters.
+std::string parseErrorReport(const std::string& err, bool endsInSystemText);
 
 // Closes the input files of whichever record is set; errors are ignored.
 void finalizeArgs(calcArgs* calc, verifyArgs* verify);

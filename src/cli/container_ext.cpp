@@ -69,8 +69,16 @@ void checkForensicFileExtensions(inputFile& f) {
 
 void checkForensicFileExtensions(inputFile& f, const lineReader& readLine,
                                  const textWriter& write) {
-  if (!hasForensicContainerFileExtensions(f)) return;
+  if (!rawBytesConfirmed(f, false, readLine, write)) platform::exitNow(0);
+}
+
+bool rawBytesConfirmed(inputFile& f, bool assumeYes) {
+  return rawBytesConfirmed(f, assumeYes, platform::readStdinLine, platform::writeStdout);
+}
+
+bool rawBytesConfirmed(inputFile& f, bool assumeYes, const lineReader& readLine, const textWriter& write) {
+  if (assumeYes || !hasForensicContainerFileExtensions(f)) return true;
   std::string question =
       "File " + baseName(f.Name()) + " will be interpreted as a raw file. Do you want to continue?";
-  if (!askForConfirmation(question, readLine, write)) platform::exitNow(0);
+  return askForConfirmation(question, readLine, write);
 }

@@ -12,5 +12,10 @@ void checkForensicFileExtensions(inputFile& f);
 // The same with the console replaced, for tests.
 void checkForensicFileExtensions(inputFile& f, const lineReader& readLine,
                                  const textWriter& write);
+// Whether f is to be read as raw bytes: true when it is no container, when
+// assumeYes (--yes answers the question without asking it) or when the
+// operator answers yes; false on no. The caller decides what no ends with.
+bool rawBytesConfirmed(inputFile& f, bool assumeYes);
+bool rawBytesConfirmed(inputFile& f, bool assumeYes, const lineReader& readLine, const textWriter& write);
 bool hasForensicContainerFileExtensions(inputFile& f);
 bool hasForensicContainerExtension(const std::string& name);

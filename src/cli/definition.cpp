@@ -120,6 +120,16 @@ flags::option mediaOption(bool& media) {
           .value = holder<flags::flagValue>(media)};
 }
 
+const char* const kYesHelp =
+    "Answer yes to the question whether a forensic container file (E01, AFF, ...) is to be read "
+    "as raw bytes, without asking it: for scripts that want the container's own bytes hashed. "
+    "--media reads the disk inside instead.";
+
+flags::option yesOption(bool& yes) {
+  return {.name = "yes", .shortName = 'y', .help = kYesHelp, .isBool = true,
+          .value = holder<flags::flagValue>(yes)};
+}
+
 flags::command calcCommand(commandLine& line) {
   return {
       .name = "calc",
@@ -143,6 +153,7 @@ flags::command calcCommand(commandLine& line) {
                    .hidden = !explainAvailable(),
                    .value = holder<flags::flagValue>(line.calcExplain)},
                   mediaOption(line.calcMedia),
+                  yesOption(line.calcYes),
                   {.name = "resume", .help = kResumeHelp, .isBool = true,
                    .value = holder<flags::flagValue>(line.calcResume)}},
       .args = {{.name = "inputfile",
@@ -175,7 +186,8 @@ flags::command verifyCommand(commandLine& line) {
                    // A build without the file system library keeps it out of its help.
                    .hidden = !explainAvailable(),
                    .value = holder<flags::flagValue>(line.verifyExplain)},
-                  mediaOption(line.verifyMedia)},
+                  mediaOption(line.verifyMedia),
+                  yesOption(line.verifyYes)},
       .args = {{.name = "inputfile",
                 .help = "Input file to verify segment hashes over.",
                 .required = true,

@@ -40,6 +40,8 @@ struct commandLine {
   std::string verifyLogPath;
   bool calcMedia = false;
   bool verifyMedia = false;
+  bool calcYes = false;
+  bool verifyYes = false;
   std::shared_ptr<jobsValue> verifyJobs = std::make_shared<jobsValue>();
   std::shared_ptr<badSectorsValue> calcBadSectors = std::make_shared<badSectorsValue>();
   std::shared_ptr<badSectorsValue> verifyBadSectors = std::make_shared<badSectorsValue>();

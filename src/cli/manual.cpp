@@ -10,8 +10,8 @@ const std::vector<flags::manEntry> kExitStatus = {
     {"0",
      "calc: the segment hash files are written.\n"
      "verify: every segment that the hash file lists was read and matches.\n"
-     "Also after help or version output, when no command is given, and when the answer to the "
-     "question whether to hash a forensic container file (E01, AFF, ...) as raw data is no."},
+     "Also after help or version output, when no command is given, and when calc's question "
+     "whether to hash a forensic container file (E01, AFF, ...) as raw data is answered no."},
     {"1-254",
      "verify: the number of listed segments that did not verify as matching: differing segments, "
      "segments holding unreadable sectors (--bad-sectors=zero) and unusable lines of the hash file "
@@ -20,7 +20,9 @@ const std::vector<flags::manEntry> kExitStatus = {
     {"3",
      "calc --bad-sectors=zero: the run completed, but sectors that could not be read were read as "
      "zeros; Unreadable-<inputfile>.csv lists them. No other calc outcome uses 3."},
-    {"255", "An error; the one line on standard output says what went wrong."},
+    {"255", "An error; the one line on standard output says what went wrong. Also when verify's "
+            "question whether to read a forensic container file as raw data is answered no: "
+            "nothing was verified."},
 };
 
 const std::vector<flags::manEntry> kFiles = {

@@ -3,6 +3,7 @@
 #include "base/channel.h"
 #include "base/console.h"
 #include "base/first_error.h"
+#include "base/interruption.h"
 #include "base/strings.h"
 #include "base/tasks.h"
 #include "commands/calc_tasks.h"
@@ -110,8 +111,16 @@ std::string keptNote(const outputList& outputs, const runReports& reports) {
   std::vector<std::string> names;
   for (const std::unique_ptr<outputFile>& output : outputs) names.push_back(output->Name());
   std::string note = " (incomplete hash files kept: " + joinStrings(names, ", ");
-  if (!reports.empty()) note += "; reports of the failure: " + joinStrings(reports.partialNames(), ", ");
+  if (!reports.empty()) note += "; " + reports.failureNote();
   return note + ")";
+}
+
+// An interrupted run can be continued from its partial files, except where
+// --resume is refused (--whole, --bad-sectors=zero): the report says how.
+commandError failed(const calcArgs& args, const std::string& err, const std::string& kept) {
+  commandError e = reportOnNewLine(err + kept);
+  if (err == kInterrupted && !args.whole && args.badSectors != badSectorPolicy::zero) e.note = kResumeNote;
+  return e;
 }
 
 // The reports list the segments as the hash files hold them, read back:
@@ -185,7 +194,7 @@ commandStatus calc(calcArgs& args, bool showProgress, calcResult* result, caseLo
   syncAndClose(errs, outputs);
   if (!errs.failed()) errs.check(explainUnreadable(args, size, result));
   Error reported = endReports(reports, facts, errs.error(), args, outputs, *result);
-  if (Error err = errs.error()) return reportOnNewLine(*err + keptNote(outputs, reports));
+  if (Error err = errs.error()) return failed(args, *err, keptNote(outputs, reports));
   if (reported) return reportOnNewLine(*reported + keptNote(outputs, reports));
   for (size_t i = 0; i < args.hashNames.size(); i++) {
     result->written.push_back(outputs[i]->Name());

@@ -34,6 +34,11 @@ struct calcResult {
   std::function<void()> showSummary;
 };
 
+// The line after the report of an interrupted run that --resume can go on
+// with.
+inline constexpr const char* kResumeNote =
+    "To continue this run from its partial hash files, run the same command again with --resume.";
+
 // The exit code of a calc run that completed with sectors read as zeros:
 // its hash files are not those of the medium's every byte.
 constexpr int kUnreadableExitCode = 3;

@@ -49,6 +49,7 @@ bool compareNext(const segment& expected, channel<segment>& computedChan, diffFi
                  compareResult& r, const judgedFunc& judged, bool keepRanges) {
   if (expected.err) {
     if (judged) judged(expected, nullptr);
+    r.judged++;
     r.errors++;
     return !errs.check(diff.errorLine(*expected.err));
   }
@@ -60,6 +61,7 @@ bool compareNext(const segment& expected, channel<segment>& computedChan, diffFi
     return false;
   }
   if (judged) judged(expected, &computed);
+  r.judged++;
   sectorRange sectors = bytesToSectors(expected.start, expected.length);
   // A digest over zeros proves nothing about the sectors the zeros stand for.
   if (!computed.unreadable.empty()) {

@@ -15,6 +15,7 @@
 #include "results/segment_line.h"
 
 struct compareResult {
+  int64_t judged = 0;  // lines of the hash file compared or found unusable
   int64_t diffs = 0;
   int64_t errors = 0;
   // Listed segments that held sectors read as zeros, whatever their digest;

@@ -153,3 +153,5 @@ void logVerifyEnd(caseLog& log, const verifyResult& result) {
   logExplained(log, result.explained);
   logStored(log, result.stored);
 }
+
+void logFailedRead(caseLog& log, const readFigures& read) { logThroughput(log, read); }

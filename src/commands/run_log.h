@@ -23,3 +23,6 @@ Error logCalcStart(caseLog& log, calcArgs& args);
 void logCalcEnd(caseLog& log, const calcResult& result);
 Error logVerifyStart(caseLog& log, verifyArgs& args);
 void logVerifyEnd(caseLog& log, const verifyResult& result);
+// A run that failed or was interrupted: what it read before it ended, as
+// a completed run records it. Its outputs are not listed.
+void logFailedRead(caseLog& log, const readFigures& read);

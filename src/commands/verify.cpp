@@ -51,7 +51,7 @@ std::string summaryOf(const verifyArgs& args, const compareResult& r) {
 
 std::string reportsNote(const runReports& reports) {
   if (reports.empty()) return "";
-  return " (reports of the failure: " + joinStrings(reports.partialNames(), ", ") + ")";
+  return " (" + reports.failureNote() + ")";
 }
 
 // With --explain: what the differing segments and the unreadable sectors
@@ -79,17 +79,26 @@ Error endReports(runReports& reports, runFacts& facts, const Error& failure, con
   return reports.end(facts);
 }
 
+// A run that ends before it has judged a line of the hash file has
+// verified nothing and leaves nothing: its diff file and its reports go.
+commandStatus endedBeforeComparing(verifyArgs& args, const std::string& failure) {
+  if (args.discardOutputs) args.discardOutputs();
+  return reportOnNewLine(failure);
+}
+
 }  // namespace
 
 commandStatus verify(verifyArgs& args, bool showProgress, verifyResult* result) {
-  Error created;
-  std::unique_ptr<outputFile> diffs = args.createOutputFile(&created);
-  if (created) return reportAsIs(*created);
+  // What the first line and the image's size refuse is refused before any
+  // file is created.
   inputFile& hashes = *args.segmentHashesInput;
   hashContainer hc;
   if (Error err = algorithmOf(hashes, &hc)) return reportAsIs(*err);
   int64_t dataSize = 0;
   if (Error err = fileSize(*args.input, &dataSize)) return reportAsIs(*err);
+  Error created;
+  std::unique_ptr<outputFile> diffs = args.createOutputFile(&created);
+  if (created) return reportAsIs(*created);
   progressCallbacks display = getProgress(showProgress, dataSize);
   runReports reports;
   if (Error err = reports.create(args.reports)) return reportAsIs(*err);
@@ -145,6 +154,7 @@ commandStatus verify(verifyArgs& args, bool showProgress, verifyResult* result) 
   Error failure = errs.error();
   if (!failure) failure = explainChanges(args, dataSize, r, &result->explained);
   Error reported = endReports(reports, facts, failure, *result);
+  if (failure && r.judged == 0) return endedBeforeComparing(args, *failure);
   if (failure) return reportOnNewLine(*failure + reportsNote(reports));
   if (reported) return reportOnNewLine(*reported + reportsNote(reports));
   std::string summary = summaryOf(args, r);

@@ -50,6 +50,7 @@ class fileValue : public valueHolder {
   explicit fileValue(std::unique_ptr<inputFile>& target) : target_(target) {}
   Error Set(const std::string& text) override;
   std::string String() const override { return target_ ? target_->Name() : std::string(); }
+  bool failsWithSystemText() const override { return true; }
 
  private:
   std::unique_ptr<inputFile>& target_;

@@ -47,18 +47,24 @@ valueHolder* holderOf(const element& e) {
   return e.arg ? e.arg->value.get() : nullptr;
 }
 
+// A failed value, held back until the built-in actions have run.
+struct heldFailure {
+  Error err;
+  bool systemText = false;  // it ends in the platform's text, not the user's
+};
+
 // In command-line order; the first failure stops.
-Error applyValues(const matchResult& m) {
+heldFailure applyValues(const matchResult& m) {
   std::set<const option*> seen;
   for (const element& e : m.elements) {
     if (e.opt && !e.opt->repeatable && !seen.insert(e.opt).second) {
-      return "flag '" + e.opt->name + "' cannot be repeated";
+      return {"flag '" + e.opt->name + "' cannot be repeated"};
     }
     valueHolder* holder = holderOf(e);
     if (!holder) continue;
-    if (Error err = holder->Set(e.text)) return err;
+    if (Error err = holder->Set(e.text)) return {err, holder->failsWithSystemText()};
   }
-  return std::nullopt;
+  return {};
 }
 
 // "help [<command>...]": the usage of the command its words name.
@@ -217,14 +223,15 @@ parseResult parse(const application& app, const std::vector<std::string>& words)
     return exitWith(lines(completionCandidates(app, *sofar)), "", 0);
   }
   std::vector<std::string> expanded = words;
-  if (Error err = expandArgFiles(expanded)) return {.err = err};
+  // An argument file that cannot be read fails with the platform's text.
+  if (Error err = expandArgFiles(expanded)) return {.err = err, .errEndsInSystemText = true};
   matchResult m = matchWords(app, expanded);
-  Error held = applyDefaults(app, m);
-  if (!held) held = applyValues(m);
+  heldFailure held{applyDefaults(app, m)};
+  if (!held.err) held = applyValues(m);
   if (std::optional<parseResult> out = runBuiltinActions(app, m)) return *out;
   if (m.err) return {.err = m.err};
   if (helpRequested(m)) return exitWith("", usageText(app, m.selected), 0);
-  if (held) return {.err = held};
+  if (held.err) return {.err = held.err, .errEndsInSystemText = held.systemText};
   if (Error err = missingArgument(m)) return {.err = err};
   if (!m.selected) return exitWith("", usageText(app, nullptr), 0);
   return {.command = m.selected->name};

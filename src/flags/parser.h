@@ -104,6 +104,9 @@ struct exitRequest {
 struct parseResult {
   std::string command{};  // the selected command, when neither below is set
   Error err{};            // a parse error, to be reported by the caller
+  // The error ends in the platform's own text (a file that cannot be
+  // opened), not in a word the user typed.
+  bool errEndsInSystemText = false;
   std::optional<exitRequest> exit{};
 };
 

@@ -14,6 +14,9 @@ class valueHolder {
   // the stored value unchanged.
   virtual Error Set(const std::string& text) = 0;
   virtual std::string String() const = 0;
+  // True when a failure of Set ends in the platform's own text (a failed
+  // open), which on Windows closes with a full stop of its own.
+  virtual bool failsWithSystemText() const { return false; }
 };
 
 }  // namespace flags

@@ -100,9 +100,11 @@ Error outputSet::checkOutput(size_t i) const {
     for (size_t j = 0; j < i; j++) {
       for (const std::string& other : {partialName(outputs_[j].name), outputs_[j].name}) {
         keyed theirs;
-        if (!keyedName(other, &theirs) && platform::sameKey(mine.key, theirs.key)) {
-          return isOutput(out.noun, path, other);
-        }
+        if (keyedName(other, &theirs) || !platform::sameKey(mine.key, theirs.key)) continue;
+        // Both partial names clash because the names given do: those are
+        // the names the user knows.
+        if (path != out.name && other != outputs_[j].name) return isOutput(out.noun, out.name, outputs_[j].name);
+        return isOutput(out.noun, path, other);
       }
     }
   }

@@ -63,6 +63,10 @@ class outputSet {
   // every partial file and every file an output will replace.
   platform::openedCheck logCheck() const;
 
+  // Removes every partial file this run created (never one taken over)
+  // and lets go of it: for a run that ends before it has done anything.
+  void discard() { removeCreated(); }
+
   // Renames every created file to its name; if one rename fails, the files
   // renamed before it go back to their partial names and the earlier files
   // to their names: nothing is published.

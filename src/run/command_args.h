@@ -79,6 +79,9 @@ struct verifyArgs {
   // anything is read; on a failure, says why in *err. The caller publishes it.
   outputCreator createOutputFile;
   std::string diffFileName;  // the name it is published under
+  // Removes every partial file the run has created: a run that ends before
+  // it has judged a line leaves nothing behind. May be empty.
+  std::function<void()> discardOutputs;
   std::unique_ptr<inputFile> segmentHashesInput;
   bool whole = false;   // also the whole image's digest when the ranges cover it
   std::string logPath;  // the case log to append to; empty: none

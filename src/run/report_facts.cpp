@@ -75,6 +75,8 @@ void endFacts(runFacts& f, const Error& failure, int exitCode) {
   f.failed = failure.has_value();
   f.error = failure.value_or("");
   f.exitCode = failure ? kFatalExitCode : exitCode;
+  if (!failure) return;
+  for (outputFact& o : f.outputs) o.path = partialName(o.path);
 }
 
 outputFact outputFactOf(const std::string& role, const std::string& shownName, const std::string& path) {

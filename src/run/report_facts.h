@@ -23,6 +23,8 @@ void wholeFacts(runFacts& facts, const std::vector<wholeDigest>& wholes);
 void explainedFacts(runFacts& facts, const explainOutcome& explained);
 
 // The run's end: the time, and how it ended; a failure is exit code 255.
+// A failed run publishes nothing: its outputs, listed by their finished
+// names, are then named by the partial names they keep.
 void endFacts(runFacts& facts, const Error& failure, int exitCode);
 
 // A written file as the record lists it: its size and SHA-256, read back

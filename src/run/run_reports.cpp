@@ -1,5 +1,6 @@
 #include "run/run_reports.h"
 
+#include "base/strings.h"
 #include "outputs/output_set.h"
 
 Error runReports::create(const std::vector<reportOutput>& outputs) {
@@ -10,7 +11,7 @@ Error runReports::create(const std::vector<reportOutput>& outputs) {
     // The command line refused every other extension.
     reportFormat format = reportFormatOf(output.name).value_or(reportFormat::html);
     std::unique_ptr<reportWriter> writer = makeReportWriter(format, *file);
-    reports_.push_back({output.name, std::move(file), std::move(writer)});
+    reports_.push_back({output.name, std::move(file), std::move(writer), false});
   }
   return std::nullopt;
 }
@@ -30,13 +31,18 @@ Error runReports::end(const runFacts& facts) {
     Error err = r.writer->error();
     if (!err) err = r.file->Sync();
     Error closed = r.file->Close();
+    r.completed = !err && !closed;
     if (!first) first = err ? err : closed;
   }
   return first;
 }
 
-std::vector<std::string> runReports::partialNames() const {
-  std::vector<std::string> names;
-  for (const report& r : reports_) names.push_back(partialName(r.name));
-  return names;
+std::string runReports::failureNote() const {
+  std::vector<std::string> completed;
+  std::vector<std::string> cut;
+  for (const report& r : reports_) (r.completed ? completed : cut).push_back(partialName(r.name));
+  std::vector<std::string> parts;
+  if (!completed.empty()) parts.push_back("reports of the failure: " + joinStrings(completed, ", "));
+  if (!cut.empty()) parts.push_back("reports that could not be completed: " + joinStrings(cut, ", "));
+  return joinStrings(parts, "; ");
 }

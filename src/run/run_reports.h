@@ -25,14 +25,18 @@ class runReports {
   void range(const rangeFact& range);
   // Completes every report, syncs and closes its file; the first failure.
   Error end(const runFacts& facts);
-  // The names the reports have until publish().
-  std::vector<std::string> partialNames() const;
+  // For the error line of a failed run, once end() has run: the reports
+  // under the names they have until publish(), those completed as the
+  // reports of the failure and those that could not be completed (a write
+  // failed: the file is cut short, or empty) as such. Empty without reports.
+  std::string failureNote() const;
 
  private:
   struct report {
     std::string name;
     std::unique_ptr<outputFile> file;
     std::unique_ptr<reportWriter> writer;
+    bool completed = false;
   };
   std::vector<report> reports_;
 };

@@ -40,6 +40,18 @@ TEST_F(Fatal, ControlCharactersAreEscapedSoTheReportStaysOneLine) {
   EXPECT_EQ(reportOf([] { fatal("bad"); }), "./a\\nb: error: bad\n");
 }
 
+// A note follows the report on a line of its own; the report is still one
+// line, and the observer (the case log) hears the message alone.
+TEST_F(Fatal, ANoteFollowsTheReportOnItsOwnLine) {
+  std::vector<std::string> heard;
+  setFatalObserver([&heard](const std::string& message) { heard.push_back(message); });
+  EXPECT_EQ(reportOf([] { fatalWithNote("interrupted", "Go on with --resume.", true); }),
+            "\n./bin/quarnel.exe: error: interrupted\nGo on with --resume.\n");
+  EXPECT_EQ(heard, std::vector<std::string>{"interrupted"});
+  EXPECT_EQ(reportOf([] { fatalWithNote("bad", "", false); }), "./bin/quarnel.exe: error: bad\n");
+  EXPECT_EQ(reportOf([] { fatalWithNote("bad", "a\nb", false); }), "./bin/quarnel.exe: error: bad\na\\nb\n");
+}
+
 TEST_F(Fatal, CheckErrWithoutErrorDoesNothing) {
   EXPECT_EQ(reportOf([] {
               checkErr(std::nullopt);

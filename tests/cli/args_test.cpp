@@ -172,15 +172,21 @@ TEST_F(ParseArgs, ACreationFailureComesBackAsTheError) {
 }
 
 // A system text ends in a full stop on Windows; the report does not put a
-// comma after it.
-TEST(ParseErrorReport, OnePunctuationMarkAfterTheText) {
-  const std::pair<std::string, std::string> cases[] = {
-      {"open x.dd: File not found.", "open x.dd: File not found, try --help"},
-      {"open x.dd: No such file or directory", "open x.dd: No such file or directory, try --help"},
-      {"required argument 'inputfile' not provided", "required argument 'inputfile' not provided, try --help"},
-      {"unexpected x...", "unexpected x..., try --help"},
+// comma after it. A text of the user's keeps its every character.
+TEST(ParseErrorReport, OnePunctuationMarkAfterTheSystemsTextOnly) {
+  const struct {
+    std::string err;
+    bool systemText;
+    std::string report;
+  } cases[] = {
+      {"open x.dd: File not found.", true, "open x.dd: File not found, try --help"},
+      {"open x.dd: No such file or directory", true, "open x.dd: No such file or directory, try --help"},
+      {"required argument 'inputfile' not provided", false, "required argument 'inputfile' not provided, try --help"},
+      {"unexpected x...", false, "unexpected x..., try --help"},
+      {"unexpected x.", false, "unexpected x., try --help"},
+      {"units: invalid .", false, "units: invalid ., try --help"},
   };
-  for (const auto& [err, report] : cases) EXPECT_EQ(parseErrorReport(err), report);
+  for (const auto& c : cases) EXPECT_EQ(parseErrorReport(c.err, c.systemText), c.report) << c.err;
 }
 
 TEST_F(ParseArgs, FailuresAreFatalReports) {

@@ -65,7 +65,8 @@ const std::string kKept =
 const std::string kNoReport = "<no report>";
 std::string reportOf(const commandStatus& status) {
   if (!status) return kNoReport;
-  return (status->newlineFirst ? "\n" : "") + std::string("quarnel: error: ") + status->message + "\n";
+  return (status->newlineFirst ? "\n" : "") + std::string("quarnel: error: ") + status->message + "\n" +
+         (status->note.empty() ? "" : status->note + "\n");
 }
 
 std::string calcReport(calcArgs& args) {
@@ -158,9 +159,49 @@ TEST(CalcRun, InterruptionEndsTheRunAtTheNextBlockLikeAFailure) {
   interruptedInput image(fakeInput("img.dd", kImage), MiB + MiB / 2);
   calcRun run(fakeInput("img.dd", ""));
   run.args.input = handOver(image);
-  EXPECT_EQ(calcReport(run.args), "\nquarnel: error: interrupted" + kKept);
+  EXPECT_EQ(calcReport(run.args), "\nquarnel: error: interrupted" + kKept +
+                                     "To continue this run from its partial hash files, run the same command "
+                                     "again with --resume.\n");
   EXPECT_EQ(run.partial("md5").data(), firstLines(expectedHashFile("md5", kImage, MiB), 2))
       << "the block read when the request came is finished";
+}
+
+// Only where --resume can take the run up does the report say so: not
+// after --whole nor after --bad-sectors=zero, and not after a failure that
+// is no interruption.
+TEST(CalcRun, OnlyAnInterruptionThatCanBeResumedSaysHow) {
+  const struct {
+    const char* name;
+    bool whole;
+    badSectorPolicy badSectors;
+    bool interrupted;
+    bool note;
+  } cases[] = {
+      {"interrupted", false, badSectorPolicy::stop, true, true},
+      {"interrupted, --whole", true, badSectorPolicy::stop, true, false},
+      {"interrupted, --bad-sectors=zero", false, badSectorPolicy::zero, true, false},
+      {"a read error", false, badSectorPolicy::stop, false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    interruptedInput interrupted(fakeInput("img.dd", kImage), MiB + MiB / 2);
+    fakeInput failing = fakeInput("img.dd", kImage).errorAt(MiB + 10, kIoError);
+    calcRun run(fakeInput("img.dd", ""), {"md5"});
+    if (c.interrupted) {
+      run.args.input = handOver(interrupted);
+    } else {
+      run.args.input = handOver(failing);
+    }
+    run.args.whole = c.whole;
+    run.args.badSectors = c.badSectors;
+    fakeOutput map("Unreadable-img.dd.csv.partial");
+    run.args.createUnreadableFile = [&map](Error*) { return handOver(map); };
+    calcResult result;
+    commandStatus status = calc(run.args, false, &result);
+    ASSERT_TRUE(status);
+    EXPECT_EQ(status->message.starts_with("interrupted"), c.interrupted) << status->message;
+    EXPECT_EQ(status->note.empty(), !c.note) << status->note;
+  }
 }
 
 // A full disk under one file: it is cut back to its last whole line; the
@@ -289,7 +330,8 @@ TEST(VerifyRun, DiffFileWriteFailureIsReportedAfterTheTasksHaveEnded) {
 }
 
 // Failures before any task starts come as they are: nothing of the run has
-// reached the console. The diff file is created before anything is read.
+// reached the console. What the hash file's first line refuses is refused
+// before the diff file is created.
 TEST(VerifyRun, FailuresBeforeAnyReadingAreReportedAsTheyAre) {
   const struct {
     const char* name;
@@ -314,8 +356,36 @@ TEST(VerifyRun, FailuresBeforeAnyReadingAreReportedAsTheyAre) {
         return std::unique_ptr<outputFile>();
       };
     }
+    bool created = false;
+    run.args.createOutputFile = [&created, create = run.args.createOutputFile](Error* err) {
+      created = true;
+      return create(err);
+    };
     EXPECT_EQ(verifyReport(run.args), c.report);
     EXPECT_TRUE(run.input.reads().empty());
+    EXPECT_EQ(created, c.createFailure.has_value()) << "the diff file is created only for a run that can start";
+  }
+}
+
+// A run that ends before it has judged a line has verified nothing: its
+// files are discarded and the error names none. One that ends later keeps
+// them.
+TEST(VerifyRun, AFailureBeforeTheFirstComparisonDiscardsTheRunsFiles) {
+  const struct {
+    int64_t errorAt;
+    bool discarded;
+  } cases[] = {{100, true}, {MiB - 1, true}, {MiB + 100, false}, {3 * MiB + 10, false}};
+  for (int jobs : {1, 3}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::to_string(c.errorAt) + " with " + std::to_string(jobs) + " jobs");
+      verifyRun run(fakeInput("img.dd", kImage).errorAt(c.errorAt, kIoError), expectedHashFile("md5", kImage, MiB));
+      run.args.jobs = jobs;
+      bool discarded = false;
+      run.args.discardOutputs = [&discarded] { discarded = true; };
+      std::string report = verifyReport(run.args);
+      EXPECT_TRUE(report.starts_with("\nquarnel: error: read img.dd at sector ")) << report;
+      EXPECT_EQ(discarded, c.discarded);
+    }
   }
 }
 

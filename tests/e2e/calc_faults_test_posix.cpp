@@ -113,12 +113,27 @@ TEST(CalcStopped, SignalLeavesNothingUnderTheFinishedNameAndWholeLinesInTheParti
     const std::string error = "interrupted (incomplete hash files kept: Hashes-img.dd-md5.csv.partial)";
     EXPECT_EQ(code, 255);
     EXPECT_EQ(dir.read("stderr.txt"), "");
-    EXPECT_TRUE(dir.read("stdout.txt").ends_with("\n./quarnel: error: " + error + "\n"))
+    // The report stays one line; the line after it says how to go on.
+    EXPECT_TRUE(dir.read("stdout.txt")
+                    .ends_with("\n./quarnel: error: " + error +
+                               "\nTo continue this run from its partial hash files, run the same command again "
+                               "with --resume.\n"))
         << dir.read("stdout.txt");
     std::string log = dir.read("case.log");
     EXPECT_TRUE(log.starts_with("=== quarnel run ===\n")) << log;
     EXPECT_NE(log.find("\noutcome: error: " + error + "\nexit code: 255\nend: "), std::string::npos) << log;
     EXPECT_TRUE(log.ends_with("Z\n=== end ===\n")) << log;
+    // What the run read before it stopped: at least every segment its
+    // partial file lists.
+    size_t at = log.find("\nbytes read: ");
+    ASSERT_NE(at, std::string::npos) << log;
+    int64_t lines = 0;
+    for (size_t p = 0; (p = dir.read("Hashes-img.dd-md5.csv.partial").find("\r\n", p)) != std::string::npos; p += 2) {
+      lines++;
+    }
+    EXPECT_GE(std::stoll(log.substr(at + 13)), lines * kSegment) << log;
+    EXPECT_NE(log.find("\nread seconds: "), std::string::npos) << log;
+    EXPECT_NE(log.find("\nbytes per second: "), std::string::npos) << log;
   }
 }
 

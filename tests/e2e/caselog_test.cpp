@@ -214,6 +214,8 @@ TEST_F(CaseLog, AFailedRunRecordsItsError) {
   EXPECT_EQ(records[0].at("exit code"), "255");
   EXPECT_EQ(records[0].count("output 1"), 0u);
   expectTimes(records[0]);
+  // A failed run says what it read, as a completed one does: here nothing.
+  expectThroughput(records[0], 0);
 }
 
 TEST_F(CaseLog, ALogThatWouldWriteIntoEvidenceOrAResultIsRefused) {

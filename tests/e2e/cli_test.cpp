@@ -7,6 +7,7 @@
 #include "base/build_info.h"
 #include "e2e/cli_texts.h"
 #include "e2e/run_util.h"
+#include "testing/sample_digests.h"
 #include "testing/system_text.h"
 
 namespace {
@@ -58,11 +59,16 @@ struct cliCase {
   std::string stdinText = "";
 };
 
-// A parser error: ", try --help" and exit code 255; a system text's full
-// stop (Windows) gives way to the comma.
-cliCase parseError(std::vector<std::string> args, std::string message) {
-  if (message.ends_with('.')) message.pop_back();
+// A parser error: ", try --help" and exit code 255.
+cliCase parseError(std::vector<std::string> args, const std::string& message) {
   return {std::move(args), E + message + ", try --help\n", "", 255};
+}
+
+// A parser error that ends in the system's text: its full stop (Windows)
+// gives way to the comma.
+cliCase systemParseError(std::vector<std::string> args, const std::string& message, std::string systemText) {
+  if (systemText.ends_with('.')) systemText.pop_back();
+  return parseError(std::move(args), message + systemText);
 }
 
 // A failed check: the message alone, exit code 255.
@@ -103,8 +109,8 @@ TEST(CommandLine, ParserFailures) {
       parseError({"calc", "img.dd"}, "required argument 'hashtype' not provided"),
       parseError({"verify", "img.dd"}, "required argument 'hashfile' not provided"),
       // The failed open is reported, not the missing hashtype.
-      parseError({"calc", "missing.dd"}, "open missing.dd: " + kNotFound),
-      parseError({"verify", "img.dd", "no.csv"}, "open no.csv: " + kNotFound),
+      systemParseError({"calc", "missing.dd"}, "open missing.dd: ", kNotFound),
+      systemParseError({"verify", "img.dd", "no.csv"}, "open no.csv: ", kNotFound),
       parseError({"--bogus"}, "unknown long flag '--bogus'"),
       parseError({"calc", "--bogus=1", "img.dd", "md5"}, "unknown long flag '--bogus'"),
       parseError({"-x"}, "unknown short flag '-x'"),
@@ -118,7 +124,14 @@ TEST(CommandLine, ParserFailures) {
       parseError({"calc", "-s", "5x", "img.dd", "md5"}, "units: unknown unit X in 5X"),
       parseError({"calc", "-s", "G", "img.dd", "md5"}, "units: invalid G"),
       parseError({"calc", "-s10EB", "img.dd", "md5"}, "units: overflow parsing unit"),
-      parseError({"calc", "@missing.args"}, "open missing.args: " + kNotFound),
+      systemParseError({"calc", "@missing.args"}, "open missing.args: ", kNotFound),
+      // The user's own text keeps every character: a full stop it ends in
+      // is not taken for the system's.
+      parseError({"calc", "img.dd", "md5", "-s", "."}, "units: invalid ."),
+      parseError({"calc", "img.dd", "md5", "-sG."}, "units: invalid G."),
+      parseError({"calc", "-s", "2.", "img.dd", "md5", "-s", "x."}, "flag 'segmentsize' cannot be repeated"),
+      parseError({"verify", "img.dd", "hashes.csv", "extra."}, "unexpected extra."),
+      parseError({"calc", "img.dd", "md5", "--bogus."}, "unknown long flag '--bogus.'"),
       // A word that matches nothing wins over a file that cannot be opened.
       parseError({"calc", "missing.dd", "--bogus"}, "unknown long flag '--bogus'"),
   });
@@ -193,16 +206,22 @@ TEST(CommandLine, ChecksRunInTheirOrder) {
 TEST(CommandLine, ContainerPrompt) {
   std::string again = kPrompt + "Please type y/n\n" + kPrompt;
   std::string noAnswer = E + "expected confirmation\n";
+  // A verify told no has verified nothing: 255, never the 0 of a match.
+  std::string nothingVerified =
+      E + "nothing was verified: x.E01 was not read as raw bytes; --media reads the disk inside it.\n";
   runCases({
       {{"calc", "x.E01", "md5"}, kPrompt, "", 0, "n\n"},
       {{"calc", "x.E01", "md5"}, kPrompt, "", 0, "NO\r\n"},
       {{"calc", "sub/x.E01", "md5"}, kPrompt, "", 0, "  No  \n"},  // the base name is asked about
-      {{"verify", "x.E01", "hashes.csv"}, kPrompt, "", 0, "n\n"},
+      {{"verify", "x.E01", "hashes.csv"}, kPrompt + nothingVerified, "", 255, "n\n"},
+      {{"verify", "sub/x.E01", "hashes.csv"}, again + nothingVerified, "", 255, "maybe\nNo\n"},
       {{"calc", "x.E01", "md5"}, again, "", 0, "maybe\nn\n"},
       {{"calc", "x.E01", "md5"}, kPrompt + noAnswer, "", 255, ""},
       {{"calc", "x.E01", "md5"}, kPrompt + noAnswer, "", 255, "\n"},
       {{"calc", "x.E01", "md5"}, kPrompt + noAnswer, "", 255, "y n\n"},
       {{"calc", "x.E01", "md5"}, again + noAnswer, "", 255, "maybe\n"},
+      {{"verify", "x.E01", "hashes.csv"}, kPrompt + noAnswer, "", 255, ""},
+      {{"verify", "x.E01", "hashes.csv"}, kPrompt + noAnswer, "", 255, "y n\n"},
   });
 }
 // clang-format on
@@ -219,6 +238,24 @@ TEST(CommandLine, AYesGoesOnWithTheCommand) {
     EXPECT_EQ(r.code, 0);
     EXPECT_TRUE(dir.exists("Hashes-x.E01-md5.csv"));
   }
+}
+
+// --yes answers the question without asking it: nothing is read from
+// standard input, and the container's own bytes are hashed and verified.
+TEST(CommandLine, YesAnswersTheContainerQuestionUnasked) {
+  runDir dir;
+  setUpInputs(dir);
+  runResult calc = dir.run({"calc", "-y", "x.E01", "md5"}, "n\n");
+  EXPECT_EQ(calc.code, 0) << calc.out;
+  EXPECT_EQ(calc.out.find("Do you want to continue?"), std::string::npos) << calc.out;
+  EXPECT_EQ(dir.read("Hashes-x.E01-md5.csv"), expectedHashFile("md5", kImage, int64_t{4} << 30));
+  runResult verify = dir.run({"verify", "--yes", "x.E01", "Hashes-x.E01-md5.csv"}, "n\n");
+  EXPECT_EQ(verify.code, 0) << verify.out;
+  EXPECT_EQ(verify.out.find("Do you want to continue?"), std::string::npos) << verify.out;
+  EXPECT_NE(verify.out.find("Number of different segments: 0. "), std::string::npos) << verify.out;
+  dir.write("x.E01", std::string(1000, 'y'));
+  runResult changed = dir.run({"verify", "-y", "x.E01", "Hashes-x.E01-md5.csv"});
+  EXPECT_EQ(changed.code, 1) << changed.out;
 }
 
 // Command lines that pass parsing and every check reach the command, which

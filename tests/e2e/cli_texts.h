@@ -81,6 +81,11 @@ Flags:
                           its parts joined, an EWF image (E01, with its segments
                           E02, ...) as the disk it holds. Devices and other
                           files are read as they are.
+  -y, --yes               Answer yes to the question whether a forensic
+                          container file (E01, AFF, ...) is to be read as raw
+                          bytes, without asking it: for scripts that want the
+                          container's own bytes hashed. --media reads the disk
+                          inside instead.
       --resume            Continue an interrupted run from the partial hash
                           files it left (<name>.partial) for the same image,
                           hashtypes and segment size: their whole lines are kept
@@ -145,6 +150,11 @@ Flags:
                            as all its parts joined, an EWF image (E01, with its
                            segments E02, ...) as the disk it holds. Devices and
                            other files are read as they are.
+  -y, --yes                Answer yes to the question whether a forensic
+                           container file (E01, AFF, ...) is to be read as raw
+                           bytes, without asking it: for scripts that want the
+                           container's own bytes hashed. --media reads the disk
+                           inside instead.
 
 Args:
   <inputfile>  Input file to verify segment hashes over.

@@ -99,6 +99,21 @@ TEST_P(FileSizeLimit, VerifyFailsWithWholeDiffLines) {
   EXPECT_TRUE(wholeLines(partial)) << partial;
 }
 
+// The reports cannot be completed either: the error line names them as
+// such, never as reports of the failure.
+TEST_P(FileSizeLimit, ReportsThatCouldNotBeCompletedAreNamedAsSuch) {
+  std::string out;
+  int code = runLimited(dir_, {"calc", "img.dd", "md5", "-s", "2M", "-r", "r.json", "-r", "r.html", "-j", GetParam()},
+                        1000, &out);
+  EXPECT_EQ(code, 255) << out;
+  EXPECT_NE(out.find("\n./quarnel: error: write Hashes-img.dd-md5.csv.partial: File too large (incomplete hash "
+                     "files kept: Hashes-img.dd-md5.csv.partial; reports that could not be completed: "
+                     "r.json.partial, r.html.partial)\n"),
+            std::string::npos)
+      << out;
+  EXPECT_EQ(out.find("reports of the failure"), std::string::npos) << out;
+}
+
 // The log is already past the limit: its record fails before any rename,
 // so the earlier hash file and report stay, and the log keeps whole records.
 TEST_P(FileSizeLimit, ALogRecordThatFailsPublishesNothing) {

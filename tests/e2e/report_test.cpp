@@ -111,6 +111,11 @@ TEST_F(Report, RefusedBeforeAnythingIsRead) {
        "./quarnel: error: report file ./disk.json is the input file itself, refusing to overwrite it.\n"},
       {{"verify", "img.dd", "h.csv", "-l", "case.json", "-r", "case.json"},
        "./quarnel: error: log file case.json is also case.json, refusing to append to it.\n"},
+      // Named as given, not by the partial names made from them.
+      {{"verify", "img.dd", "h.csv", "-r", "same.json", "-r", "same.json"},
+       "./quarnel: error: report file same.json is also same.json, refusing to overwrite it.\n"},
+      {{"calc", "img.dd", "md5", "-r", "same.json", "-r", "./same.json"},
+       "./quarnel: error: report file ./same.json is also same.json, refusing to overwrite it.\n"},
   };
   for (const refusal& c : refusals) {
     runResult r = dir_.run(c.args);

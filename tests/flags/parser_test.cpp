@@ -4,6 +4,7 @@
 
 #include "flags/argfile.h"
 #include "flags/help.h"
+#include "flags/holders.h"
 #include "flags/manpage.h"
 #include "flags/matcher.h"
 #include "testing/scratch_dir.h"
@@ -272,6 +273,34 @@ TEST_F(ArgFiles, AnUnreadableFileIsAParseError) {
             "open " + missing + ": " + notFoundText());
   EXPECT_EQ(parse({"--version", "@" + dir.path()}).err.value_or(""),
             "read " + dir.path() + ": " + directoryNotReadableText());
+  EXPECT_TRUE(parse({"run", "@" + missing}).errEndsInSystemText) << "the system's text ends it";
+}
+
+// Only a failure that ends in the platform's text is marked so: the
+// report may then drop that text's closing full stop, never one the user
+// typed.
+TEST_F(ArgFiles, OnlyAFailedOpenEndsInTheSystemsText) {
+  std::unique_ptr<inputFile> opened;
+  for (flags::command& c : app.commands) {
+    if (c.name == "other") c.args[1].value = std::make_shared<flags::fileValue>(opened);
+  }
+  std::string missing = dir.absolute("missing.");
+  const struct {
+    words given;
+    bool systemText;
+  } cases[] = {
+      {{"other", "x", missing}, true},
+      {{"@" + missing}, true},
+      {{"other", "x", "y", "z."}, false},
+      {{"run", "-s", "bad", "a", "b"}, false},
+      {{"--nope."}, false},
+      {{"run", "-s", "1.", "-s", "2.", "a", "b"}, false},
+  };
+  for (const auto& c : cases) {
+    flags::parseResult r = parse(c.given);
+    ASSERT_TRUE(r.err) << testing::PrintToString(c.given);
+    EXPECT_EQ(r.errEndsInSystemText, c.systemText) << *r.err;
+  }
 }
 
 TEST(ArgFileWords, SplitsLinesAndSkipsComments) {

@@ -162,8 +162,33 @@ TEST_F(OutputSet, TwoOutputsOfOneFileAreRefused) {
   outputs_.add("output file", path("out.csv"));
   outputs_.add("report file", dir_.path() + "/./sub/../out.csv");
   dir_.makeDir("sub");
-  EXPECT_EQ(outputs_.check(), "report file " + dir_.path() + "/./sub/../out.csv.partial is also " +
-                                  path("out.csv.partial") + ", refusing to overwrite it.");
+  EXPECT_EQ(outputs_.check(), "report file " + dir_.path() + "/./sub/../out.csv is also " + path("out.csv") +
+                                  ", refusing to overwrite it.");
+}
+
+// The refusal names the names given, never the partial names made from
+// them; a partial name is named where it is the clash itself.
+TEST_F(OutputSet, AClashIsNamedByTheNamesGiven) {
+  dir_.makeDir("sub");
+  const struct {
+    std::string first;
+    std::string second;
+    std::string shown;
+    std::string other;
+  } cases[] = {
+      {"same.json", "same.json", "same.json", "same.json"},
+      {"same.json", "sub/../same.json", "sub/../same.json", "same.json"},
+      {"out.csv", "out.csv.partial", "out.csv.partial", "out.csv.partial"},
+      {"out.csv.partial", "out.csv", "out.csv.partial", "out.csv.partial"},
+  };
+  for (const auto& c : cases) {
+    outputSet outputs;
+    outputs.add("output file", path(c.first));
+    outputs.add("report file", path(c.second));
+    EXPECT_EQ(outputs.check(), "report file " + path(c.shown) + " is also " + path(c.other) +
+                                   ", refusing to overwrite it.")
+        << c.first << " and " << c.second;
+  }
 }
 
 // What a reader gives from its start to its end.
