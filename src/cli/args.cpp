@@ -174,6 +174,7 @@ std::unique_ptr<calcArgs> finishCalc(commandLine& line, std::shared_ptr<outputSe
   jobsChoice jobs = jobsFor(*line.calcJobs, line.calcWhole, *line.calcInput);
   auto args = std::make_unique<calcArgs>();
   args->whole = line.calcWhole;
+  args->quiet = line.calcQuiet;
   args->logPath = line.calcLogPath;
   args->reports = std::move(reports);
   args->segmentSize = line.calcSegmentSize->bytes();
@@ -225,6 +226,7 @@ std::unique_ptr<verifyArgs> finishVerify(commandLine& line, std::shared_ptr<outp
   checkErr(outputs->checkLog());
   jobsChoice jobs = jobsFor(*line.verifyJobs, line.verifyWhole, *line.verifyInput);
   args->whole = line.verifyWhole;
+  args->quiet = line.verifyQuiet;
   args->logPath = line.verifyLogPath;
   args->reports = std::move(reports);
   args->input = std::move(line.verifyInput);

@@ -130,6 +130,15 @@ flags::option yesOption(bool& yes) {
           .value = holder<flags::flagValue>(yes)};
 }
 
+const char* const kQuietHelp =
+    "Show no progress line, only errors and the summary: for a run whose output goes to a file "
+    "or a CI log.";
+
+flags::option quietOption(bool& quiet) {
+  return {.name = "quiet", .shortName = 'q', .help = kQuietHelp, .isBool = true,
+          .value = holder<flags::flagValue>(quiet)};
+}
+
 flags::command calcCommand(commandLine& line) {
   return {
       .name = "calc",
@@ -154,6 +163,7 @@ flags::command calcCommand(commandLine& line) {
                    .value = holder<flags::flagValue>(line.calcExplain)},
                   mediaOption(line.calcMedia),
                   yesOption(line.calcYes),
+                  quietOption(line.calcQuiet),
                   {.name = "resume", .help = kResumeHelp, .isBool = true,
                    .value = holder<flags::flagValue>(line.calcResume)}},
       .args = {{.name = "inputfile",
@@ -187,7 +197,8 @@ flags::command verifyCommand(commandLine& line) {
                    .hidden = !explainAvailable(),
                    .value = holder<flags::flagValue>(line.verifyExplain)},
                   mediaOption(line.verifyMedia),
-                  yesOption(line.verifyYes)},
+                  yesOption(line.verifyYes),
+                  quietOption(line.verifyQuiet)},
       .args = {{.name = "inputfile",
                 .help = "Input file to verify segment hashes over.",
                 .required = true,

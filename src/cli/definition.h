@@ -42,6 +42,8 @@ struct commandLine {
   bool verifyMedia = false;
   bool calcYes = false;
   bool verifyYes = false;
+  bool calcQuiet = false;
+  bool verifyQuiet = false;
   std::shared_ptr<jobsValue> verifyJobs = std::make_shared<jobsValue>();
   std::shared_ptr<badSectorsValue> calcBadSectors = std::make_shared<badSectorsValue>();
   std::shared_ptr<badSectorsValue> verifyBadSectors = std::make_shared<badSectorsValue>();

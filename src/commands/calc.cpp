@@ -179,7 +179,7 @@ commandStatus calc(calcArgs& args, bool showProgress, calcResult* result, caseLo
     return reportOnNewLine(*err);
   }
   // The kept segments count as done: the time left is that of the rest.
-  progressCallbacks display = getProgress(showProgress, size, start.from);
+  progressCallbacks display = getProgress(showProgress, size, start.from, args.quiet);
   runReports reports;
   if (Error err = reports.create(args.reports)) return reportOnNewLine(*err);
   runFacts facts = calcStartFacts(args, size);

@@ -99,7 +99,7 @@ commandStatus verify(verifyArgs& args, bool showProgress, verifyResult* result) 
   Error created;
   std::unique_ptr<outputFile> diffs = args.createOutputFile(&created);
   if (created) return reportAsIs(*created);
-  progressCallbacks display = getProgress(showProgress, dataSize);
+  progressCallbacks display = getProgress(showProgress, dataSize, 0, args.quiet);
   runReports reports;
   if (Error err = reports.create(args.reports)) return reportAsIs(*err);
   runFacts facts;

@@ -130,7 +130,17 @@ progressCallbacks createProgress(int64_t total, int64_t done) {
   return createProgressWith(total, {platform::consoleWidth, steadyNowNs, platform::writeStdout}, done);
 }
 
-progressCallbacks getProgress(bool showProgress, int64_t total, int64_t done) {
+progressCallbacks createSummaryOnly(int64_t total, std::function<void(const std::string& text)> write,
+                                    int64_t done) {
+  auto count = std::make_shared<std::atomic<int64_t>>(done);
+  return {[count](int64_t n) { count->fetch_add(n, std::memory_order_relaxed); },
+          [count, total, write = std::move(write)](const std::string& finishStr) {
+            write((count->load() != total ? kPercentageMessage + finishStr : finishStr) + "\n");
+          }};
+}
+
+progressCallbacks getProgress(bool showProgress, int64_t total, int64_t done, bool quiet) {
   if (!showProgress) return {[](int64_t) {}, [](const std::string&) {}};
+  if (quiet) return createSummaryOnly(total, platform::writeStdout, done);
   return createProgress(total, done);
 }

@@ -15,8 +15,11 @@ struct progressCallbacks {
 // Over total bytes (the input's size); with showProgress false both
 // callbacks do nothing. done: bytes that count as processed before the
 // first call (a resumed run's kept segments); the time left is reckoned
-// from the rest.
-progressCallbacks getProgress(bool showProgress, int64_t total, int64_t done = 0);
+// from the rest. quiet: no progress line, only the summary.
+progressCallbacks getProgress(bool showProgress, int64_t total, int64_t done = 0, bool quiet = false);
+// The summary alone, with its note when the count is not the total.
+progressCallbacks createSummaryOnly(int64_t total, std::function<void(const std::string& text)> write,
+                                    int64_t done = 0);
 progressCallbacks createProgress(int64_t total, int64_t done = 0);
 
 // What a display draws with. createProgress uses the console, the steady

@@ -57,6 +57,7 @@ struct calcArgs {
       takeOverOutputFile;
   // The name the hash file of one hash name has once the run has succeeded.
   std::function<std::string(const std::string& hashName)> finishedFileName;
+  bool quiet = false;   // no progress line: errors and the summary only
   bool whole = false;   // also the digest of the whole image per algorithm
   std::string logPath;  // the case log to append to; empty: none
   badSectorPolicy badSectors = badSectorPolicy::stop;
@@ -83,6 +84,7 @@ struct verifyArgs {
   // it has judged a line leaves nothing behind. May be empty.
   std::function<void()> discardOutputs;
   std::unique_ptr<inputFile> segmentHashesInput;
+  bool quiet = false;   // no progress line: errors and the summary only
   bool whole = false;   // also the whole image's digest when the ranges cover it
   std::string logPath;  // the case log to append to; empty: none
   badSectorPolicy badSectors = badSectorPolicy::stop;

@@ -152,3 +152,25 @@ TEST(Calc, ALinkAtThePartialNameIsReplacedNotFollowed) {
 }
 
 }  // namespace
+
+namespace {
+
+// --quiet: the same files, and on the console the summary alone, no
+// progress frame; a verify of a changed image says its summary the same way.
+TEST(Calc, QuietShowsTheSummaryAlone) {
+  runDir dir;
+  std::string data = sampleBytes(6 * MiB);
+  dir.write("img.dd", data);
+  runResult calc = dir.run({"calc", "img.dd", "md5", "-s", "2M", "-q"});
+  ASSERT_EQ(calc.code, 0) << calc.out;
+  EXPECT_EQ(calc.out, "Segment hashes calculated. \nInput file: img.dd. Output file(s): Hashes-img.dd-md5.csv\n");
+  EXPECT_EQ(dir.read("Hashes-img.dd-md5.csv"), expectedHashFile("md5", data, 2 * MiB));
+  dir.patch("img.dd", 3 * MiB, "x");
+  runResult verify = dir.run({"verify", "--quiet", "img.dd", "Hashes-img.dd-md5.csv"});
+  EXPECT_EQ(verify.code, 1);
+  EXPECT_EQ(verify.out,
+            "Segment hashes verified. \nInput data file: img.dd. Input hashes file: Hashes-img.dd-md5.csv. \n"
+            "Number of different segments: 1. Different segments written to Diffs-Hashes-img.dd-md5.csv.\n");
+}
+
+}  // namespace

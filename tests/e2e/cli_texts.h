@@ -86,6 +86,8 @@ Flags:
                           bytes, without asking it: for scripts that want the
                           container's own bytes hashed. --media reads the disk
                           inside instead.
+  -q, --quiet             Show no progress line, only errors and the summary:
+                          for a run whose output goes to a file or a CI log.
       --resume            Continue an interrupted run from the partial hash
                           files it left (<name>.partial) for the same image,
                           hashtypes and segment size: their whole lines are kept
@@ -155,6 +157,8 @@ Flags:
                            bytes, without asking it: for scripts that want the
                            container's own bytes hashed. --media reads the disk
                            inside instead.
+  -q, --quiet              Show no progress line, only errors and the summary:
+                           for a run whose output goes to a file or a CI log.
 
 Args:
   <inputfile>  Input file to verify segment hashes over.
