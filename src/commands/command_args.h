@@ -81,6 +81,7 @@ struct verifyArgs {
   std::string diffFileName;  // the name it is published under
   std::unique_ptr<inputFile> segmentHashesInput;
   bool whole = false;   // also the whole image's digest when the ranges cover it
+  bool complete = false;  // bytes no range covers count as one more segment not verified
   std::string logPath;  // the case log to append to; empty: none
   badSectorPolicy badSectors = badSectorPolicy::stop;
   std::vector<reportOutput> reports;  // --report files, in the order given
