@@ -25,6 +25,9 @@ std::string summary(const std::string& input, const std::string& hashes, int dif
   return s + "\n";
 }
 
+// The line before the summary when the listed ranges leave bytes unread.
+std::string notCovered(const std::string& what) { return "Not covered by the hash file: " + what + ".\n"; }
+
 // What follows the last progress draw: the final line without bar (standard
 // output is no console here), then the summary.
 void expectEnding(const runResult& r, const std::string& finalCounters, const std::string& percent,
@@ -88,7 +91,7 @@ TEST_F(Verify, LinesInAnyOrderOverlappingOrWithGapsAreEachReadFromTheirPlace) {
   runResult r = dir_.run({"verify", "img.dd", "h.csv"});
   EXPECT_EQ(r.code, 0) << r.out;
   expectEnding(r, "8.00 MB / 10.00 MB", "80\\.00",
-               std::string(kPercentageMessage) + summary("img.dd", "h.csv", 0));
+               kPercentageMessage + notCovered("4,194,304 bytes in 1 gap") + summary("img.dd", "h.csv", 0));
 }
 
 TEST_F(Verify, HashFileOfHalfTheInputEndsAtFiftyPercent) {
@@ -97,7 +100,7 @@ TEST_F(Verify, HashFileOfHalfTheInputEndsAtFiftyPercent) {
   runResult r = dir_.run({"verify", "img.dd", "half.csv"});
   EXPECT_EQ(r.code, 0) << r.out;
   expectEnding(r, "5.00 MB / 10.00 MB", "50\\.00",
-               std::string(kPercentageMessage) + summary("img.dd", "half.csv", 0));
+               kPercentageMessage + notCovered("5,242,880 bytes after sector 10239") + summary("img.dd", "half.csv", 0));
 }
 
 TEST_F(Verify, UnusableLinesGoToTheDiffFileInHashFileOrder) {
@@ -118,7 +121,8 @@ TEST_F(Verify, UnusableLinesGoToTheDiffFileInHashFileOrder) {
   // unusable lines: ten segments that did not verify.
   EXPECT_EQ(r.code, 10) << r.out;
   expectEnding(r, "4.00 MB / 10.00 MB", "40\\.01",
-               std::string(kPercentageMessage) + summary("img.dd", "bad.csv", 2, "Diffs-bad.csv", 8));
+               kPercentageMessage + notCovered("6,292,456 bytes after sector 8191") +
+                   summary("img.dd", "bad.csv", 2, "Diffs-bad.csv", 8));
   EXPECT_EQ(dir_.read("Diffs-bad.csv"),
             "\"Error in line 2: line 2, column 1: bare \"\" in non-quoted-field\"\r\n"
             "\"Error in line 3: b,1,2\"\r\n"
