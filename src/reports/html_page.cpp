@@ -29,7 +29,8 @@ constexpr const char* kStyle =
     "body{font-family:sans-serif;margin:2em;color:#111;-webkit-print-color-adjust:exact;"
     "print-color-adjust:exact}h1{font-size:1.5em}h2{font-size:1.15em;margin-top:1.5em}"
     ".verdict{font-size:1.3em;font-weight:bold;padding:.5em;border-left:.4em solid}"
-    ".ok{border-color:#2e8b3a}.bad{border-color:#d0202a}.partial{border-color:#c9a800}table{border-collapse:collapse}"
+    ".ok{border-color:#2e8b3a}.bad{border-color:#d0202a}.partial{border-color:#c9a800}"
+    "table{border-collapse:collapse}"
     "td,th{border:1px solid #999;padding:.2em .5em;text-align:left;vertical-align:top}"
     "td.n{text-align:right}.legend span{display:inline-block;width:1em;height:1em;"
     "vertical-align:middle;margin:0 .3em 0 1em}code{word-break:break-all}";

@@ -20,9 +20,11 @@ cellState stateFor(rangeOutcome outcome) {
 imageMap::imageMap(int64_t imageSize, bool showCoverage, int64_t cells)
     : imageSize_(imageSize), showCoverage_(showCoverage),
       cells_(static_cast<size_t>(std::max<int64_t>(1, std::min(cells, imageSize)))),
-      covered_(spanUnion::kMostSpans, [this](int64_t start, int64_t end) {
-        forEachCell(start, end, [this](int64_t i, int64_t bytes) { cells_[static_cast<size_t>(i)].settled += bytes; });
-      }) {}
+      covered_(spanUnion::kMostSpans, [this](int64_t start, int64_t end) { settle(start, end); }) {}
+
+void imageMap::settle(int64_t start, int64_t end) {
+  forEachCell(start, end, [this](int64_t i, int64_t bytes) { cells_[static_cast<size_t>(i)].settled += bytes; });
+}
 
 int64_t imageMap::cellStart(int64_t index) const {
   // Exact in 128 bits: sizes of many TiB times a thousand cells pass 2^63.

@@ -51,6 +51,8 @@ class imageMap {
   int64_t cellSize(int64_t index) const { return cellStart(index + 1) - cellStart(index); }
   // Calls f(index, bytes) for every cell that [start, end) reaches into.
   void forEachCell(int64_t start, int64_t end, const std::function<void(int64_t, int64_t)>& f) const;
+  // A span the union no longer holds: its bytes stay counted in its cells.
+  void settle(int64_t start, int64_t end);
   // The covered bytes of every cell: the settled ones and the spans held.
   std::vector<int64_t> coveredPerCell() const;
   cellState stateOf(int64_t index, int64_t covered) const;

@@ -101,7 +101,8 @@ TEST_F(Verify, HashFileOfHalfTheInputEndsAtFiftyPercent) {
   runResult r = dir_.run({"verify", "img.dd", "half.csv"});
   EXPECT_EQ(r.code, 0) << r.out;
   expectEnding(r, "5.00 MB / 10.00 MB", "50\\.00",
-               kPercentageMessage + notCovered("5,242,880 bytes after sector 10239") + summary("img.dd", "half.csv", 0));
+               kPercentageMessage + notCovered("5,242,880 bytes after sector 10239") +
+                   summary("img.dd", "half.csv", 0));
 }
 
 TEST_F(Verify, UnusableLinesGoToTheDiffFileInHashFileOrder) {
@@ -306,8 +307,8 @@ TEST_F(VerifyCoverage, GrownImageIsSaidSoAndCountsWithComplete) {
               nlohmann::json({{"bytes", MiB}, {"gaps", 0}, {"gapBytes", 0}, {"tailStart", 10 * MiB},
                               {"tailBytes", MiB}, {"counted", c.code == 1}}));
     EXPECT_NE(dir_.read("v.html").find("<p class=\"verdict partial\">" + verdict + "</p>"), std::string::npos);
-    EXPECT_NE(dir_.read("v.xml").find(" covered_bytes=\"10485760\" uncovered_bytes=\"1048576\" uncovered_gaps=\"0\" "
-                                      "uncovered_tail_bytes=\"1048576\">"),
+    EXPECT_NE(dir_.read("v.xml").find(" covered_bytes=\"10485760\" uncovered_bytes=\"1048576\" "
+                                      "uncovered_gaps=\"0\" uncovered_tail_bytes=\"1048576\">"),
               std::string::npos);
   }
 }

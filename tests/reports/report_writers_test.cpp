@@ -160,7 +160,8 @@ TEST(ReportText, BytesThatNoRangeCoversAreNamedInTheVerdictNeverUnchanged) {
        "Every listed segment matches; 4,194,304 bytes in 2 gaps are not covered"},
       {"a gap and a tail", {2097664, 1, 2097152, 4096, 512}, 0,
        "Every listed segment matches; 2,097,152 bytes in 1 gap and 512 bytes after sector 7 are not covered"},
-      {"nothing covered", {4096, 0, 0, 0, 4096}, 0, "Every listed segment matches; 4,096 bytes from sector 0 on are not covered"},
+      {"nothing covered", {4096, 0, 0, 0, 4096}, 0,
+       "Every listed segment matches; 4,096 bytes from sector 0 on are not covered"},
       {"one byte", {1, 0, 0, 512, 1}, 0, "Every listed segment matches; 1 byte after sector 0 is not covered"},
       {"changed and a tail", {1048576, 0, 0, 10485760, 1048576}, 2,
        "Changed: 2 segments differ; 1,048,576 bytes after sector 20479 are not covered"},
@@ -175,7 +176,8 @@ TEST(ReportText, BytesThatNoRangeCoversAreNamedInTheVerdictNeverUnchanged) {
   runFacts unusable = matchingRun().facts;
   unusable.unusable = 1;
   unusable.uncovered = {512, 1, 512, 1024, 0};
-  EXPECT_EQ(verdictText(unusable), "Not verified: 1 line of the hash file unusable; 512 bytes in 1 gap are not covered");
+  EXPECT_EQ(verdictText(unusable),
+            "Not verified: 1 line of the hash file unusable; 512 bytes in 1 gap are not covered");
   EXPECT_EQ(groupedNumber(0), "0");
   EXPECT_EQ(groupedNumber(999), "999");
   EXPECT_EQ(groupedNumber(1000), "1,000");

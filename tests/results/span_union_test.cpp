@@ -62,7 +62,8 @@ TEST(SpanUnion, SettledSpansKeepTheirBytesAndGaps) {
   }
   ASSERT_FALSE(settled.empty());
   for (size_t i = 0; i < settled.size(); i++) {
-    EXPECT_EQ(settled[i], std::make_pair(static_cast<int64_t>(i) * 1024 + 512, static_cast<int64_t>(i) * 1024 + 1024));
+    const int64_t at = static_cast<int64_t>(i) * 1024;
+    EXPECT_EQ(settled[i], std::make_pair(at + 512, at + 1024));
   }
   uncoveredParts got = u.uncovered(count * 1024 + 4096);
   EXPECT_EQ(u.bytes(), count * 512);
