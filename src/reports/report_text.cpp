@@ -73,7 +73,9 @@ std::string verdictText(const runFacts& f) {
 
 std::string uncoveredText(const uncoveredParts& u) {
   std::vector<std::string> parts;
-  if (u.gaps > 0) parts.push_back(bytesText(u.gapBytes) + " in " + plural(u.gaps, "gap", "gaps"));
+  if (u.gaps > 0) {
+    parts.push_back(bytesText(u.gapBytes) + " in " + groupedNumber(u.gaps) + (u.gaps == 1 ? " gap" : " gaps"));
+  }
   if (u.tailBytes > 0) {
     std::string where = u.tailStart == 0 ? "from sector 0 on"
                                          : "after sector " + std::to_string((u.tailStart - 1) / kReportSectorSize);

@@ -158,6 +158,8 @@ TEST(ReportText, BytesThatNoRangeCoversAreNamedInTheVerdictNeverUnchanged) {
        "Every listed segment matches; 1,048,576 bytes after sector 20479 are not covered"},
       {"gaps", {4194304, 2, 4194304, 20971520, 0}, 0,
        "Every listed segment matches; 4,194,304 bytes in 2 gaps are not covered"},
+      {"many gaps", {511999488, 999999, 511999488, 1023999488, 0}, 0,
+       "Every listed segment matches; 511,999,488 bytes in 999,999 gaps are not covered"},
       {"a gap and a tail", {2097664, 1, 2097152, 4096, 512}, 0,
        "Every listed segment matches; 2,097,152 bytes in 1 gap and 512 bytes after sector 7 are not covered"},
       {"nothing covered", {4096, 0, 0, 0, 4096}, 0,
