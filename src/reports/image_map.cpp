@@ -17,26 +17,28 @@ cellState stateFor(rangeOutcome outcome) {
 
 }  // namespace
 
-imageMap::imageMap(int64_t imageSize, bool showCoverage, int64_t cells)
-    : imageSize_(imageSize), showCoverage_(showCoverage),
-      cells_(static_cast<size_t>(std::max<int64_t>(1, std::min(cells, imageSize)))),
-      covered_(spanUnion::kMostSpans, [this](int64_t start, int64_t end) { settle(start, end); }) {}
-
-void imageMap::settle(int64_t start, int64_t end) {
-  forEachCell(start, end, [this](int64_t i, int64_t bytes) { cells_[static_cast<size_t>(i)].settled += bytes; });
-}
-
-int64_t imageMap::cellStart(int64_t index) const {
-  // Exact in 128 bits: sizes of many TiB times a thousand cells pass 2^63.
-  return static_cast<int64_t>(static_cast<__int128>(imageSize_) * index / this->cells());
-}
-
-void imageMap::forEachCell(int64_t start, int64_t end, const std::function<void(int64_t, int64_t)>& f) const {
+template <typename cellFunc>
+void imageMap::forEachCell(int64_t start, int64_t end, cellFunc f) const {
   auto first = static_cast<int64_t>(static_cast<__int128>(start) * cells() / imageSize_);
   for (int64_t i = first; i < cells() && cellStart(i) < end; i++) {
     int64_t overlap = std::min(end, cellStart(i + 1)) - std::max(start, cellStart(i));
     if (overlap > 0) f(i, overlap);
   }
+}
+
+imageMap::imageMap(int64_t imageSize, bool showCoverage, int64_t cells)
+    : imageSize_(imageSize), showCoverage_(showCoverage),
+      cells_(static_cast<size_t>(std::max<int64_t>(1, std::min(cells, imageSize)))),
+      covered_(spanUnion::kMostSpans, [this](int64_t start, int64_t end) { settle(start, end); }) {
+  starts_.resize(cells_.size() + 1);
+  for (size_t i = 0; i < starts_.size(); i++) {
+    // Exact in 128 bits: sizes of many TiB times a thousand cells pass 2^63.
+    starts_[i] = static_cast<int64_t>(static_cast<__int128>(imageSize_) * static_cast<int64_t>(i) / this->cells());
+  }
+}
+
+void imageMap::settle(int64_t start, int64_t end) {
+  forEachCell(start, end, [this](int64_t i, int64_t bytes) { cells_[static_cast<size_t>(i)].settled += bytes; });
 }
 
 void imageMap::add(const rangeFact& r) {

@@ -7,7 +7,6 @@
 
 #include <array>
 #include <cstdint>
-#include <functional>
 #include <vector>
 
 #include "reports/report_facts.h"
@@ -47,10 +46,11 @@ class imageMap {
     std::array<int64_t, kCellStates> touching{};  // ranges per outcome that reach into it
     std::array<int64_t, kCellStates> starting{};  // of those, the ones that start in it
   };
-  int64_t cellStart(int64_t index) const;
+  int64_t cellStart(int64_t index) const { return starts_[static_cast<size_t>(index)]; }
   int64_t cellSize(int64_t index) const { return cellStart(index + 1) - cellStart(index); }
   // Calls f(index, bytes) for every cell that [start, end) reaches into.
-  void forEachCell(int64_t start, int64_t end, const std::function<void(int64_t, int64_t)>& f) const;
+  template <typename cellFunc>
+  void forEachCell(int64_t start, int64_t end, cellFunc f) const;
   // A span the union no longer holds: its bytes stay counted in its cells.
   void settle(int64_t start, int64_t end);
   // The covered bytes of every cell: the settled ones and the spans held.
@@ -60,5 +60,6 @@ class imageMap {
   int64_t imageSize_;
   bool showCoverage_;
   std::vector<cell> cells_;
+  std::vector<int64_t> starts_;  // the first byte of each cell, and the image size
   spanUnion covered_;
 };

@@ -10,6 +10,7 @@ spanUnion::spanUnion(size_t mostSpans, settledFunc settled)
 void spanUnion::add(int64_t start, int64_t end) {
   start = std::max(start, settled_);
   if (end <= start) return;
+  if (appendInOrder(start, end)) return;
   auto it = spans_.upper_bound(start);
   if (it != spans_.begin() && std::prev(it)->second >= start) --it;
   while (it != spans_.end() && it->first <= end) {
@@ -21,6 +22,22 @@ void spanUnion::add(int64_t start, int64_t end) {
   spans_[start] = end;
   bytes_ += end - start;
   if (spans_.size() > mostSpans_) settleLowest();
+}
+
+// Ranges in order, as calc writes them, touch or follow the last span: no
+// search.
+bool spanUnion::appendInOrder(int64_t start, int64_t end) {
+  if (spans_.empty()) return false;
+  auto last = std::prev(spans_.end());
+  if (start < last->second) return false;
+  bytes_ += end - start;
+  if (start == last->second) {
+    last->second = end;
+    return true;
+  }
+  spans_.emplace_hint(spans_.end(), start, end);
+  if (spans_.size() > mostSpans_) settleLowest();
+  return true;
 }
 
 // The bytes of the settled spans stay counted, and the gaps below them

@@ -42,6 +42,7 @@ class spanUnion {
   uncoveredParts uncovered(int64_t size) const;
 
  private:
+  bool appendInOrder(int64_t start, int64_t end);
   void settleLowest();
 
   size_t mostSpans_;
