@@ -55,4 +55,33 @@ void BM_HtmlReportOfATebibyte(benchmark::State& state) {
 }
 BENCHMARK(BM_HtmlReportOfATebibyte)->Unit(benchmark::kMillisecond);
 
+// A hash file of ten million one-sector lines, every other sector of a
+// 10 GB image: each line is a span of its own, so the map's union settles
+// half its spans again and again.
+void BM_HtmlReportOfTenMillionDisjointSectors(benchmark::State& state) {
+  const int64_t lines = 10 * 1000 * 1000;
+  runFacts facts;
+  facts.command = "verify";
+  facts.image.size = 2 * lines * 512;
+  facts.algorithms = {"md5"};
+  for (auto _ : state) {
+    countingOutput out;
+    htmlReport writer(out);
+    writer.begin(facts);
+    for (int64_t i = 0; i < lines; i++) {
+      rangeFact r;
+      r.outcome = rangeOutcome::matched;
+      r.offset = 2 * i * 512;
+      r.length = 512;
+      r.sectors = {2 * i, 2 * i};
+      r.line = i + 1;
+      r.digests = {{"md5", std::string(32, 'e')}};
+      writer.range(r);
+    }
+    writer.end(facts);
+    state.counters["page bytes"] = static_cast<double>(out.size);
+  }
+}
+BENCHMARK(BM_HtmlReportOfTenMillionDisjointSectors)->Unit(benchmark::kMillisecond);
+
 }  // namespace

@@ -227,6 +227,7 @@ std::unique_ptr<verifyArgs> finishVerify(commandLine& line, std::shared_ptr<outp
   jobsChoice jobs = jobsFor(*line.verifyJobs, line.verifyWhole, *line.verifyInput);
   args->whole = line.verifyWhole;
   args->quiet = line.verifyQuiet;
+  args->complete = line.verifyComplete;
   args->logPath = line.verifyLogPath;
   args->reports = std::move(reports);
   args->input = std::move(line.verifyInput);

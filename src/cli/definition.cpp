@@ -38,6 +38,11 @@ const char* const kVerifyWholeHelp =
     "Also calculate the digest of the whole image when the hash file covers it from start to end "
     "without gaps, and print it after the summary.";
 
+const char* const kCompleteHelp =
+    "Count the bytes of the input that no listed range covers (gaps between the ranges, and the "
+    "part after the last one) as one more segment that did not verify, in the exit code: for "
+    "scripts that must know the whole input was verified.";
+
 const char* const kExplainHelp =
     "For every differing range (and, with --bad-sectors=zero, every unreadable one), name the "
     "partition and the files, directories and file system areas it hits, in Explained-<diff file "
@@ -189,6 +194,8 @@ flags::command verifyCommand(commandLine& line) {
                    .value = holder<flags::stringValue>(line.verifyDiffOutputFname)},
                   jobsOption(line.verifyJobs),
                   wholeOption(kVerifyWholeHelp, line.verifyWhole),
+                  {.name = "complete", .help = kCompleteHelp, .isBool = true,
+                   .value = holder<flags::flagValue>(line.verifyComplete)},
                   logOption(line.verifyLogPath),
                   badSectorsOption(kVerifyBadSectorsHelp, line.verifyBadSectors),
                   reportOption(line.verifyReports),

@@ -36,6 +36,7 @@ struct commandLine {
   bool calcResume = false;
   std::string calcLogPath;
   bool verifyWhole = false;
+  bool verifyComplete = false;
   bool verifyExplain = false;
   std::string verifyLogPath;
   bool calcMedia = false;

@@ -15,7 +15,8 @@ const std::vector<flags::manEntry> kExitStatus = {
     {"1-254",
      "verify: the number of listed segments that did not verify as matching: differing segments, "
      "segments holding unreadable sectors (--bad-sectors=zero) and unusable lines of the hash file "
-     "(ranges past the end of the input included), 254 for 254 or more. The diff file lists them.\n"
+     "(ranges past the end of the input included), 254 for 254 or more. The diff file lists them. "
+     "With --complete, the bytes of the input that no listed range covers count as one more.\n"
      "1 also when the help command names a command that does not exist."},
     {"3",
      "calc --bad-sectors=zero: the run completed, but sectors that could not be read were read as "
@@ -90,6 +91,10 @@ const std::vector<example> kReleaseExamples = {
     {"verify", {"whole"},
      {"quarnel verify -w disk.img Hashes-disk.img-md5.csv",
       "Also prints the digest of the whole image when the hash file covers it without gaps."}},
+    {"verify", {"complete"},
+     {"quarnel verify --complete disk.img Hashes-disk.img-md5.csv",
+      "Exits with 0 only when every byte of the image lies in a listed range that matched: an "
+      "image that grew since calc, or a hash file with gaps, counts as one segment not verified."}},
     {"calc", {"bad-sectors"},
      {"sudo quarnel calc -b zero -l case.log /dev/sdb md5",
       "Hashes a failing disk to the end: unreadable sectors count as zeros, are listed in "

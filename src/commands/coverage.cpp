@@ -2,34 +2,10 @@
 
 #include <algorithm>
 
-// Joins the new span with every span it overlaps or touches; in-order hash
-// files without gaps keep a single span.
 void coverage::add(int64_t start, int64_t length) {
   std::lock_guard<std::mutex> lock(mu_);
   segments_++;
-  int64_t end = start + std::max<int64_t>(length, 0);
-  start = std::max(start, settled_);
-  if (end <= start) return;
-  auto it = spans_.upper_bound(start);
-  if (it != spans_.begin() && std::prev(it)->second >= start) --it;
-  while (it != spans_.end() && it->first <= end) {
-    start = std::min(start, it->first);
-    end = std::max(end, it->second);
-    bytes_ -= it->second - it->first;
-    it = spans_.erase(it);
-  }
-  spans_[start] = end;
-  bytes_ += end - start;
-  if (spans_.size() > kMostSpans) settleLowest();
-}
-
-// The bytes of the settled spans stay counted; the spans are dropped.
-void coverage::settleLowest() {
-  auto it = spans_.begin();
-  for (size_t i = 0; i < kMostSpans / 2; i++) {
-    settled_ = it->second;
-    it = spans_.erase(it);
-  }
+  spans_.add(start, start + std::max<int64_t>(length, 0));
 }
 
 int64_t coverage::segments() const {
@@ -39,12 +15,17 @@ int64_t coverage::segments() const {
 
 size_t coverage::spansHeld() const {
   std::lock_guard<std::mutex> lock(mu_);
-  return spans_.size();
+  return spans_.spansHeld();
 }
 
 int64_t coverage::bytes() const {
   std::lock_guard<std::mutex> lock(mu_);
-  return bytes_;
+  return spans_.bytes();
+}
+
+uncoveredParts coverage::uncovered(int64_t size) const {
+  std::lock_guard<std::mutex> lock(mu_);
+  return spans_.uncovered(size);
 }
 
 chanPtr<segment> countSegments(taskGroup& tasks, chanPtr<segment> in, std::shared_ptr<coverage> seen) {

@@ -3,6 +3,7 @@
 #include "base/build_info.h"
 #include "base/path_names.h"
 #include "base/strings.h"
+#include "reports/report_text.h"
 #include "results/hex.h"
 #include "results/unreadable_map.h"
 #include "results/run_record.h"
@@ -143,6 +144,7 @@ void logVerifyEnd(caseLog& log, const verifyResult& result) {
   }
   log.field("covered", percentOf(result.coveredBytes, result.imageSize));
   log.field("covered bytes", std::to_string(result.coveredBytes));
+  if (result.uncovered.any()) log.field("not covered", uncoveredNote(result.uncovered, result.complete));
   if (result.diffsFname.empty()) {
     log.field("diff file", "none");
   } else {

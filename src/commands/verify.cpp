@@ -17,6 +17,7 @@
 #include "engine/hash_ranges.h"
 #include "engine/hash_registry.h"
 #include "progress/progress.h"
+#include "reports/report_text.h"
 #include "results/csv_reader.h"
 #include "results/segment_line.h"
 
@@ -49,6 +50,13 @@ std::string summaryOf(const verifyArgs& args, const compareResult& r) {
   return s;
 }
 
+// One line before the summary when the listed ranges leave bytes of the
+// image unread: the summary alone would read as if the whole image matched.
+std::string uncoveredLine(const verifyResult& r) {
+  if (!r.uncovered.any()) return "";
+  return "Not covered by the hash file: " + uncoveredNote(r.uncovered, r.complete) + ".\n";
+}
+
 std::string reportsNote(const runReports& reports) {
   if (reports.empty()) return "";
   return " (" + reports.failureNote() + ")";
@@ -72,6 +80,8 @@ Error endReports(runReports& reports, runFacts& facts, const Error& failure, con
   for (const sectorRun& run : result.unreadable) facts.unreadable.push_back({run.first, run.last});
   facts.unusable = result.errors;
   facts.coveredBytes = result.coveredBytes;
+  facts.uncovered = result.uncovered;
+  facts.complete = result.complete;
   facts.outputs.push_back(outputFactOf("diff file", result.diffsFname, result.written));
   explainedFacts(facts, result.explained);
   if (result.whole) wholeFacts(facts, {*result.whole});
@@ -138,6 +148,8 @@ commandStatus verify(verifyArgs& args, bool showProgress, verifyResult* result) 
                          .diffs = r.diffs,
                          .errors = r.errors,
                          .coveredBytes = seen->bytes(),
+                         .uncovered = seen->uncovered(dataSize),
+                         .complete = args.complete,
                          .imageSize = dataSize,
                          .algorithm = hc.name,
                          .diffsFname = args.diffFileName,
@@ -157,7 +169,7 @@ commandStatus verify(verifyArgs& args, bool showProgress, verifyResult* result) 
   if (failure && r.judged == 0) return endedBeforeComparing(args, *failure);
   if (failure) return reportOnNewLine(*failure + reportsNote(reports));
   if (reported) return reportOnNewLine(*reported + reportsNote(reports));
-  std::string summary = summaryOf(args, r);
+  std::string summary = uncoveredLine(*result) + summaryOf(args, r);
   if (!result->explained.fileName.empty()) summary.append("\n").append(result->explained.summary);
   for (const wholeDigest& d : whole) summary.append("\n").append(wholeDigestLine(d));
   result->stored = checkStoredDigests(args.input->StoredDigests(), whole);

@@ -17,12 +17,15 @@
 #include "engine/bad_sectors.h"
 #include "run/whole_image.h"
 #include "engine/whole_digest.h"
+#include "results/span_union.h"
 
 struct verifyResult {
   int64_t computed = 0;      // listed ranges read and digested
   int64_t diffs = 0;         // of those, the ones whose digest differs
   int64_t errors = 0;        // unusable lines
   int64_t coveredBytes = 0;  // bytes of the image inside a range read
+  uncoveredParts uncovered;  // the bytes outside every range read
+  bool complete = false;     // --complete: those count as one more segment not verified
   int64_t imageSize = 0;
   std::string algorithm;
   std::string diffsFname;  // the diff file's name once published
@@ -41,8 +44,11 @@ struct verifyResult {
 // The number of listed segments that did not verify as matching:
 // differing segments, segments with unreadable sectors and unusable lines
 // of the hash file. A line that could not be checked must never pass for
-// verified.
-inline int64_t notVerified(const verifyResult& r) { return r.diffs + r.unreadableSegments + r.errors; }
+// verified. With --complete, the bytes that no range covers count as one
+// segment more.
+inline int64_t notVerified(const verifyResult& r) {
+  return r.diffs + r.unreadableSegments + r.errors + (r.complete && r.uncovered.any() ? 1 : 0);
+}
 
 // Exit codes count segments that did not verify (differing or unusable
 // lines); 255 is kept for fatal reports.

@@ -67,7 +67,8 @@ std::string result(const runFacts& f) {
                   attr("end_time", f.endTime);
   if (f.command == "verify") {
     s += attr("listed", f.listed) + attr("different", f.different) + attr("unusable", f.unusable) +
-         attr("covered_bytes", f.coveredBytes);
+         attr("covered_bytes", f.coveredBytes) + attr("uncovered_bytes", f.uncovered.bytes) +
+         attr("uncovered_gaps", f.uncovered.gaps) + attr("uncovered_tail_bytes", f.uncovered.tailBytes);
   }
   if (!f.wholeReason.empty()) s += attr("whole_not_computed", f.wholeReason);
   s += ">\n";

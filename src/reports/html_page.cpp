@@ -32,7 +32,8 @@ constexpr const char* kStyle =
     "body{font-family:sans-serif;margin:2em;color:#111;-webkit-print-color-adjust:exact;"
     "print-color-adjust:exact}h1{font-size:1.5em}h2{font-size:1.15em;margin-top:1.5em}"
     ".verdict{font-size:1.3em;font-weight:bold;padding:.5em;border-left:.4em solid}"
-    ".ok{border-color:#2e8b3a}.bad{border-color:#d0202a}table{border-collapse:collapse}"
+    ".ok{border-color:#2e8b3a}.bad{border-color:#d0202a}.partial{border-color:#c9a800}"
+    "table{border-collapse:collapse}"
     "td,th{border:1px solid #999;padding:.2em .5em;text-align:left;vertical-align:top}"
     "td.n{text-align:right}.legend span{display:inline-block;width:1em;height:1em;"
     "vertical-align:middle;margin:0 .3em 0 1em}code{word-break:break-all}";
@@ -61,6 +62,9 @@ std::string stretchTitle(const mapStretch& s) {
                                static_cast<long long>(s.startByte), static_cast<long long>(s.endByte - 1),
                                static_cast<long long>(s.startByte / kReportSectorSize),
                                static_cast<long long>((s.endByte - 1) / kReportSectorSize));
+  if (s.state == cellState::notCovered && s.coveredBytes > 0) {
+    t += formatString(", %lld of them covered", static_cast<long long>(s.coveredBytes));
+  }
   for (const stateStyle& style : kStyles) {
     int64_t n = s.ranges[static_cast<size_t>(style.state)];
     if (n > 0) t += formatString("; %lld %s", static_cast<long long>(n), style.label);
@@ -109,9 +113,16 @@ std::string pageHead(const runFacts& f) {
          "</style></head><body>\n<h1>" + esc(f.program + " " + f.command + " of " + f.image.path) + "</h1>\n";
 }
 
-std::string verdictSection(const runFacts& f) {
+// ok: every byte of the image verified; partial: every listed segment
+// matched, but bytes outside the listed ranges were never read.
+const char* verdictClass(const runFacts& f) {
   bool good = !f.failed && f.different == 0 && f.unusable == 0 && f.unreadable.empty();
-  std::string s = "<p class=\"verdict " + std::string(good ? "ok" : "bad") + "\">" + esc(verdictText(f)) + "</p>\n";
+  if (!good) return "bad";
+  return f.uncovered.any() ? "partial" : "ok";
+}
+
+std::string verdictSection(const runFacts& f) {
+  std::string s = "<p class=\"verdict " + std::string(verdictClass(f)) + "\">" + esc(verdictText(f)) + "</p>\n";
   if (f.command == "verify" && !f.failed) {
     s += "<p>The hash file lists " + std::to_string(f.listed) + " ranges; they cover " +
          esc(percentOf(f.coveredBytes, f.image.size)) + " of the image (" + esc(sizeText(f.image.size)) +

@@ -94,6 +94,9 @@ json result(const runFacts& f) {
                    {"different", f.different}, {"unusable", f.unusable}, {"unreadable", f.unreadableSegments}};
     j["coveredBytes"] = f.coveredBytes;
     j["coveredShare"] = percentOf(f.coveredBytes, f.image.size);
+    j["uncovered"] = {{"bytes", f.uncovered.bytes},         {"gaps", f.uncovered.gaps},
+                      {"gapBytes", f.uncovered.gapBytes},   {"tailStart", f.uncovered.tailStart},
+                      {"tailBytes", f.uncovered.tailBytes}, {"counted", f.complete && f.uncovered.any()}};
   }
   j["wholeDigests"] = digests(f.wholes);
   if (!f.wholeReason.empty()) j["wholeNotComputed"] = f.wholeReason;

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "results/span_union.h"
+
 // Sizes in bytes; sectors of 512 bytes, as in the hash and diff files.
 inline constexpr int64_t kReportSectorSize = 512;
 
@@ -102,6 +104,8 @@ struct runFacts {
   int64_t unusable = 0;
   int64_t unreadableSegments = 0;  // listed ranges that held unreadable sectors
   int64_t coveredBytes = 0;
+  uncoveredParts uncovered;  // the bytes of the image outside every range read
+  bool complete = false;     // --complete: those count in the exit code
   // How the run ended: "completed", or the error that ended it.
   bool failed = false;
   std::string error;

@@ -19,13 +19,24 @@ std::string unverified(const runFacts& f) {
   return joinStrings(parts, "; ");
 }
 
+std::string bytesText(int64_t n) { return groupedNumber(n) + (n == 1 ? " byte" : " bytes"); }
+
+// "...; 1,048,576 bytes after sector 20479 are not covered", or nothing.
+std::string uncoveredClause(const runFacts& f) {
+  if (!f.uncovered.any()) return "";
+  bool one = f.uncovered.bytes == 1;
+  return "; " + uncoveredText(f.uncovered) + (one ? " is" : " are") + " not covered";
+}
+
+// Bytes that no range read never pass for unchanged.
 std::string verifyVerdict(const runFacts& f) {
   std::string rest = unverified(f);
   if (f.different > 0) {
     std::string s = "Changed: " + plural(f.different, "segment differs", "segments differ");
-    return rest.empty() ? s : s + "; " + rest;
+    return (rest.empty() ? s : s + "; " + rest) + uncoveredClause(f);
   }
-  if (!rest.empty()) return "Not verified: " + rest;
+  if (!rest.empty()) return "Not verified: " + rest + uncoveredClause(f);
+  if (f.uncovered.any()) return "Every listed segment matches" + uncoveredClause(f);
   return "Unchanged: every listed byte was read and matched";
 }
 
@@ -58,6 +69,30 @@ std::string commandLineText(const std::vector<std::string>& words) { return quot
 std::string verdictText(const runFacts& f) {
   if (f.failed) return "Failed: " + f.error;
   return f.command == "verify" ? verifyVerdict(f) : calcVerdict(f);
+}
+
+std::string uncoveredText(const uncoveredParts& u) {
+  std::vector<std::string> parts;
+  if (u.gaps > 0) {
+    parts.push_back(bytesText(u.gapBytes) + " in " + groupedNumber(u.gaps) + (u.gaps == 1 ? " gap" : " gaps"));
+  }
+  if (u.tailBytes > 0) {
+    std::string where = u.tailStart == 0 ? "from sector 0 on"
+                                         : "after sector " + std::to_string((u.tailStart - 1) / kReportSectorSize);
+    parts.push_back(bytesText(u.tailBytes) + " " + where);
+  }
+  return joinStrings(parts, " and ");
+}
+
+std::string uncoveredNote(const uncoveredParts& u, bool complete) {
+  return uncoveredText(u) + (complete ? "; counted as not verified (--complete)" : "");
+}
+
+std::string groupedNumber(int64_t n) {
+  std::string digits = std::to_string(n);
+  size_t first = digits[0] == '-' ? 1 : 0;
+  for (size_t at = digits.size(); at > first + 3; at -= 3) digits.insert(at - 3, ",");
+  return digits;
 }
 
 std::string sizeText(int64_t bytes) {

@@ -19,5 +19,16 @@ std::string commandLineText(const std::vector<std::string>& words);
 // read and matched", "Changed: 2 segments differ", ...
 std::string verdictText(const runFacts& facts);
 
+// What no listed range covers, in plain words: "1,048,576 bytes after
+// sector 20479", "4,194,304 bytes in 2 gaps", or both joined by "and".
+std::string uncoveredText(const uncoveredParts& uncovered);
+
+// The console's and the case log's note of it; with --complete, that it
+// counts as not verified.
+std::string uncoveredNote(const uncoveredParts& uncovered, bool complete);
+
+// A count with its digits in groups of three: "1,048,576".
+std::string groupedNumber(int64_t n);
+
 // A byte count in the largest binary unit that keeps it above 1: "1.5 GiB".
 std::string sizeText(int64_t bytes);

@@ -86,6 +86,7 @@ struct verifyArgs {
   std::unique_ptr<inputFile> segmentHashesInput;
   bool quiet = false;   // no progress line: errors and the summary only
   bool whole = false;   // also the whole image's digest when the ranges cover it
+  bool complete = false;  // bytes no range covers count as one more segment not verified
   std::string logPath;  // the case log to append to; empty: none
   badSectorPolicy badSectors = badSectorPolicy::stop;
   std::vector<reportOutput> reports;  // --report files, in the order given

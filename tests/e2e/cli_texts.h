@@ -130,6 +130,11 @@ Flags:
   -w, --whole              Also calculate the digest of the whole image when the
                            hash file covers it from start to end without gaps,
                            and print it after the summary.
+      --complete           Count the bytes of the input that no listed range
+                           covers (gaps between the ranges, and the part after
+                           the last one) as one more segment that did not
+                           verify, in the exit code: for scripts that must know
+                           the whole input was verified.
   -l, --log=FILE           Append a record of the run to log file FILE (created
                            if missing, never truncated).
   -b, --bad-sectors=stop   What an unreadable sector does: stop (the default)

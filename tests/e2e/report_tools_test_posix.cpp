@@ -29,6 +29,7 @@ class ReportTools : public ::testing::Test {
   runResult tool(const std::string& program, const std::vector<std::string>& argv) {
     return dir_.runProgram(program, argv);
   }
+  void screenshot(const std::string& html);
 
   runDir dir_;
 };
@@ -60,14 +61,19 @@ std::vector<std::string> mapRuns(const std::string& text) {
 // A browser's start takes seconds: run only in the tree that runs slow cases.
 class ReportBrowserSlow : public ReportTools {};
 
-TEST_F(ReportBrowserSlow, DrawsTheChangedSegmentWhereItLies) {
+// Headless Chromium's picture of the page html, as shot.png.
+void ReportTools::screenshot(const std::string& html) {
   runResult shot = tool("/usr/bin/chromium",
                         {"chromium", "--headless", "--no-sandbox", "--disable-gpu", "--disable-quic",
                          "--no-first-run", "--disable-background-networking", "--disable-component-update",
                          "--disable-sync", "--user-data-dir=" + dir_.absolute("profile"),
                          "--window-size=1200,900", "--screenshot=" + dir_.absolute("shot.png"),
-                         "file://" + dir_.absolute("verify.html")});
+                         "file://" + dir_.absolute(html)});
   ASSERT_TRUE(dir_.exists("shot.png")) << shot.err;
+}
+
+TEST_F(ReportBrowserSlow, DrawsTheChangedSegmentWhereItLies) {
+  ASSERT_NO_FATAL_FAILURE(screenshot("verify.html"));
   // Matched, different, not covered, unusable, unreadable.
   runResult colours = tool("/usr/bin/python3", {"python3", kSource + "/tests/reports/map_colours.py",
                                                 dir_.absolute("shot.png"), "#2e8b3a", "#d0202a", "#c8c8c8",
@@ -76,6 +82,27 @@ TEST_F(ReportBrowserSlow, DrawsTheChangedSegmentWhereItLies) {
   // The fourth of ten segments: the fourth tenth of the 1,000-pixel strip.
   std::vector<std::string> want = {"#2e8b3a 0 299", "#d0202a 300 399", "#2e8b3a 400 999"};
   EXPECT_EQ(mapRuns(colours.out), want);
+}
+
+// An image grown by 2 MiB after calc: the map shows its tail as not
+// covered, and the verdict stands in a colour of its own.
+TEST_F(ReportBrowserSlow, GrownImageShowsItsTailUncoveredAndItsVerdictColour) {
+  ASSERT_EQ(dir_.run({"calc", "img.dd", "md5", "-s", "2M"}).code, 0);
+  dir_.patch("img.dd", 20 * MiB, sampleBytes(2 * MiB));
+  ASSERT_EQ(dir_.run({"verify", "img.dd", "Hashes-img.dd-md5.csv", "-r", "grown.html"}).code, 0);
+  ASSERT_NO_FATAL_FAILURE(screenshot("grown.html"));
+  const std::string map_colours = kSource + "/tests/reports/map_colours.py";
+  runResult colours = tool("/usr/bin/python3", {"python3", map_colours, dir_.absolute("shot.png"), "#2e8b3a",
+                                                "#d0202a", "#c8c8c8"});
+  ASSERT_EQ(colours.code, 0) << colours.err;
+  // 20 of 22 MiB: 909 whole columns matched, the rest not covered.
+  EXPECT_EQ(mapRuns(colours.out), (std::vector<std::string>{"#2e8b3a 0 908", "#c8c8c8 909 999"}));
+  // The border of the verdict, which nothing else on the page has.
+  runResult verdict =
+      tool("/usr/bin/python3", {"python3", map_colours, dir_.absolute("shot.png"), "--count", "#c9a800"});
+  ASSERT_EQ(verdict.code, 0) << verdict.err;
+  ASSERT_TRUE(verdict.out.starts_with("#c9a800 ")) << verdict.out;
+  EXPECT_GT(std::stoi(verdict.out.substr(8)), 100) << verdict.out;
 }
 
 }  // namespace

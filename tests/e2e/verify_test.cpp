@@ -2,6 +2,7 @@
 // hand-made hash files with every kind of unusable line.
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
 #include <regex>
 
 #include "testing/sample_digests.h"
@@ -24,6 +25,9 @@ std::string summary(const std::string& input, const std::string& hashes, int dif
   if (errors > 0) s += "\nErrors during verify: " + std::to_string(errors) + ".";
   return s + "\n";
 }
+
+// The line before the summary when the listed ranges leave bytes unread.
+std::string notCovered(const std::string& what) { return "Not covered by the hash file: " + what + ".\n"; }
 
 // What follows the last progress draw: the final line without bar (standard
 // output is no console here), then the summary.
@@ -88,7 +92,7 @@ TEST_F(Verify, LinesInAnyOrderOverlappingOrWithGapsAreEachReadFromTheirPlace) {
   runResult r = dir_.run({"verify", "img.dd", "h.csv"});
   EXPECT_EQ(r.code, 0) << r.out;
   expectEnding(r, "8.00 MB / 10.00 MB", "80\\.00",
-               std::string(kPercentageMessage) + summary("img.dd", "h.csv", 0));
+               kPercentageMessage + notCovered("4,194,304 bytes in 1 gap") + summary("img.dd", "h.csv", 0));
 }
 
 TEST_F(Verify, HashFileOfHalfTheInputEndsAtFiftyPercent) {
@@ -97,7 +101,8 @@ TEST_F(Verify, HashFileOfHalfTheInputEndsAtFiftyPercent) {
   runResult r = dir_.run({"verify", "img.dd", "half.csv"});
   EXPECT_EQ(r.code, 0) << r.out;
   expectEnding(r, "5.00 MB / 10.00 MB", "50\\.00",
-               std::string(kPercentageMessage) + summary("img.dd", "half.csv", 0));
+               kPercentageMessage + notCovered("5,242,880 bytes after sector 10239") +
+                   summary("img.dd", "half.csv", 0));
 }
 
 TEST_F(Verify, UnusableLinesGoToTheDiffFileInHashFileOrder) {
@@ -118,7 +123,8 @@ TEST_F(Verify, UnusableLinesGoToTheDiffFileInHashFileOrder) {
   // unusable lines: ten segments that did not verify.
   EXPECT_EQ(r.code, 10) << r.out;
   expectEnding(r, "4.00 MB / 10.00 MB", "40\\.01",
-               std::string(kPercentageMessage) + summary("img.dd", "bad.csv", 2, "Diffs-bad.csv", 8));
+               kPercentageMessage + notCovered("6,292,456 bytes after sector 8191") +
+                   summary("img.dd", "bad.csv", 2, "Diffs-bad.csv", 8));
   EXPECT_EQ(dir_.read("Diffs-bad.csv"),
             "\"Error in line 2: line 2, column 1: bare \"\" in non-quoted-field\"\r\n"
             "\"Error in line 3: b,1,2\"\r\n"
@@ -245,6 +251,136 @@ TEST_F(Verify, DiffFileNames) {
   EXPECT_TRUE(dir_.exists("Diffs-plain.csv"));
   ASSERT_EQ(dir_.run({"verify", "img.dd", "sub/plain", "-d", "sub/r.txt"}).code, 1);
   EXPECT_TRUE(dir_.exists("sub/r.txt.csv"));
+}
+
+// An image of exactly 10 MiB and its hash file of 2 MiB segments: the
+// image may grow, and hand-made hash files may leave parts of it out.
+class VerifyCoverage : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    data_ = sampleBytes(10 * MiB);
+    dir_.write("img.dd", data_);
+    ASSERT_EQ(dir_.run({"calc", "img.dd", "md5", "-s", "2M"}).code, 0);
+  }
+  std::string line(int64_t first, int64_t last) {
+    return hexDigest("md5", data_.substr(first * 512, (last - first + 1) * 512)) + "," + std::to_string(first) +
+           "," + std::to_string(last) + "\r\n";
+  }
+  runDir dir_;
+  std::string data_;
+};
+
+// 1 MiB appended after calc: every listed segment matches, so the exit code
+// stays 0, but the console, the case log and every report say what was not
+// read; with --complete it counts as one segment not verified.
+TEST_F(VerifyCoverage, GrownImageIsSaidSoAndCountsWithComplete) {
+  dir_.write("img.dd", data_ + sampleBytes(MiB));
+  const std::string what = "1,048,576 bytes after sector 20479";
+  const std::string verdict = "Every listed segment matches; " + what + " are not covered";
+  struct grownCase {
+    std::vector<std::string> options;
+    int code;
+    std::string note;
+  };
+  const grownCase cases[] = {
+      {{}, 0, what},
+      {{"--complete"}, 1, what + "; counted as not verified (--complete)"},
+  };
+  for (const grownCase& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.options));
+    const std::string logName = "case" + std::to_string(c.code) + ".log";
+    std::vector<std::string> args = {"verify", "img.dd", "Hashes-img.dd-md5.csv", "-l", logName,
+                                     "-r", "v.json", "-r", "v.html", "-r", "v.xml"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    runResult r = dir_.run(args);
+    EXPECT_EQ(r.code, c.code) << r.out;
+    expectEnding(r, "10.00 MB / 11.00 MB", "90\\.91",
+                 kPercentageMessage + notCovered(c.note) + summary("img.dd", "Hashes-img.dd-md5.csv", 0));
+    std::string log = dir_.read(logName);
+    EXPECT_NE(log.find("\ncovered bytes: 10485760\nnot covered: " + c.note + "\ndiff file: "), std::string::npos)
+        << log;
+    EXPECT_NE(log.find("\nexit code: " + std::to_string(c.code) + "\n"), std::string::npos) << log;
+    nlohmann::json j = nlohmann::json::parse(dir_.read("v.json"));
+    EXPECT_EQ(j["result"]["verdict"], verdict);
+    EXPECT_EQ(j["result"]["exitCode"], c.code);
+    EXPECT_EQ(j["result"]["uncovered"],
+              nlohmann::json({{"bytes", MiB}, {"gaps", 0}, {"gapBytes", 0}, {"tailStart", 10 * MiB},
+                              {"tailBytes", MiB}, {"counted", c.code == 1}}));
+    EXPECT_NE(dir_.read("v.html").find("<p class=\"verdict partial\">" + verdict + "</p>"), std::string::npos);
+    EXPECT_NE(dir_.read("v.xml").find(" covered_bytes=\"10485760\" uncovered_bytes=\"1048576\" "
+                                      "uncovered_gaps=\"0\" uncovered_tail_bytes=\"1048576\">"),
+              std::string::npos);
+  }
+}
+
+// Gaps between the listed ranges are unread bytes too, alone or with a
+// tail; --complete adds one to whatever else did not verify.
+TEST_F(VerifyCoverage, GapsAndTailsAreSaidAndCountedWithComplete) {
+  struct gapCase {
+    const char* name;
+    std::string hashes;
+    bool complete;
+    int code;
+    std::string note;
+  };
+  const gapCase cases[] = {
+      {"a gap in the middle", line(0, 4095) + line(8192, 20479), true, 1, "2,097,152 bytes in 1 gap"},
+      {"a gap, without --complete", line(0, 4095) + line(8192, 20479), false, 0, "2,097,152 bytes in 1 gap"},
+      {"a gap before the first range and a tail", line(4096, 8191) + line(12288, 16383), true, 1,
+       "4,194,304 bytes in 2 gaps and 2,097,152 bytes after sector 16383"},
+      {"a gap and a differing segment", line(0, 4095) + line(8192, 12287) + "00" + line(12288, 16383).substr(2) +
+       line(16384, 20479), true, 2, "2,097,152 bytes in 1 gap"},
+  };
+  for (const gapCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    dir_.write("h.csv", c.hashes);
+    std::vector<std::string> args = {"verify", "img.dd", "h.csv"};
+    if (c.complete) args.push_back("--complete");
+    runResult r = dir_.run(args);
+    EXPECT_EQ(r.code, c.code) << r.out;
+    std::string note = c.note + (c.complete ? "; counted as not verified (--complete)" : "");
+    size_t summaryAt = r.out.find("Segment hashes verified.");
+    ASSERT_NE(summaryAt, std::string::npos) << r.out;
+    EXPECT_TRUE(r.out.substr(0, summaryAt).ends_with(kPercentageMessage + notCovered(note))) << r.out;
+  }
+}
+
+// A hash file that covers the image gives the same console output, diff
+// file and verdict with --complete as without, and no line more.
+TEST_F(VerifyCoverage, CoveredImageIsTheSameWithComplete) {
+  for (const std::vector<std::string>& options : {std::vector<std::string>{}, {"--complete"}}) {
+    SCOPED_TRACE(testing::PrintToString(options));
+    std::vector<std::string> args = {"verify", "img.dd", "Hashes-img.dd-md5.csv", "-r", "v.json", "-l", "case.log"};
+    args.insert(args.end(), options.begin(), options.end());
+    runResult r = dir_.run(args);
+    EXPECT_EQ(r.code, 0) << r.out;
+    expectEnding(r, "10.00 MB / 10.00 MB", "100\\.00", summary("img.dd", "Hashes-img.dd-md5.csv", 0));
+    EXPECT_EQ(dir_.read("Diffs-Hashes-img.dd-md5.csv"), "");
+    nlohmann::json j = nlohmann::json::parse(dir_.read("v.json"));
+    EXPECT_EQ(j["result"]["verdict"], "Unchanged: every listed byte was read and matched");
+    EXPECT_EQ(j["result"]["uncovered"]["bytes"], 0);
+    EXPECT_EQ(dir_.read("case.log").find("not covered"), std::string::npos);
+  }
+}
+
+// Sector 0 listed thirty times covers 512 bytes, not thirty sectors: the
+// map shows the rest of its column as not covered, and the share is 0.00%.
+TEST_F(VerifyCoverage, ARangeListedThirtyTimesCoversItsBytesOnce) {
+  std::string hashes;
+  for (int i = 0; i < 30; i++) hashes += line(0, 0);
+  dir_.write("h30.csv", hashes);
+  runResult r = dir_.run({"verify", "img.dd", "h30.csv", "-r", "v.json", "-r", "v.html"});
+  EXPECT_EQ(r.code, 0) << r.out;
+  nlohmann::json j = nlohmann::json::parse(dir_.read("v.json"));
+  EXPECT_EQ(j["result"]["coveredBytes"], 512);
+  EXPECT_EQ(j["result"]["coveredShare"], "0.00%");
+  EXPECT_EQ(j["result"]["uncovered"]["tailBytes"], 10 * MiB - 512);
+  std::string html = dir_.read("v.html");
+  EXPECT_EQ(html.find("<title>matched"), std::string::npos) << html;
+  EXPECT_NE(html.find("<title>not covered by the hash file: bytes 0 to 10485759 (sectors 0 to 20479), 512 of them "
+                      "covered; 30 matched</title>"),
+            std::string::npos);
+  EXPECT_NE(html.find("they cover 0.00% of the image"), std::string::npos);
 }
 
 // 300 segments of 2 MiB over a sparse image, each with one changed byte:

@@ -79,6 +79,67 @@ TEST(ImageMap, CalcCoversEverythingAndATerabyteStaysOneStretch) {
   EXPECT_EQ(big.stretches()[0].endByte, tib);
 }
 
+// A range listed over and over covers its bytes once: the rest of its cell
+// was never read and must not show as matched.
+TEST(ImageMap, RepeatedRangesCoverTheirBytesOnce) {
+  imageMap map(10 * kMiB, true);
+  for (int i = 0; i < 30; i++) map.add(byteRange(rangeOutcome::matched, 0, 512));
+  std::vector<mapStretch> stretches = map.stretches();
+  ASSERT_EQ(drawn(map), (std::vector<stretchWant>{{cellState::notCovered, 0, 1000}}));
+  EXPECT_EQ(stretches[0].coveredBytes, 512);
+  EXPECT_EQ(stretches[0].ranges[static_cast<size_t>(cellState::matched)], 30);
+
+  // Two overlapping halves of a cell, each twice, cover it whole.
+  imageMap halves(4000, true, 4);
+  for (int i = 0; i < 2; i++) {
+    halves.add(byteRange(rangeOutcome::matched, 0, 600));
+    halves.add(byteRange(rangeOutcome::matched, 400, 600));
+  }
+  EXPECT_EQ(drawn(halves), (std::vector<stretchWant>{{cellState::matched, 0, 1}, {cellState::notCovered, 1, 3}}));
+  EXPECT_EQ(halves.stretches()[0].coveredBytes, 1000);
+}
+
+// A byte that any differing range holds shows as different, whatever
+// matched over it; matched bytes beside it show as matched.
+TEST(ImageMap, ADifferingRangeWinsOverAMatchingOneOverIt) {
+  struct overlapCase {
+    const char* name;
+    std::vector<rangeFact> ranges;
+    std::vector<stretchWant> want;
+  };
+  const overlapCase cases[] = {
+      {"different inside matched",
+       {byteRange(rangeOutcome::matched, 0, 10 * kMiB), byteRange(rangeOutcome::different, 4 * kMiB, kMiB)},
+       {{cellState::matched, 0, 4}, {cellState::different, 4, 1}, {cellState::matched, 5, 5}}},
+      {"matched over different, listed later",
+       {byteRange(rangeOutcome::different, 4 * kMiB, kMiB), byteRange(rangeOutcome::matched, 0, 10 * kMiB)},
+       {{cellState::matched, 0, 4}, {cellState::different, 4, 1}, {cellState::matched, 5, 5}}},
+      {"different half over a gap",
+       {byteRange(rangeOutcome::matched, 0, 4 * kMiB), byteRange(rangeOutcome::different, 3 * kMiB, 2 * kMiB)},
+       {{cellState::matched, 0, 3}, {cellState::different, 3, 2}, {cellState::notCovered, 5, 5}}},
+  };
+  for (const overlapCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    imageMap map(10 * kMiB, true, 10);
+    for (const rangeFact& r : c.ranges) map.add(r);
+    EXPECT_EQ(drawn(map), c.want);
+  }
+}
+
+// Past the spans the union holds, the settled ones still count in their
+// cells: a cell covered half is not covered, one covered whole matches.
+TEST(ImageMap, SpansSettledByTheUnionStillCountInTheirCells) {
+  const auto sectors = static_cast<int64_t>(2 * spanUnion::kMostSpans + 2);
+  const int64_t half = sectors * 1024;
+  imageMap map(2 * half, true, 2);
+  for (int64_t i = 0; i < sectors; i++) map.add(byteRange(rangeOutcome::matched, i * 1024, 512));
+  map.add(byteRange(rangeOutcome::matched, half, half));
+  std::vector<mapStretch> stretches = map.stretches();
+  ASSERT_EQ(drawn(map), (std::vector<stretchWant>{{cellState::notCovered, 0, 1}, {cellState::matched, 1, 1}}));
+  EXPECT_EQ(stretches[0].coveredBytes, sectors * 512);
+  EXPECT_EQ(stretches[1].coveredBytes, half);
+}
+
 TEST(ImageMap, ImageSmallerThanTheCellsGetsACellPerByte) {
   imageMap map(3, true);
   EXPECT_EQ(map.cells(), 3);

@@ -4,8 +4,12 @@
 map_colours.py SCREENSHOT.png COLOUR...: finds the strip (the first row in
 which at least 900 pixels have one of the given #rrggbb colours), and prints
 the colour runs along its middle row, one "COLOUR FIRST_X LAST_X" per line,
-x counted from the strip's left edge. Only the standard library: PNG is
-inflated with zlib and unfiltered here.
+x counted from the strip's left edge.
+
+map_colours.py SCREENSHOT.png --count COLOUR...: prints "COLOUR N", the
+number of pixels of each colour anywhere in the screenshot.
+
+Only the standard library: PNG is inflated with zlib and unfiltered here.
 """
 import struct
 import sys
@@ -57,8 +61,18 @@ def unfilter(raw, width, height, step):
     return rows
 
 
+def count(rows, width, step, colours):
+    for c in colours:
+        want = bytes.fromhex(c.lstrip("#"))
+        n = sum(1 for row in rows for x in range(width) if row[x * step:x * step + 3] == want)
+        print(c, n)
+
+
 def main():
     width, height, step, rows = read_png(sys.argv[1])
+    if sys.argv[2:3] == ["--count"]:
+        count(rows, width, step, sys.argv[3:])
+        return
     wanted = {bytes.fromhex(c.lstrip("#")): c for c in sys.argv[2:]}
 
     def colour(row, x):

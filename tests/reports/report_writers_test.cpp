@@ -8,6 +8,7 @@
 #include "reports/html_report.h"
 #include "reports/json_report.h"
 #include "reports/report_format.h"
+#include "reports/report_text.h"
 #include "reports/xml_text.h"
 #include "reports/sample_run.h"
 #include "testing/fake_output.h"
@@ -130,6 +131,97 @@ TEST(HtmlReport, UnchangedVerdictInPlainWords) {
   run.facts.exitCode = 0;
   EXPECT_NE(reportText<htmlReport>(run).find("Unchanged: every listed byte was read and matched"),
             std::string::npos);
+}
+
+// The sample verify run with every listed segment matching.
+sampleRun matchingRun() {
+  sampleRun run = verifyRun();
+  for (rangeFact& r : run.ranges) {
+    if (r.outcome == rangeOutcome::different) r.outcome = rangeOutcome::matched;
+  }
+  run.facts.different = 0;
+  run.facts.unusable = 0;
+  run.facts.exitCode = 0;
+  return run;
+}
+
+TEST(ReportText, BytesThatNoRangeCoversAreNamedInTheVerdictNeverUnchanged) {
+  struct verdictCase {
+    const char* name;
+    uncoveredParts uncovered;
+    int64_t different;
+    std::string want;
+  };
+  const verdictCase cases[] = {
+      {"covered whole", {}, 0, "Unchanged: every listed byte was read and matched"},
+      {"a tail", {1048576, 0, 0, 10485760, 1048576}, 0,
+       "Every listed segment matches; 1,048,576 bytes after sector 20479 are not covered"},
+      {"gaps", {4194304, 2, 4194304, 20971520, 0}, 0,
+       "Every listed segment matches; 4,194,304 bytes in 2 gaps are not covered"},
+      {"many gaps", {511999488, 999999, 511999488, 1023999488, 0}, 0,
+       "Every listed segment matches; 511,999,488 bytes in 999,999 gaps are not covered"},
+      {"a gap and a tail", {2097664, 1, 2097152, 4096, 512}, 0,
+       "Every listed segment matches; 2,097,152 bytes in 1 gap and 512 bytes after sector 7 are not covered"},
+      {"nothing covered", {4096, 0, 0, 0, 4096}, 0,
+       "Every listed segment matches; 4,096 bytes from sector 0 on are not covered"},
+      {"one byte", {1, 0, 0, 512, 1}, 0, "Every listed segment matches; 1 byte after sector 0 is not covered"},
+      {"changed and a tail", {1048576, 0, 0, 10485760, 1048576}, 2,
+       "Changed: 2 segments differ; 1,048,576 bytes after sector 20479 are not covered"},
+  };
+  for (const verdictCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    runFacts f = matchingRun().facts;
+    f.uncovered = c.uncovered;
+    f.different = c.different;
+    EXPECT_EQ(verdictText(f), c.want);
+  }
+  runFacts unusable = matchingRun().facts;
+  unusable.unusable = 1;
+  unusable.uncovered = {512, 1, 512, 1024, 0};
+  EXPECT_EQ(verdictText(unusable),
+            "Not verified: 1 line of the hash file unusable; 512 bytes in 1 gap are not covered");
+  EXPECT_EQ(groupedNumber(0), "0");
+  EXPECT_EQ(groupedNumber(999), "999");
+  EXPECT_EQ(groupedNumber(1000), "1,000");
+  EXPECT_EQ(groupedNumber(9223372036854775807), "9,223,372,036,854,775,807");
+}
+
+// The sample's last segment is not listed: the reports say so.
+TEST(Reports, UncoveredBytesInEveryFormat) {
+  sampleRun run = matchingRun();
+  run.facts.uncovered = {2 * kMiB, 0, 0, 18 * kMiB, 2 * kMiB};
+  run.facts.complete = true;
+  run.facts.exitCode = 1;
+  const std::string verdict = "Every listed segment matches; 2,097,152 bytes after sector 36863 are not covered";
+  json j = json::parse(reportText<jsonReport>(run));
+  EXPECT_EQ(j["result"]["verdict"], verdict);
+  EXPECT_EQ(j["result"]["uncovered"], json({{"bytes", 2 * kMiB}, {"gaps", 0}, {"gapBytes", 0},
+                                            {"tailStart", 18 * kMiB}, {"tailBytes", 2 * kMiB}, {"counted", true}}));
+  std::string xml = reportText<dfxmlReport>(run);
+  EXPECT_NE(xml.find(" uncovered_bytes=\"2097152\" uncovered_gaps=\"0\" uncovered_tail_bytes=\"2097152\">"),
+            std::string::npos) << xml;
+  std::string html = reportText<htmlReport>(run);
+  EXPECT_NE(html.find("<p class=\"verdict partial\">" + verdict + "</p>"), std::string::npos);
+  EXPECT_NE(html.find(".partial{border-color:#"), std::string::npos);
+
+  run.facts.uncovered = {};
+  run.facts.complete = false;
+  run.facts.exitCode = 0;
+  EXPECT_NE(reportText<htmlReport>(run).find("<p class=\"verdict ok\">Unchanged"), std::string::npos);
+  EXPECT_EQ(json::parse(reportText<jsonReport>(run))["result"]["uncovered"]["counted"], false);
+}
+
+// A stretch that is not covered whole says how much of it was.
+TEST(HtmlReport, TooltipOfAPartlyCoveredStretchGivesItsCoveredBytes) {
+  sampleRun run = matchingRun();
+  run.facts.image.size = 10 * kMiB;
+  run.ranges.clear();
+  for (int64_t i = 0; i < 30; i++) run.ranges.push_back(byteRange(rangeOutcome::matched, 0, 512));
+  std::string html = reportText<htmlReport>(run);
+  EXPECT_NE(html.find("<title>not covered by the hash file: bytes 0 to 10485759 (sectors 0 to 20479), 512 of them "
+                      "covered; 30 matched</title>"),
+            std::string::npos) << html;
+  EXPECT_EQ(html.find("<title>matched"), std::string::npos);
 }
 
 TEST(HtmlReport, TerabyteOfSegmentsStaysSmallAndTablesAreCapped) {
