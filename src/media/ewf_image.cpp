@@ -2,11 +2,14 @@
 
 #include <libewf.h>
 
+#include <cstring>
 #include <mutex>
 #include <vector>
 
 #include "base/strings.h"
+#include "media/ewf_handle.h"
 #include "media/ewf_names.h"
+#include "media/ewf_set.h"
 
 namespace {
 
@@ -14,51 +17,6 @@ namespace {
 constexpr int64_t kMessageSector = 512;
 constexpr size_t kMd5Size = 16;
 constexpr size_t kSha1Size = 20;
-
-// libewf's message of an error, which it frees; its last line says what
-// failed in the terms of the call that was made.
-std::string takeError(libewf_error_t*& error) {
-  if (!error) return "unknown error";
-  std::vector<char> text(1024);
-  int n = libewf_error_sprint(error, text.data(), text.size());
-  libewf_error_free(&error);
-  std::string all = n > 0 ? std::string(text.data()) : std::string("unknown error");
-  while (!all.empty() && (all.back() == '\n' || all.back() == '.')) all.pop_back();
-  size_t lastLine = all.find_last_of('\n');
-  return lastLine == std::string::npos ? all : all.substr(lastLine + 1);
-}
-
-// One open libewf handle. libewf handles are not shared between threads:
-// every reader takes one of its own.
-class ewfHandle {
- public:
-  ewfHandle() = default;
-  ~ewfHandle() {
-    if (!handle_) return;
-    libewf_handle_close(handle_, nullptr);
-    libewf_handle_free(&handle_, nullptr);
-  }
-  ewfHandle(const ewfHandle&) = delete;
-  ewfHandle& operator=(const ewfHandle&) = delete;
-
-  Error open(const std::vector<std::string>& segments);
-  libewf_handle_t* get() const { return handle_; }
-
- private:
-  libewf_handle_t* handle_ = nullptr;
-};
-
-// Opening reads the header's dates through the C library's time zone
-// state (tzset), which is no library's to share: one open at a time, a cost
-// paid once per worker.
-Error ewfHandle::open(const std::vector<std::string>& segments) {
-  static std::mutex opening;
-  std::lock_guard<std::mutex> lock(opening);
-  libewf_error_t* error = nullptr;
-  if (libewf_handle_initialize(&handle_, &error) != 1) return takeError(error);
-  if (ewfOpen(handle_, segments, &error) != 1) return takeError(error);
-  return std::nullopt;
-}
 
 // The segment files of the image that path is one of, in order.
 Error globSegments(const std::string& path, std::vector<std::string>* segments) {
@@ -83,7 +41,52 @@ struct ewfFacts {
   int64_t size = 0;
   uint32_t bytesPerSector = 0;
   std::vector<storedDigest> stored;
+  std::vector<headerValue> header;
 };
+
+// The header values that say which acquisition this is, by libewf's
+// identifiers, under the names the program gives them.
+struct headerField {
+  const char* identifier;
+  const char* name;
+};
+
+constexpr headerField kHeaderFields[] = {
+    {"case_number", "case number"}, {"evidence_number", "evidence number"}, {"examiner_name", "examiner"},
+    {"description", "description"}, {"notes", "notes"},                     {"acquiry_date", "acquisition date"},
+};
+
+// The value as libewf gives it in UTF-8; nothing where the header has none.
+std::string headerText(libewf_handle_t* h, const char* identifier) {
+  const auto* id = reinterpret_cast<const uint8_t*>(identifier);
+  size_t length = std::char_traits<char>::length(identifier);
+  size_t size = 0;
+  if (libewf_handle_get_utf8_header_value_size(h, id, length, &size, nullptr) != 1 || size == 0) return {};
+  std::vector<uint8_t> value(size);
+  if (libewf_handle_get_utf8_header_value(h, id, length, value.data(), value.size(), nullptr) != 1) return {};
+  const char* text = reinterpret_cast<const char*>(value.data());
+  return std::string(text, strnlen(text, size));
+}
+
+// The set identifier, where the acquiring tool wrote one (not all do).
+std::string setIdentifier(libewf_handle_t* h) {
+  uint8_t guid[16] = {};
+  if (libewf_handle_get_segment_file_set_identifier(h, guid, sizeof guid, nullptr) != 1) return {};
+  std::string hex;
+  for (uint8_t b : guid) hex += formatString("%02x", b);
+  return hex == std::string(32, '0') ? std::string() : hex;
+}
+
+std::vector<headerValue> readHeader(libewf_handle_t* h) {
+  std::vector<headerValue> header;
+  for (const headerField& f : kHeaderFields) {
+    std::string value = headerText(h, f.identifier);
+    if (!value.empty()) header.push_back({f.name, value});
+  }
+  std::string guid = setIdentifier(h);
+  if (!guid.empty()) header.push_back({"set identifier", guid});
+  return header;
+}
 
 void addStored(const char* name, bool present, const uint8_t* hash, size_t size, ewfFacts* facts) {
   if (present) facts->stored.push_back(storedDigest{name, std::vector<uint8_t>(hash, hash + size)});
@@ -99,6 +102,7 @@ Error readFacts(libewf_handle_t* h, ewfFacts* facts) {
   uint8_t sha1[kSha1Size];
   addStored("md5", libewf_handle_get_md5_hash(h, md5, kMd5Size, nullptr) == 1, md5, kMd5Size, facts);
   addStored("sha1", libewf_handle_get_sha1_hash(h, sha1, kSha1Size, nullptr) == 1, sha1, kSha1Size, facts);
+  facts->header = readHeader(h);
   return std::nullopt;
 }
 
@@ -127,6 +131,7 @@ class ewfImage : public inputFile {
   statResult Stat() override { return statResult{fileStatus(facts_.size), std::nullopt}; }
   std::string Describe() override;
   std::vector<storedDigest> StoredDigests() override { return facts_.stored; }
+  std::vector<headerValue> HeaderValues() override { return facts_.header; }
   std::vector<std::string> SourceFiles() override { return segments_; }
 
  private:
@@ -251,7 +256,7 @@ std::unique_ptr<inputFile> openEwfImage(const std::string& path, Error* err) {
   std::vector<std::string> segments;
   auto first = std::make_unique<ewfHandle>();
   Error e = globSegments(path, &segments);
-  if (!e) e = first->open(segments);
+  if (!e) e = openSegmentSet(segments, first.get());
   if (!e) e = refuseLogical(first->get());
   ewfFacts facts;
   if (!e) e = readFacts(first->get(), &facts);

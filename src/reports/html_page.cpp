@@ -103,7 +103,7 @@ std::string pageHead(const runFacts& f) {
 }
 
 std::string verdictSection(const runFacts& f) {
-  bool good = !f.failed && f.different == 0 && f.unusable == 0 && f.unreadable.empty();
+  bool good = !f.failed && f.different == 0 && f.unusable == 0 && f.unreadable.empty() && !storedDigestDiffers(f);
   std::string s = "<p class=\"verdict " + std::string(good ? "ok" : "bad") + "\">" + esc(verdictText(f)) + "</p>\n";
   if (f.command == "verify" && !f.failed) {
     s += "<p>The hash file lists " + std::to_string(f.listed) + " ranges; they cover " +
@@ -157,6 +157,20 @@ std::string explainedTable(const std::vector<explainedFact>& rows) {
   for (const explainedFact& e : rows) {
     s += "<tr>" + number(e.sectors.startLba) + number(e.sectors.endLba) + cell(e.partition) + cell(e.fsType) +
          cell(e.kind) + cell(e.path) + cell(e.inode) + "</tr>\n";
+  }
+  return s + "</table>\n";
+}
+
+std::string containerSection(const runFacts& f) {
+  if (!f.container) return "";
+  std::string s = "<h2>The container's record of the acquisition</h2>\n<table>\n" + row("media", f.container->media);
+  for (const headerFact& h : f.container->header) s += row(h.name, h.value);
+  for (const storedCheckFact& c : f.storedChecks) {
+    std::string result = c.result == "not compared" ? "not compared: " + c.reason : c.result;
+    s += row("stored " + c.algorithm, c.stored) + row("stored " + c.algorithm + " check", result);
+  }
+  if (f.storedChecks.empty()) {
+    for (const digestFact& d : f.container->stored) s += row("stored " + d.algorithm, d.hex);
   }
   return s + "</table>\n";
 }

@@ -21,6 +21,9 @@ std::string rangeTable(const std::string& title, const std::vector<rangeFact>& r
 std::string lineTable(const std::vector<rangeFact>& rows, int64_t total);
 std::string unreadableTable(const std::vector<sectorSpan>& spans);
 std::string explainedTable(const std::vector<explainedFact>& rows);
+// What the image's container records (an EWF image's header values) and
+// the digests it stores with their checks; nothing for other images.
+std::string containerSection(const runFacts& facts);
 std::string recordSection(const runFacts& facts);
 std::string pageTail();
 
