@@ -2,12 +2,12 @@
 
 #include <libewf.h>
 
-#include <cstring>
 #include <mutex>
 #include <vector>
 
 #include "base/strings.h"
 #include "media/ewf_handle.h"
+#include "media/ewf_header.h"
 #include "media/ewf_names.h"
 #include "media/ewf_set.h"
 
@@ -44,50 +44,6 @@ struct ewfFacts {
   std::vector<headerValue> header;
 };
 
-// The header values that say which acquisition this is, by libewf's
-// identifiers, under the names the program gives them.
-struct headerField {
-  const char* identifier;
-  const char* name;
-};
-
-constexpr headerField kHeaderFields[] = {
-    {"case_number", "case number"}, {"evidence_number", "evidence number"}, {"examiner_name", "examiner"},
-    {"description", "description"}, {"notes", "notes"},                     {"acquiry_date", "acquisition date"},
-};
-
-// The value as libewf gives it in UTF-8; nothing where the header has none.
-std::string headerText(libewf_handle_t* h, const char* identifier) {
-  const auto* id = reinterpret_cast<const uint8_t*>(identifier);
-  size_t length = std::char_traits<char>::length(identifier);
-  size_t size = 0;
-  if (libewf_handle_get_utf8_header_value_size(h, id, length, &size, nullptr) != 1 || size == 0) return {};
-  std::vector<uint8_t> value(size);
-  if (libewf_handle_get_utf8_header_value(h, id, length, value.data(), value.size(), nullptr) != 1) return {};
-  const char* text = reinterpret_cast<const char*>(value.data());
-  return std::string(text, strnlen(text, size));
-}
-
-// The set identifier, where the acquiring tool wrote one (not all do).
-std::string setIdentifier(libewf_handle_t* h) {
-  uint8_t guid[16] = {};
-  if (libewf_handle_get_segment_file_set_identifier(h, guid, sizeof guid, nullptr) != 1) return {};
-  std::string hex;
-  for (uint8_t b : guid) hex += formatString("%02x", b);
-  return hex == std::string(32, '0') ? std::string() : hex;
-}
-
-std::vector<headerValue> readHeader(libewf_handle_t* h) {
-  std::vector<headerValue> header;
-  for (const headerField& f : kHeaderFields) {
-    std::string value = headerText(h, f.identifier);
-    if (!value.empty()) header.push_back({f.name, value});
-  }
-  std::string guid = setIdentifier(h);
-  if (!guid.empty()) header.push_back({"set identifier", guid});
-  return header;
-}
-
 void addStored(const char* name, bool present, const uint8_t* hash, size_t size, ewfFacts* facts) {
   if (present) facts->stored.push_back(storedDigest{name, std::vector<uint8_t>(hash, hash + size)});
 }
@@ -102,7 +58,7 @@ Error readFacts(libewf_handle_t* h, ewfFacts* facts) {
   uint8_t sha1[kSha1Size];
   addStored("md5", libewf_handle_get_md5_hash(h, md5, kMd5Size, nullptr) == 1, md5, kMd5Size, facts);
   addStored("sha1", libewf_handle_get_sha1_hash(h, sha1, kSha1Size, nullptr) == 1, sha1, kSha1Size, facts);
-  facts->header = readHeader(h);
+  facts->header = readHeaderValues(h);
   return std::nullopt;
 }
 
