@@ -32,7 +32,7 @@ std::vector<std::string> traceLines(libewf_error_t*& error) {
 
 ewfFailure takeFailure(libewf_error_t*& error) {
   std::vector<std::string> lines = traceLines(error);
-  if (lines.empty()) return {"unknown error", "unknown error"};
+  if (lines.empty()) return {"unknown error", ""};
   return {lines.back(), lines.front()};
 }
 

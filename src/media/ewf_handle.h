@@ -10,7 +10,9 @@
 #include "base/error.h"
 
 // A libewf error in two lines of its trace: the outermost says what failed
-// in the terms of the call that was made, the innermost why.
+// in the terms of the call that was made, the innermost why. A libewf that
+// gives no text (the mingw build's messages are empty) leaves the cause
+// empty.
 struct ewfFailure {
   std::string outer;
   std::string cause;

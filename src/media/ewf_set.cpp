@@ -48,6 +48,6 @@ Error openSegmentSet(const std::vector<std::string>& segments, ewfHandle* handle
   std::string firstCause;
   if (!opens(segments, 1, &firstCause)) return err;
   size_t foreign = foreignSegment(segments, &cause);
-  return "segment file " + segments[foreign] + " is not of the acquisition of " + segments.front() + ": " +
-         reasonOf(cause);
+  std::string refusal = "segment file " + segments[foreign] + " is not of the acquisition of " + segments.front();
+  return cause.empty() ? refusal : refusal + ": " + reasonOf(cause);
 }

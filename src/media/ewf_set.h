@@ -12,6 +12,6 @@
 
 // Opens handle on the segment files. When libewf refuses the set while its
 // first segment file opens alone, the error names the segment file that
-// does not belong, with libewf's reason:
+// does not belong, with libewf's reason where it gives one:
 // "segment file ev.E04 is not of the acquisition of ev.E01: GUID does not match".
 Error openSegmentSet(const std::vector<std::string>& segments, ewfHandle* handle);

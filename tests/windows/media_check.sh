@@ -64,7 +64,8 @@ head -c $((8 * 1024 * 1024)) /dev/urandom >"$work/larger.raw"
   cd .. && ewfacquire -u -q -c none -S 1MiB -t m disk.raw >/dev/null 2>&1 && cp other/m.E04 m.E04) ||
   { echo "media_check: the mixed set could not be made" >&2; exit 1; }
 check "a segment file of another acquisition is refused" exits 255 calc m.E01 md5 -s 2M -m -w
-check "naming it" grep -q "cannot read m.E01 as a disk: segment file m.E04 is not of the acquisition of m.E01: number of chunks does not match" "$work/out.txt"
+# (libewf for mingw gives its errors no text: the reason is not shown.)
+check "naming it" grep -q "cannot read m.E01 as a disk: segment file m.E04 is not of the acquisition of m.E01" "$work/out.txt"
 check "before anything is read" test ! -e "$work/Hashes-m.E01-md5.csv.partial"
 
 # A name that is not ASCII reaches libewf whole.
