@@ -32,10 +32,13 @@ std::vector<storedUncompared> uncomparedStoredDigests(const std::vector<storedDi
     bool checked = false;
     for (const storedCheck& c : checks) checked = checked || c.name == s.name;
     if (checked) continue;
-    std::string reason = whole ? "no whole-image " + s.name + " was computed" : "the whole image is digested only with -w";
+    std::string reason =
+        whole ? "no whole-image " + s.name + " was computed" : "the whole image is digested only with -w";
     left.push_back(storedUncompared{s.name, s.hash, reason});
   }
   return left;
 }
 
-std::string storedUncomparedLine(const storedUncompared& u) { return "stored " + u.name + " not compared: " + u.reason; }
+std::string storedUncomparedLine(const storedUncompared& u) {
+  return "stored " + u.name + " not compared: " + u.reason;
+}

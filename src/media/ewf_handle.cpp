@@ -66,7 +66,8 @@ Error ewfHandle::open(const std::vector<std::string>& segments, std::string* cau
     if (cause) *cause = failure.cause;
     return failure.outer;
   }
-  // Read when a value is asked for, in the local time libewf converts to.
+  // Dates are formatted when a header value is read: ISO 8601, in the
+  // local time that libewf converts to.
   libewf_handle_set_header_values_date_format(handle_, LIBEWF_DATE_FORMAT_ISO8601, nullptr);
   return std::nullopt;
 }

@@ -45,7 +45,8 @@ std::string verifyVerdict(const runFacts& f) {
     return "Changed: " + joinParts({plural(f.different, "segment differs", "segments differ"), stored, rest});
   }
   if (!stored.empty()) {
-    return "Changed: " + joinParts({stored, rest.empty() ? "every listed byte was read and matched the hash file" : rest});
+    return "Changed: " +
+           joinParts({stored, rest.empty() ? "every listed byte was read and matched the hash file" : rest});
   }
   if (!rest.empty()) return "Not verified: " + rest;
   return "Unchanged: every listed byte was read and matched";

@@ -163,7 +163,8 @@ TEST(EwfFacts, StoredDigestThatDiffersIsNeverAGoodVerdict) {
   EXPECT_EQ(j["container"]["storedDigests"], json({{"md5", stored}}));
   EXPECT_EQ(j["result"]["storedChecks"],
             json::array({{{"algorithm", "md5"}, {"stored", stored}, {"computed", computed}, {"result", "differs"}}}));
-  EXPECT_EQ(j["result"]["verdict"], "Changed: stored md5 differs from the image's; hashed 5 MiB in segments of 2 MiB, md5");
+  EXPECT_EQ(j["result"]["verdict"],
+            "Changed: stored md5 differs from the image's; hashed 5 MiB in segments of 2 MiB, md5");
   std::string html = dir.read("c.html");
   EXPECT_NE(html.find("<p class=\"verdict bad\">Changed: stored md5 differs"), std::string::npos);
   EXPECT_NE(html.find("<tr><th>stored md5</th><td><code>" + stored + "</code></td></tr>"), std::string::npos);
@@ -214,10 +215,10 @@ TEST(EwfFacts, HeaderValuesReachTheLogAndEveryReportEscaped) {
   EXPECT_EQ(r.out.find("Jos"), std::string::npos) << "header values stay off the console";
 
   std::string log = dir.read("case.log");
-  for (const char* line :
-       {"container case number: case <7> & \"8\"", "container evidence number: ev-42",
-        "container examiner: Jos\xc3\xa9 \\x1B[31m", "container description: the suspect's laptop",
-        "container notes: seal\\x01intact", "stored md5 check: not compared: the whole image is digested only with -w"}) {
+  for (const char* line : {"container case number: case <7> & \"8\"", "container evidence number: ev-42",
+                           "container examiner: Jos\xc3\xa9 \\x1B[31m", "container description: the suspect's laptop",
+                           "container notes: seal\\x01intact",
+                           "stored md5 check: not compared: the whole image is digested only with -w"}) {
     EXPECT_TRUE(hasLine(log, line)) << line << "\n" << log;
   }
   EXPECT_TRUE(hasLine(log, "container acquisition date: " + date)) << log;
@@ -247,10 +248,11 @@ TEST(EwfFacts, HeaderValuesReachTheLogAndEveryReportEscaped) {
   EXPECT_NE(html.find("<p class=\"verdict ok\">"), std::string::npos);
 
   std::string xml = dir.read("c.xml");
-  EXPECT_NE(xml.find(" case_number=\"case &lt;7&gt; &amp; &quot;8&quot;\" evidence_number=\"ev-42\" examiner=\"Jos\xc3\xa9 "
-                     "\\x1B[31m\" description=\"the suspect&apos;s laptop\" notes=\"seal\\x01intact\" acquisition_date=\"" +
-                     date + "\">"),
-            std::string::npos)
+  EXPECT_NE(
+      xml.find(" case_number=\"case &lt;7&gt; &amp; &quot;8&quot;\" evidence_number=\"ev-42\" examiner=\"Jos\xc3\xa9 "
+               "\\x1B[31m\" description=\"the suspect&apos;s laptop\" notes=\"seal\\x01intact\" acquisition_date=\"" +
+               date + "\">"),
+      std::string::npos)
       << xml;
   EXPECT_NE(xml.find("result=\"not compared\" reason=\"the whole image is digested only with -w\"/>"),
             std::string::npos);

@@ -138,30 +138,43 @@ TEST(HtmlReport, UnchangedVerdictInPlainWords) {
 TEST(Reports, StoredDigestThatDiffersIsAChangedVerdictInEveryFormat) {
   struct verdictCase {
     const char* title;
-    bool verify;
+    const char* command;  // verify: the sample's segments all match, unless changed
+    bool changed;         // verify: one segment differs, one line is unusable
     std::vector<std::string> results;
     std::string verdict;
     bool good;
   };
+  const std::string hashed = "hashed 5 MiB in segments of 2 MiB, md5";
   const std::vector<verdictCase> cases = {
-      {"calc, differs", false, {"differs"}, "Changed: stored md5 differs from the image's; hashed 5 MiB in segments of 2 MiB, md5", false},
-      {"calc, both differ", false, {"differs", "differs"},
-       "Changed: stored md5 and sha1 differ from the image's; hashed 5 MiB in segments of 2 MiB, md5", false},
-      {"calc, matches", false, {"matches", "not compared"}, "Hashed: 5 MiB in segments of 2 MiB, md5", true},
-      {"calc, not compared", false, {"not compared"}, "Hashed: 5 MiB in segments of 2 MiB, md5", true},
-      {"verify, every segment matched, differs", true, {"differs"},
-       "Changed: stored md5 differs from the image's; every listed byte was read and matched the hash file", false},
-      {"verify, a segment differs too", true, {"differs"},
-       "Changed: 1 segment differs; stored md5 differs from the image's; 1 line of the hash file unusable", false},
-      {"verify, matches", true, {"matches"}, "Unchanged: every listed byte was read and matched", true},
+      {"calc, differs", "calc", false, {"differs"}, "Changed: stored md5 differs from the image's; " + hashed, false},
+      {"calc, both differ",
+       "calc",
+       false,
+       {"differs", "differs"},
+       "Changed: stored md5 and sha1 differ from the image's; " + hashed,
+       false},
+      {"calc, matches", "calc", false, {"matches", "not compared"}, "Hashed: 5 MiB in segments of 2 MiB, md5", true},
+      {"calc, not compared", "calc", false, {"not compared"}, "Hashed: 5 MiB in segments of 2 MiB, md5", true},
+      {"verify, every segment matched, differs",
+       "verify",
+       false,
+       {"differs"},
+       "Changed: stored md5 differs from the image's; every listed byte was read and matched the hash file",
+       false},
+      {"verify, a segment differs too",
+       "verify",
+       true,
+       {"differs"},
+       "Changed: 1 segment differs; stored md5 differs from the image's; 1 line of the hash file unusable",
+       false},
+      {"verify, matches", "verify", false, {"matches"}, "Unchanged: every listed byte was read and matched", true},
   };
   for (const verdictCase& c : cases) {
     SCOPED_TRACE(c.title);
-    sampleRun run = c.verify ? verifyRun() : calcRun(5 * kMiB, 2 * kMiB);
-    if (c.verify && std::string(c.title) != "verify, a segment differs too") {
-      for (rangeFact& r : run.ranges) {
-        if (r.outcome == rangeOutcome::different || r.outcome == rangeOutcome::unusable) r.outcome = rangeOutcome::matched;
-      }
+    bool verify = std::string(c.command) == "verify";
+    sampleRun run = verify ? verifyRun() : calcRun(5 * kMiB, 2 * kMiB);
+    if (verify && !c.changed) {
+      for (rangeFact& r : run.ranges) r.outcome = rangeOutcome::matched;
       run.facts.different = 0;
       run.facts.unusable = 0;
     }
