@@ -166,7 +166,9 @@ std::string containerSection(const runFacts& f) {
   std::string s = "<h2>The container's record of the acquisition</h2>\n<table>\n" + row("media", f.container->media);
   for (const headerFact& h : f.container->header) s += row(h.name, h.value);
   for (const storedCheckFact& c : f.storedChecks) {
-    std::string result = c.result == "not compared" ? "not compared: " + c.reason : c.result;
+    std::string result = c.result;
+    if (c.result == "not compared") result += ": " + c.reason;
+    if (c.result == "differs") result += ": the image's is " + c.computed;
     s += row("stored " + c.algorithm, c.stored) + row("stored " + c.algorithm + " check", result);
   }
   if (f.storedChecks.empty()) {

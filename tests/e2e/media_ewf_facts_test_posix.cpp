@@ -168,7 +168,9 @@ TEST(EwfFacts, StoredDigestThatDiffersIsNeverAGoodVerdict) {
   std::string html = dir.read("c.html");
   EXPECT_NE(html.find("<p class=\"verdict bad\">Changed: stored md5 differs"), std::string::npos);
   EXPECT_NE(html.find("<tr><th>stored md5</th><td><code>" + stored + "</code></td></tr>"), std::string::npos);
-  EXPECT_NE(html.find("<tr><th>stored md5 check</th><td><code>differs</code></td></tr>"), std::string::npos);
+  EXPECT_NE(html.find("<tr><th>stored md5 check</th><td><code>differs: the image&apos;s is " + computed +
+                      "</code></td></tr>"),
+            std::string::npos);
   std::string xml = dir.read("c.xml");
   EXPECT_NE(xml.find("<hashdigest type=\"MD5\">" + stored + "</hashdigest></q:container>"), std::string::npos) << xml;
   EXPECT_NE(xml.find("<q:stored_check algorithm=\"md5\" stored=\"" + stored + "\" computed=\"" + computed +
