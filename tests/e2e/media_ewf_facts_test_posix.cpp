@@ -6,6 +6,7 @@
 // and a run without -w says that the stored digest was not compared.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <nlohmann/json.hpp>
 
 #include "e2e/run_util.h"
