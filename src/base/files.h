@@ -56,6 +56,14 @@ struct storedDigest {
   std::vector<uint8_t> hash;
 };
 
+// A value that a container's header records of its acquisition: what it is
+// ("case number", "examiner", ...) and the text the acquiring tool wrote.
+// The text comes from the evidence: any byte may be in it.
+struct headerValue {
+  std::string name;
+  std::string value;
+};
+
 struct readResult {
   int64_t n = 0;    // bytes delivered
   bool eof = false; // the end of the file was met
@@ -109,6 +117,9 @@ class inputFile {
   virtual std::string Describe() { return {}; }
   // The digests of the image that its container stores; none for others.
   virtual std::vector<storedDigest> StoredDigests() { return {}; }
+  // What the container's header records of the acquisition, in a fixed
+  // order, the values it leaves empty left out; none for others.
+  virtual std::vector<headerValue> HeaderValues() { return {}; }
   // The files its bytes are read from: a split set's parts, a container's
   // segment files; the input itself for a file or device.
   virtual std::vector<std::string> SourceFiles() { return {Name()}; }

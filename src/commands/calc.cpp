@@ -141,6 +141,7 @@ Error endReports(runReports& reports, runFacts& facts, const Error& failure, cal
   explainedFacts(facts, result.explained);
   for (const sectorRun& run : result.unreadable) facts.unreadable.push_back({run.first, run.last});
   wholeFacts(facts, result.wholes);
+  storedFacts(facts, result.stored, result.uncompared);
   endFacts(facts, failure ? failure : err, calcExitCode(result));
   Error ended = reports.end(facts);
   return err ? err : ended;
@@ -154,6 +155,14 @@ Error explainUnreadable(calcArgs& args, int64_t size, calcResult* result) {
                          &result->explained);
 }
 
+// The container's digests against the whole-image ones, once these are
+// known; a failed run compares none.
+void checkStored(calcArgs& args, calcResult* result) {
+  std::vector<storedDigest> stored = args.input->StoredDigests();
+  result->stored = checkStoredDigests(stored, result->wholes);
+  result->uncompared = uncomparedStoredDigests(stored, result->stored, args.whole);
+}
+
 std::string summaryOf(const calcArgs& args, const calcResult& result) {
   std::string summary = formatString("Segment hashes calculated. \nInput file: %s. Output file(s): %s",
                                      args.input->Name().c_str(), joinStrings(result.outputs, ", ").c_str());
@@ -163,6 +172,7 @@ std::string summaryOf(const calcArgs& args, const calcResult& result) {
   if (!result.explained.fileName.empty()) summary.append("\n").append(result.explained.summary);
   for (const wholeDigest& d : result.wholes) summary.append("\n").append(wholeDigestLine(d));
   for (const storedCheck& c : result.stored) summary.append("\n").append(storedCheckLine(c));
+  for (const storedUncompared& u : result.uncompared) summary.append("\n").append(storedUncomparedLine(u));
   return summary;
 }
 
@@ -193,6 +203,7 @@ commandStatus calc(calcArgs& args, bool showProgress, calcResult* result, caseLo
   result->read = tally.figures();
   syncAndClose(errs, outputs);
   if (!errs.failed()) errs.check(explainUnreadable(args, size, result));
+  if (!errs.failed()) checkStored(args, result);
   Error reported = endReports(reports, facts, errs.error(), args, outputs, *result);
   if (Error err = errs.error()) return failed(args, *err, keptNote(outputs, reports));
   if (reported) return reportOnNewLine(*reported + keptNote(outputs, reports));
@@ -204,7 +215,6 @@ commandStatus calc(calcArgs& args, bool showProgress, calcResult* result, caseLo
     result->unreadableFile = args.unreadableFileName;
     result->unreadableWritten = outputs.back()->Name();
   }
-  result->stored = checkStoredDigests(args.input->StoredDigests(), result->wholes);
   result->showSummary = [display, summary = summaryOf(args, *result)] { display.finishProgress(summary); };
   return std::nullopt;
 }

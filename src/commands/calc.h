@@ -28,6 +28,7 @@ struct calcResult {
   std::string unreadableWritten;  // the map under its partial name
   std::vector<sectorRun> unreadable;
   std::vector<storedCheck> stored;   // the container's digests against them
+  std::vector<storedUncompared> uncompared;  // the container's digests not checked
   explainOutcome explained;  // with --explain; its file name empty when none was written
   readFigures read;          // what this run read, and how fast
   // Ends the progress line with the run's summary, once it is published.

@@ -35,14 +35,22 @@ Error logImage(caseLog& log, inputFile& input) {
   log.image(input.Name(), size, deviceText(input.Device()));
   std::string media = input.Describe();
   if (!media.empty()) log.field("media", media);
+  // The container's record of the acquisition, as it has it: the log
+  // escapes what the evidence wrote.
+  for (const headerValue& v : input.HeaderValues()) log.field("container " + v.name, v.value);
   return std::nullopt;
 }
 
-// Both digests stand in the record: the container's and the verdict.
-void logStored(caseLog& log, const std::vector<storedCheck>& checks) {
+// Both digests stand in the record: the container's and the verdict; a
+// stored digest that was not compared says so, and why.
+void logStored(caseLog& log, const std::vector<storedCheck>& checks, const std::vector<storedUncompared>& uncompared) {
   for (const storedCheck& c : checks) {
     log.field("stored " + c.name, hexEncode(c.stored));
     log.field("stored " + c.name + " check", c.matches() ? "matches" : "differs");
+  }
+  for (const storedUncompared& u : uncompared) {
+    log.field("stored " + u.name, hexEncode(u.stored));
+    log.field("stored " + u.name + " check", "not compared: " + u.reason);
   }
 }
 
@@ -119,7 +127,7 @@ void logCalcEnd(caseLog& log, const calcResult& result) {
   logExplained(log, result.explained);
   logThroughput(log, result.read);
   for (const wholeDigest& d : result.wholes) logWhole(log, d);
-  logStored(log, result.stored);
+  logStored(log, result.stored, result.uncompared);
 }
 
 Error logVerifyStart(caseLog& log, verifyArgs& args) {
@@ -153,7 +161,7 @@ void logVerifyEnd(caseLog& log, const verifyResult& result) {
   logThroughput(log, result.read);
   if (result.whole) logWhole(log, *result.whole);
   logExplained(log, result.explained);
-  logStored(log, result.stored);
+  logStored(log, result.stored, result.uncompared);
 }
 
 void logFailedRead(caseLog& log, const readFigures& read) { logThroughput(log, read); }

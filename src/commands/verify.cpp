@@ -85,6 +85,7 @@ Error endReports(runReports& reports, runFacts& facts, const Error& failure, con
   facts.outputs.push_back(outputFactOf("diff file", result.diffsFname, result.written));
   explainedFacts(facts, result.explained);
   if (result.whole) wholeFacts(facts, {*result.whole});
+  storedFacts(facts, result.stored, result.uncompared);
   endFacts(facts, failure, verifyExitCode(result));
   return reports.end(facts);
 }
@@ -160,11 +161,17 @@ commandStatus verify(verifyArgs& args, bool showProgress, verifyResult* result) 
                          .unreadable = r.unreadable,
                          .explained = {},
                          .stored = {},
+                         .uncompared = {},
                          .read = tally.figures(),
                          .showSummary = nullptr};
   for (const wholeDigest& d : whole) result->whole = d;
   Error failure = errs.error();
   if (!failure) failure = explainChanges(args, dataSize, r, &result->explained);
+  if (!failure) {
+    std::vector<storedDigest> stored = args.input->StoredDigests();
+    result->stored = checkStoredDigests(stored, whole);
+    result->uncompared = uncomparedStoredDigests(stored, result->stored, args.whole);
+  }
   Error reported = endReports(reports, facts, failure, *result);
   if (failure && r.judged == 0) return endedBeforeComparing(args, *failure);
   if (failure) return reportOnNewLine(*failure + reportsNote(reports));
@@ -172,8 +179,8 @@ commandStatus verify(verifyArgs& args, bool showProgress, verifyResult* result) 
   std::string summary = uncoveredLine(*result) + summaryOf(args, r);
   if (!result->explained.fileName.empty()) summary.append("\n").append(result->explained.summary);
   for (const wholeDigest& d : whole) summary.append("\n").append(wholeDigestLine(d));
-  result->stored = checkStoredDigests(args.input->StoredDigests(), whole);
   for (const storedCheck& c : result->stored) summary.append("\n").append(storedCheckLine(c));
+  for (const storedUncompared& u : result->uncompared) summary.append("\n").append(storedUncomparedLine(u));
   result->showSummary = [display, summary] { display.finishProgress(summary); };
   return std::nullopt;
 }

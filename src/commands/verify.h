@@ -36,6 +36,7 @@ struct verifyResult {
   std::vector<sectorRun> unreadable;  // those sectors, in order
   explainOutcome explained;  // with --explain; its file name empty when none was written
   std::vector<storedCheck> stored;  // the container's digest against it
+  std::vector<storedUncompared> uncompared;  // the container's digests not checked
   readFigures read;                 // what this run read, and how fast
   // Ends the progress line with the run's summary, once it is published.
   std::function<void()> showSummary;

@@ -6,7 +6,10 @@
 #include <vector>
 
 #include "base/strings.h"
+#include "media/ewf_handle.h"
+#include "media/ewf_header.h"
 #include "media/ewf_names.h"
+#include "media/ewf_set.h"
 
 namespace {
 
@@ -14,51 +17,6 @@ namespace {
 constexpr int64_t kMessageSector = 512;
 constexpr size_t kMd5Size = 16;
 constexpr size_t kSha1Size = 20;
-
-// libewf's message of an error, which it frees; its last line says what
-// failed in the terms of the call that was made.
-std::string takeError(libewf_error_t*& error) {
-  if (!error) return "unknown error";
-  std::vector<char> text(1024);
-  int n = libewf_error_sprint(error, text.data(), text.size());
-  libewf_error_free(&error);
-  std::string all = n > 0 ? std::string(text.data()) : std::string("unknown error");
-  while (!all.empty() && (all.back() == '\n' || all.back() == '.')) all.pop_back();
-  size_t lastLine = all.find_last_of('\n');
-  return lastLine == std::string::npos ? all : all.substr(lastLine + 1);
-}
-
-// One open libewf handle. libewf handles are not shared between threads:
-// every reader takes one of its own.
-class ewfHandle {
- public:
-  ewfHandle() = default;
-  ~ewfHandle() {
-    if (!handle_) return;
-    libewf_handle_close(handle_, nullptr);
-    libewf_handle_free(&handle_, nullptr);
-  }
-  ewfHandle(const ewfHandle&) = delete;
-  ewfHandle& operator=(const ewfHandle&) = delete;
-
-  Error open(const std::vector<std::string>& segments);
-  libewf_handle_t* get() const { return handle_; }
-
- private:
-  libewf_handle_t* handle_ = nullptr;
-};
-
-// Opening reads the header's dates through the C library's time zone
-// state (tzset), which is no library's to share: one open at a time, a cost
-// paid once per worker.
-Error ewfHandle::open(const std::vector<std::string>& segments) {
-  static std::mutex opening;
-  std::lock_guard<std::mutex> lock(opening);
-  libewf_error_t* error = nullptr;
-  if (libewf_handle_initialize(&handle_, &error) != 1) return takeError(error);
-  if (ewfOpen(handle_, segments, &error) != 1) return takeError(error);
-  return std::nullopt;
-}
 
 // The segment files of the image that path is one of, in order.
 Error globSegments(const std::string& path, std::vector<std::string>* segments) {
@@ -83,6 +41,7 @@ struct ewfFacts {
   int64_t size = 0;
   uint32_t bytesPerSector = 0;
   std::vector<storedDigest> stored;
+  std::vector<headerValue> header;
 };
 
 void addStored(const char* name, bool present, const uint8_t* hash, size_t size, ewfFacts* facts) {
@@ -99,6 +58,7 @@ Error readFacts(libewf_handle_t* h, ewfFacts* facts) {
   uint8_t sha1[kSha1Size];
   addStored("md5", libewf_handle_get_md5_hash(h, md5, kMd5Size, nullptr) == 1, md5, kMd5Size, facts);
   addStored("sha1", libewf_handle_get_sha1_hash(h, sha1, kSha1Size, nullptr) == 1, sha1, kSha1Size, facts);
+  facts->header = readHeaderValues(h);
   return std::nullopt;
 }
 
@@ -127,6 +87,7 @@ class ewfImage : public inputFile {
   statResult Stat() override { return statResult{fileStatus(facts_.size), std::nullopt}; }
   std::string Describe() override;
   std::vector<storedDigest> StoredDigests() override { return facts_.stored; }
+  std::vector<headerValue> HeaderValues() override { return facts_.header; }
   std::vector<std::string> SourceFiles() override { return segments_; }
 
  private:
@@ -251,7 +212,7 @@ std::unique_ptr<inputFile> openEwfImage(const std::string& path, Error* err) {
   std::vector<std::string> segments;
   auto first = std::make_unique<ewfHandle>();
   Error e = globSegments(path, &segments);
-  if (!e) e = first->open(segments);
+  if (!e) e = openSegmentSet(segments, first.get());
   if (!e) e = refuseLogical(first->get());
   ewfFacts facts;
   if (!e) e = readFacts(first->get(), &facts);

@@ -41,6 +41,25 @@ std::string imageFacts(const runFacts& f) {
   return s + "/>\n";
 }
 
+// "case number" as an attribute's name: "case_number".
+std::string attributeName(std::string words) {
+  for (char& c : words) {
+    if (c == ' ') c = '_';
+  }
+  return words;
+}
+
+// The container's record and its stored digests, as DFXML digests.
+std::string containerFacts(const runFacts& f) {
+  if (!f.container) return "";
+  std::string s = "    <q:container" + attr("media", f.container->media);
+  for (const headerFact& h : f.container->header) s += attr(attributeName(h.name).c_str(), h.value);
+  if (f.container->stored.empty()) return s + "/>\n";
+  s += ">";
+  for (const digestFact& d : f.container->stored) s += hashDigest(d);
+  return s + "</q:container>\n";
+}
+
 std::string byteRunAttributes(const rangeFact& r) {
   std::string s;
   if (r.hasSectors) {
@@ -71,7 +90,14 @@ std::string result(const runFacts& f) {
          attr("uncovered_gaps", f.uncovered.gaps) + attr("uncovered_tail_bytes", f.uncovered.tailBytes);
   }
   if (!f.wholeReason.empty()) s += attr("whole_not_computed", f.wholeReason);
-  s += ">\n";
+  s += attr("verdict", verdictText(f)) + ">\n";
+  for (const storedCheckFact& c : f.storedChecks) {
+    s += "    <q:stored_check" + attr("algorithm", c.algorithm) + attr("stored", c.stored);
+    if (!c.computed.empty()) s += attr("computed", c.computed);
+    s += attr("result", c.result);
+    if (!c.reason.empty()) s += attr("reason", c.reason);
+    s += "/>\n";
+  }
   for (const sectorSpan& u : f.unreadable) {
     s += "    <q:unreadable" + attr("start_lba", u.startLba) + attr("end_lba", u.endLba) + "/>\n";
   }
@@ -92,7 +118,7 @@ void dfxmlReport::begin(const runFacts& f) {
        << "  <metadata>\n    <dc:type>" << (f.command == "calc" ? "Segment hashes" : "Segment hash verification")
        << "</dc:type>\n  </metadata>\n"
        << creator(f) << "  <source>\n    " << element("image_filename", f.image.path) << "\n  </source>\n"
-       << "  <diskimageobject>\n" << imageFacts(f) << "    <byte_runs>\n";
+       << "  <diskimageobject>\n" << imageFacts(f) << containerFacts(f) << "    <byte_runs>\n";
 }
 
 void dfxmlReport::range(const rangeFact& r) {

@@ -114,9 +114,10 @@ std::string pageHead(const runFacts& f) {
 }
 
 // ok: every byte of the image verified; partial: every listed segment
-// matched, but bytes outside the listed ranges were never read.
+// matched, but bytes outside the listed ranges were never read; bad: a
+// segment or a stored digest differs, or something was not verified.
 const char* verdictClass(const runFacts& f) {
-  bool good = !f.failed && f.different == 0 && f.unusable == 0 && f.unreadable.empty();
+  bool good = !f.failed && f.different == 0 && f.unusable == 0 && f.unreadable.empty() && !storedDigestDiffers(f);
   if (!good) return "bad";
   return f.uncovered.any() ? "partial" : "ok";
 }
@@ -180,6 +181,22 @@ std::string explainedTable(const std::vector<explainedFact>& rows, size_t limit)
   }
   return s + "</table>\n" +
          moreRows(shown, static_cast<int64_t>(rows.size()), "every one is in the Explained- file");
+}
+
+std::string containerSection(const runFacts& f) {
+  if (!f.container) return "";
+  std::string s = "<h2>The container's record of the acquisition</h2>\n<table>\n" + row("media", f.container->media);
+  for (const headerFact& h : f.container->header) s += row(h.name, h.value);
+  for (const storedCheckFact& c : f.storedChecks) {
+    std::string result = c.result;
+    if (c.result == "not compared") result += ": " + c.reason;
+    if (c.result == "differs") result += ": the image's is " + c.computed;
+    s += row("stored " + c.algorithm, c.stored) + row("stored " + c.algorithm + " check", result);
+  }
+  if (f.storedChecks.empty()) {
+    for (const digestFact& d : f.container->stored) s += row("stored " + d.algorithm, d.hex);
+  }
+  return s + "</table>\n";
 }
 
 std::string recordSection(const runFacts& f) {

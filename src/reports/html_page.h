@@ -22,6 +22,9 @@ std::string lineTable(const std::vector<rangeFact>& rows, int64_t total);
 std::string unreadableTable(const std::vector<sectorSpan>& spans);
 // The first limit rows, then how many more the Explained- file lists.
 std::string explainedTable(const std::vector<explainedFact>& rows, size_t limit);
+// What the image's container records (an EWF image's header values) and
+// the digests it stores with their checks; nothing for other images.
+std::string containerSection(const runFacts& facts);
 std::string recordSection(const runFacts& facts);
 std::string pageTail();
 

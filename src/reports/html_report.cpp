@@ -28,6 +28,6 @@ void htmlReport::end(const runFacts& f) {
   out_ << pageHead(f) << verdictSection(f) << mapSection(*map_, f)
        << rangeTable("Differing ranges", different_.rows, different_.total)
        << lineTable(unusable_.rows, unusable_.total) << unreadableTable(f.unreadable)
-       << explainedTable(f.explained, kTableRows) << recordSection(f) << pageTail();
+       << explainedTable(f.explained, kTableRows) << containerSection(f) << recordSection(f) << pageTail();
   out_.flush();
 }

@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cctype>
+
 #include "reports/report_text.h"
 #include "results/run_record.h"
 
@@ -24,6 +26,39 @@ json digests(const std::vector<digestFact>& list) {
   return d;
 }
 
+// "case number" as a member's name: "caseNumber".
+std::string memberName(const std::string& words) {
+  std::string name;
+  bool upper = false;
+  for (char c : words) {
+    if (c == ' ') {
+      upper = true;
+      continue;
+    }
+    name += upper ? static_cast<char>(std::toupper(static_cast<unsigned char>(c))) : c;
+    upper = false;
+  }
+  return name;
+}
+
+json container(const containerFact& c) {
+  json header = json::object();
+  for (const headerFact& h : c.header) header[memberName(h.name)] = h.value;
+  return {{"media", c.media}, {"header", header}, {"storedDigests", digests(c.stored)}};
+}
+
+json storedChecks(const std::vector<storedCheckFact>& list) {
+  json a = json::array();
+  for (const storedCheckFact& c : list) {
+    json check = {{"algorithm", c.algorithm}, {"stored", c.stored}};
+    if (!c.computed.empty()) check["computed"] = c.computed;
+    check["result"] = c.result;
+    if (!c.reason.empty()) check["reason"] = c.reason;
+    a.push_back(check);
+  }
+  return a;
+}
+
 json opening(const runFacts& f) {
   json j;
   j["format"] = "quarnel report";
@@ -38,6 +73,7 @@ json opening(const runFacts& f) {
   if (f.segmentSize > 0) j["segmentSize"] = f.segmentSize;
   if (!f.jobs.empty()) j["jobs"] = f.jobs;
   if (!f.hashFile.empty()) j["hashFile"] = {{"path", f.hashFile}, {"sha256", f.hashFileSha256}};
+  if (f.container) j["container"] = container(*f.container);
   return j;
 }
 
@@ -100,6 +136,7 @@ json result(const runFacts& f) {
   }
   j["wholeDigests"] = digests(f.wholes);
   if (!f.wholeReason.empty()) j["wholeNotComputed"] = f.wholeReason;
+  if (f.container) j["storedChecks"] = storedChecks(f.storedChecks);
   j["unreadable"] = spans(f.unreadable);
   j["explained"] = explained(f.explained);
   j["outputs"] = outputs(f.outputs);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -69,6 +70,30 @@ struct imageFact {
   std::string device;        // what the platform says of a device; empty for files
 };
 
+// A value that the image's container records of its acquisition, as the
+// container has it: text from the evidence, escaped by every writer.
+struct headerFact {
+  std::string name;  // "case number", "evidence number", "examiner", ...
+  std::string value;
+};
+
+// The container the image is read from (an EWF image with --media): what
+// it is, what its header records and the digests it stores.
+struct containerFact {
+  std::string media;  // "EWF image of 3 segment files, ev.E01 to ev.E03, ..."
+  std::vector<headerFact> header;
+  std::vector<digestFact> stored;
+};
+
+// A digest that the container stores, set against the image's.
+struct storedCheckFact {
+  std::string algorithm;
+  std::string stored;    // hex
+  std::string computed;  // hex; empty when not compared
+  std::string result;    // "matches", "differs" or "not compared"
+  std::string reason;    // not compared: why
+};
+
 // Who runs, and how it was asked to: known before the command starts.
 struct runOrigin {
   std::string program;
@@ -96,6 +121,8 @@ struct runFacts {
   std::vector<outputFact> outputs;
   std::vector<digestFact> wholes;
   std::string wholeReason;  // why no whole digest, when asked for and none
+  std::optional<containerFact> container;
+  std::vector<storedCheckFact> storedChecks;  // one per stored digest, once the run has ended
   std::vector<sectorSpan> unreadable;
   std::vector<explainedFact> explained;
   // verify's counts

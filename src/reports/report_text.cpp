@@ -28,12 +28,37 @@ std::string uncoveredClause(const runFacts& f) {
   return "; " + uncoveredText(f.uncovered) + (one ? " is" : " are") + " not covered";
 }
 
+// "stored md5 differs from the image's": the container's record of the
+// acquisition disagrees with what the image holds; empty when none does.
+std::string storedDiffering(const runFacts& f) {
+  std::vector<std::string> names;
+  for (const storedCheckFact& c : f.storedChecks) {
+    if (c.result == "differs") names.push_back(c.algorithm);
+  }
+  if (names.empty()) return "";
+  return "stored " + joinStrings(names, " and ") + (names.size() == 1 ? " differs" : " differ") + " from the image's";
+}
+
+std::string joinParts(const std::vector<std::string>& parts) {
+  std::vector<std::string> kept;
+  for (const std::string& p : parts) {
+    if (!p.empty()) kept.push_back(p);
+  }
+  return joinStrings(kept, "; ");
+}
+
 // Bytes that no range read never pass for unchanged.
 std::string verifyVerdict(const runFacts& f) {
   std::string rest = unverified(f);
+  std::string stored = storedDiffering(f);
   if (f.different > 0) {
-    std::string s = "Changed: " + plural(f.different, "segment differs", "segments differ");
-    return (rest.empty() ? s : s + "; " + rest) + uncoveredClause(f);
+    return "Changed: " + joinParts({plural(f.different, "segment differs", "segments differ"), stored, rest}) +
+           uncoveredClause(f);
+  }
+  if (!stored.empty()) {
+    return "Changed: " +
+           joinParts({stored, rest.empty() ? "every listed byte was read and matched the hash file" : rest}) +
+           uncoveredClause(f);
   }
   if (!rest.empty()) return "Not verified: " + rest + uncoveredClause(f);
   if (f.uncovered.any()) return "Every listed segment matches" + uncoveredClause(f);
@@ -41,12 +66,13 @@ std::string verifyVerdict(const runFacts& f) {
 }
 
 std::string calcVerdict(const runFacts& f) {
-  std::string s = "Hashed: " + sizeText(f.image.size) + " in segments of " + sizeText(f.segmentSize) +
-                  ", " + joinStrings(f.algorithms, " and ");
+  std::string s = sizeText(f.image.size) + " in segments of " + sizeText(f.segmentSize) + ", " +
+                  joinStrings(f.algorithms, " and ");
   int64_t sectors = 0;
   for (const sectorSpan& u : f.unreadable) sectors += u.endLba - u.startLba + 1;
   if (sectors > 0) s += "; " + plural(sectors, "unreadable sector", "unreadable sectors") + " read as zeros";
-  return s;
+  std::string stored = storedDiffering(f);
+  return stored.empty() ? "Hashed: " + s : "Changed: " + stored + "; hashed " + s;
 }
 
 }  // namespace
@@ -65,6 +91,8 @@ const char* outcomeName(rangeOutcome outcome) {
 std::string outcomeText(const runFacts& f) { return f.failed ? "error: " + f.error : "completed"; }
 
 std::string commandLineText(const std::vector<std::string>& words) { return quoteCommandLine(words); }
+
+bool storedDigestDiffers(const runFacts& f) { return !storedDiffering(f).empty(); }
 
 std::string verdictText(const runFacts& f) {
   if (f.failed) return "Failed: " + f.error;

@@ -16,7 +16,8 @@ std::string outcomeText(const runFacts& facts);
 std::string commandLineText(const std::vector<std::string>& words);
 
 // The verdict in plain words, for people: "Unchanged: every listed byte was
-// read and matched", "Changed: 2 segments differ", ...
+// read and matched", "Changed: 2 segments differ", "Changed: stored md5
+// differs from the image's; ...", ...
 std::string verdictText(const runFacts& facts);
 
 // What no listed range covers, in plain words: "1,048,576 bytes after
@@ -29,6 +30,9 @@ std::string uncoveredNote(const uncoveredParts& uncovered, bool complete);
 
 // A count with its digits in groups of three: "1,048,576".
 std::string groupedNumber(int64_t n);
+// A digest that the image's container stores differs from the image's:
+// never a good verdict.
+bool storedDigestDiffers(const runFacts& facts);
 
 // A byte count in the largest binary unit that keeps it above 1: "1.5 GiB".
 std::string sizeText(int64_t bytes);

@@ -11,6 +11,19 @@
 
 namespace {
 
+// What a container records and stores; none for a file, a device or a
+// split set.
+std::optional<containerFact> containerOf(inputFile& image) {
+  std::vector<storedDigest> stored = image.StoredDigests();
+  std::vector<headerValue> header = image.HeaderValues();
+  if (stored.empty() && header.empty()) return std::nullopt;
+  containerFact c;
+  c.media = image.Describe();
+  for (const headerValue& v : header) c.header.push_back({v.name, v.value});
+  for (const storedDigest& d : stored) c.stored.push_back({d.name, hexEncode(d.hash)});
+  return c;
+}
+
 runFacts originFacts(const runOrigin& origin, const std::string& command, inputFile& image, int64_t size) {
   runFacts f;
   f.command = command;
@@ -24,6 +37,7 @@ runFacts originFacts(const runOrigin& origin, const std::string& command, inputF
   deviceInfo device = image.Device();
   f.image = {image.Name(), platform::absolutePath(image.Name()), size,
              device.logicalSectorSize > 0 ? device.logicalSectorSize : 512, device.model};
+  f.container = containerOf(image);
   return f;
 }
 
@@ -59,6 +73,16 @@ void wholeFacts(runFacts& f, const std::vector<wholeDigest>& wholes) {
     } else {
       f.wholeReason = d.reason;
     }
+  }
+}
+
+void storedFacts(runFacts& f, const std::vector<storedCheck>& checks, const std::vector<storedUncompared>& uncompared) {
+  for (const storedCheck& c : checks) {
+    f.storedChecks.push_back(
+        {c.name, hexEncode(c.stored), hexEncode(c.computed), c.matches() ? "matches" : "differs", ""});
+  }
+  for (const storedUncompared& u : uncompared) {
+    f.storedChecks.push_back({u.name, hexEncode(u.stored), "", "not compared", u.reason});
   }
 }
 

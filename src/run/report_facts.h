@@ -8,6 +8,7 @@
 
 #include "run/command_args.h"
 #include "run/explain_step.h"
+#include "run/whole_image.h"
 #include "engine/whole_digest.h"
 #include "reports/report_facts.h"
 
@@ -17,6 +18,10 @@ runFacts verifyStartFacts(verifyArgs& args, int64_t imageSize);
 
 // The whole-image digests as the reports list them.
 void wholeFacts(runFacts& facts, const std::vector<wholeDigest>& wholes);
+
+// The container's digests, checked or not, as the reports list them.
+void storedFacts(runFacts& facts, const std::vector<storedCheck>& checks,
+                 const std::vector<storedUncompared>& uncompared);
 
 // --explain's lines and its file (still under its partial name), as the
 // reports list them; nothing when no file was written.

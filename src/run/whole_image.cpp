@@ -24,3 +24,21 @@ std::string storedCheckLine(const storedCheck& check) {
   return "stored " + check.name + " differs: stored " + hexEncode(check.stored) + ", computed " +
          hexEncode(check.computed);
 }
+
+std::vector<storedUncompared> uncomparedStoredDigests(const std::vector<storedDigest>& stored,
+                                                      const std::vector<storedCheck>& checks, bool whole) {
+  std::vector<storedUncompared> left;
+  for (const storedDigest& s : stored) {
+    bool checked = false;
+    for (const storedCheck& c : checks) checked = checked || c.name == s.name;
+    if (checked) continue;
+    std::string reason =
+        whole ? "no whole-image " + s.name + " was computed" : "the whole image is digested only with -w";
+    left.push_back(storedUncompared{s.name, s.hash, reason});
+  }
+  return left;
+}
+
+std::string storedUncomparedLine(const storedUncompared& u) {
+  return "stored " + u.name + " not compared: " + u.reason;
+}

@@ -27,3 +27,19 @@ std::vector<storedCheck> checkStoredDigests(const std::vector<storedDigest>& sto
 
 // "stored md5 matches", or "stored md5 differs: stored <hex>, computed <hex>".
 std::string storedCheckLine(const storedCheck& check);
+
+// A stored digest that no whole-image digest was set against, and why: a
+// container's record that the run did not check must not pass unsaid.
+struct storedUncompared {
+  std::string name;
+  std::vector<uint8_t> stored;
+  std::string reason;
+};
+
+// Every stored digest without a check, in the order stored. whole: the run
+// was asked for whole-image digests (-w).
+std::vector<storedUncompared> uncomparedStoredDigests(const std::vector<storedDigest>& stored,
+                                                      const std::vector<storedCheck>& checks, bool whole);
+
+// "stored md5 not compared: " and the reason.
+std::string storedUncomparedLine(const storedUncompared& u);

@@ -308,7 +308,7 @@ TEST_F(VerifyCoverage, GrownImageIsSaidSoAndCountsWithComplete) {
                               {"tailBytes", MiB}, {"counted", c.code == 1}}));
     EXPECT_NE(dir_.read("v.html").find("<p class=\"verdict partial\">" + verdict + "</p>"), std::string::npos);
     EXPECT_NE(dir_.read("v.xml").find(" covered_bytes=\"10485760\" uncovered_bytes=\"1048576\" "
-                                      "uncovered_gaps=\"0\" uncovered_tail_bytes=\"1048576\">"),
+                                      "uncovered_gaps=\"0\" uncovered_tail_bytes=\"1048576\" verdict=\"" + verdict + "\">"),
               std::string::npos);
   }
 }

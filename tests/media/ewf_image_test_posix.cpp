@@ -163,6 +163,69 @@ TEST(EwfImage, DamagedChunkIsAReadErrorOfItsSectors) {
   EXPECT_EQ(std::string(buf.begin(), buf.begin() + 512), disk.substr(static_cast<size_t>(r.n + 64 * 512), 512));
 }
 
+// What the header records, under the program's names and in its order;
+// the values it leaves empty are left out.
+TEST(EwfImage, HeaderValuesAsTheContainerRecordsThem) {
+  scratchDir dir;
+  dir.write("disk.raw", diskBytes(MiB));
+  acquire(dir, "disk.raw", "-c fast -C 'case 7' -D 'the laptop' -E ev-42 -e 'J. Roe' -N 'sealed bag'");
+  Error err;
+  std::unique_ptr<inputFile> image = openDisk(dir.absolute("ev.E01"), &err);
+  ASSERT_FALSE(err) << *err;
+  std::vector<std::string> seen;
+  for (const headerValue& v : image->HeaderValues()) seen.push_back(v.name + "=" + v.value);
+  ASSERT_EQ(seen.size(), 6u);
+  seen.pop_back();
+  std::vector<std::string> want = {"case number=case 7", "evidence number=ev-42", "examiner=J. Roe",
+                                   "description=the laptop", "notes=sealed bag"};
+  EXPECT_EQ(seen, want);
+  EXPECT_EQ(image->HeaderValues().back().name, "acquisition date");
+  // A value the acquisition left empty is left out.
+  scratchDir bare;
+  bare.write("disk.raw", diskBytes(MiB));
+  acquire(bare, "disk.raw", "-c fast -N ''");
+  std::unique_ptr<inputFile> plain = openDisk(bare.absolute("ev.E01"), &err);
+  ASSERT_FALSE(err) << *err;
+  for (const headerValue& v : plain->HeaderValues()) EXPECT_NE(v.name, "notes");
+}
+
+struct foreignCase {
+  const char* title;
+  std::string otherDisk;   // what the other acquisition is made of
+  std::string options;     // and how
+  std::string swapped;     // its segment file put in the set
+  std::string reason;
+};
+
+// A segment file that libewf will not take into the set is named: found
+// among six by opening the first ones, whether it fails where it stands or
+// ends the set too early.
+TEST(EwfImage, SegmentFileOfAnotherAcquisitionIsNamed) {
+  std::string disk = diskBytes(5 * MiB);
+  const std::vector<foreignCase> cases = {
+      {"a larger disk", diskBytes(6 * MiB), "-c none -S 1MiB", "ev.E04", "number of chunks does not match"},
+      {"the same disk in larger segment files, whose last one ends the set", disk, "-c none -S 2MiB", "ev.E03",
+       "last segment number mismatch"},
+      {"the last one of a larger disk", diskBytes(6 * MiB), "-c none -S 1MiB", "ev.E06",
+       "number of chunks does not match"},
+  };
+  for (const foreignCase& c : cases) {
+    SCOPED_TRACE(c.title);
+    scratchDir dir;
+    dir.write("disk.raw", disk);
+    dir.write("other.raw", c.otherDisk);
+    acquire(dir, "disk.raw", "-c none -S 1MiB");
+    ASSERT_EQ(sh("cd '" + dir.path() + "' && mkdir o && cd o && ewfacquire -u -q " + c.options +
+                 " -t ev ../other.raw >/dev/null 2>&1 && cp " + c.swapped + " ../" + c.swapped),
+              0);
+    Error err;
+    EXPECT_EQ(openDisk(dir.absolute("ev.E01"), &err), nullptr);
+    ASSERT_TRUE(err);
+    EXPECT_EQ(*err, "cannot read " + dir.absolute("ev.E01") + " as a disk: segment file " + dir.absolute(c.swapped) +
+                        " is not of the acquisition of " + dir.absolute("ev.E01") + ": " + c.reason);
+  }
+}
+
 TEST(EwfImage, WhatIsNoDiskIsRefusedInOneLine) {
   scratchDir dir;
   // An EWF signature followed by nothing that libewf can use.

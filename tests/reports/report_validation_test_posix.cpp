@@ -39,7 +39,12 @@ std::vector<sampleRun> runs() {
   failed.facts.words.push_back(std::string("\x01\x7f\xfe"));
   sampleRun whole = calcRun(5 * kMiB + 100, 2 * kMiB, true);
   whole.facts.wholes = {{"md5", std::string(32, '1')}, {"sha1", std::string(40, '2')}};
-  return {whole, verifyRun(), failed};
+  sampleRun ewf = calcRun(3 * kMiB, 2 * kMiB, true);
+  ewf.facts.wholes = {{"md5", std::string(32, '1')}};
+  addContainer(ewf.facts, {"differs", "not compared"});
+  sampleRun ewfVerify = verifyRun();
+  addContainer(ewfVerify.facts, {"matches"});
+  return {whole, verifyRun(), failed, ewf, ewfVerify};
 }
 
 TEST(ReportValidation, DfxmlIsValidAgainstTheSchema) {

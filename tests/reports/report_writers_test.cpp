@@ -198,7 +198,7 @@ TEST(Reports, UncoveredBytesInEveryFormat) {
   EXPECT_EQ(j["result"]["uncovered"], json({{"bytes", 2 * kMiB}, {"gaps", 0}, {"gapBytes", 0},
                                             {"tailStart", 18 * kMiB}, {"tailBytes", 2 * kMiB}, {"counted", true}}));
   std::string xml = reportText<dfxmlReport>(run);
-  EXPECT_NE(xml.find(" uncovered_bytes=\"2097152\" uncovered_gaps=\"0\" uncovered_tail_bytes=\"2097152\">"),
+  EXPECT_NE(xml.find(" uncovered_bytes=\"2097152\" uncovered_gaps=\"0\" uncovered_tail_bytes=\"2097152\" verdict=\""),
             std::string::npos) << xml;
   std::string html = reportText<htmlReport>(run);
   EXPECT_NE(html.find("<p class=\"verdict partial\">" + verdict + "</p>"), std::string::npos);
@@ -222,6 +222,110 @@ TEST(HtmlReport, TooltipOfAPartlyCoveredStretchGivesItsCoveredBytes) {
                       "covered; 30 matched</title>"),
             std::string::npos) << html;
   EXPECT_EQ(html.find("<title>matched"), std::string::npos);
+}
+
+// A digest that the container stored and the image no longer gives is
+// never a good verdict, in any format; one that matches or was not
+// compared leaves the verdict as it was.
+TEST(Reports, StoredDigestThatDiffersIsAChangedVerdictInEveryFormat) {
+  struct verdictCase {
+    const char* title;
+    const char* command;  // verify: the sample's segments all match, unless changed
+    bool changed;         // verify: one segment differs, one line is unusable
+    std::vector<std::string> results;
+    std::string verdict;
+    bool good;
+  };
+  const std::string hashed = "hashed 5 MiB in segments of 2 MiB, md5";
+  const std::vector<verdictCase> cases = {
+      {"calc, differs", "calc", false, {"differs"}, "Changed: stored md5 differs from the image's; " + hashed, false},
+      {"calc, both differ",
+       "calc",
+       false,
+       {"differs", "differs"},
+       "Changed: stored md5 and sha1 differ from the image's; " + hashed,
+       false},
+      {"calc, matches", "calc", false, {"matches", "not compared"}, "Hashed: 5 MiB in segments of 2 MiB, md5", true},
+      {"calc, not compared", "calc", false, {"not compared"}, "Hashed: 5 MiB in segments of 2 MiB, md5", true},
+      {"verify, every segment matched, differs",
+       "verify",
+       false,
+       {"differs"},
+       "Changed: stored md5 differs from the image's; every listed byte was read and matched the hash file",
+       false},
+      {"verify, a segment differs too",
+       "verify",
+       true,
+       {"differs"},
+       "Changed: 1 segment differs; stored md5 differs from the image's; 1 line of the hash file unusable",
+       false},
+      {"verify, matches", "verify", false, {"matches"}, "Unchanged: every listed byte was read and matched", true},
+  };
+  for (const verdictCase& c : cases) {
+    SCOPED_TRACE(c.title);
+    bool verify = std::string(c.command) == "verify";
+    sampleRun run = verify ? verifyRun() : calcRun(5 * kMiB, 2 * kMiB);
+    if (verify && !c.changed) {
+      for (rangeFact& r : run.ranges) r.outcome = rangeOutcome::matched;
+      run.facts.different = 0;
+      run.facts.unusable = 0;
+    }
+    addContainer(run.facts, c.results);
+    EXPECT_EQ(json::parse(reportText<jsonReport>(run))["result"]["verdict"], c.verdict);
+    std::string html = reportText<htmlReport>(run);
+    EXPECT_NE(html.find(std::string("<p class=\"verdict ") + (c.good ? "ok" : "bad") + "\">" + xmlText(c.verdict)),
+              std::string::npos);
+    EXPECT_NE(reportText<dfxmlReport>(run).find(" verdict=\"" + xmlText(c.verdict) + "\">"), std::string::npos);
+  }
+}
+
+// What the container records reaches every format, escaped for it; the
+// checks stand in the result.
+TEST(Reports, ContainerFactsInEveryFormatEscaped) {
+  sampleRun run = calcRun(3 * kMiB, 2 * kMiB);
+  addContainer(run.facts, {"differs", "not compared"});
+  json j = json::parse(reportText<jsonReport>(run));
+  EXPECT_EQ(j["container"]["header"], json({{"caseNumber", "case <7> & \"8\""},
+                                            {"examiner", "Jos\xc3\xa9 \x1b[31m"},
+                                            {"notes", "seal\x01intact"},
+                                            {"acquisitionDate", "2026-12-01T09:30:00"},
+                                            {"setIdentifier", std::string(32, 'f')}}));
+  EXPECT_EQ(j["container"]["storedDigests"]["sha1"], run.facts.container->stored[1].hex);
+  ASSERT_EQ(j["result"]["storedChecks"].size(), 2u);
+  EXPECT_EQ(j["result"]["storedChecks"][0]["computed"], run.facts.storedChecks[0].computed);
+  EXPECT_EQ(j["result"]["storedChecks"][1],
+            json({{"algorithm", "sha1"},
+                  {"stored", run.facts.container->stored[1].hex},
+                  {"result", "not compared"},
+                  {"reason", "the whole image is digested only with -w"}}));
+
+  std::string html = reportText<htmlReport>(run);
+  EXPECT_NE(html.find("<tr><th>case number</th><td><code>case &lt;7&gt; &amp; &quot;8&quot;</code></td></tr>"),
+            std::string::npos);
+  EXPECT_NE(html.find("<tr><th>notes</th><td><code>seal\\x01intact</code></td></tr>"), std::string::npos);
+  EXPECT_NE(html.find("<tr><th>stored sha1 check</th><td><code>not compared: the whole image is digested only "
+                      "with -w</code></td></tr>"),
+            std::string::npos);
+  EXPECT_EQ(html.find('\x1b'), std::string::npos);
+  EXPECT_EQ(html.find('\x01'), std::string::npos);
+
+  std::string xml = reportText<dfxmlReport>(run);
+  EXPECT_NE(xml.find("<q:container media=\"EWF image of 2 segment files, ev.E01 to ev.E02, 512 bytes per sector\" "
+                     "case_number=\"case &lt;7&gt; &amp; &quot;8&quot;\" examiner=\"Jos\xc3\xa9 \\x1B[31m\" "
+                     "notes=\"seal\\x01intact\" acquisition_date=\"2026-12-01T09:30:00\" set_identifier=\"" +
+                     std::string(32, 'f') + "\"><hashdigest type=\"MD5\">"),
+            std::string::npos)
+      << xml;
+  EXPECT_NE(xml.find("<q:stored_check algorithm=\"md5\" stored=\"" + run.facts.storedChecks[0].stored +
+                     "\" computed=\"" + run.facts.storedChecks[0].computed + "\" result=\"differs\"/>"),
+            std::string::npos);
+
+  // An image read from no container has none of it.
+  sampleRun plain = calcRun(3 * kMiB, 2 * kMiB);
+  EXPECT_FALSE(json::parse(reportText<jsonReport>(plain)).contains("container"));
+  EXPECT_FALSE(json::parse(reportText<jsonReport>(plain))["result"].contains("storedChecks"));
+  EXPECT_EQ(reportText<dfxmlReport>(plain).find("q:container"), std::string::npos);
+  EXPECT_EQ(reportText<htmlReport>(plain).find("container's record"), std::string::npos);
 }
 
 TEST(HtmlReport, TerabyteOfSegmentsStaysSmallAndTablesAreCapped) {

@@ -30,6 +30,28 @@ std::string fakeDigest(int64_t index, size_t digits) {
 
 }  // namespace
 
+void addContainer(runFacts& f, const std::vector<std::string>& results) {
+  containerFact c;
+  c.media = "EWF image of 2 segment files, ev.E01 to ev.E02, 512 bytes per sector";
+  c.header = {{"case number", "case <7> & \"8\""},
+              {"examiner", "Jos\xc3\xa9 \x1b[31m"},
+              {"notes", "seal\x01intact"},
+              {"acquisition date", "2026-12-01T09:30:00"},
+              {"set identifier", std::string(32, 'f')}};
+  const char* const names[] = {"md5", "sha1"};
+  for (size_t i = 0; i < results.size() && i < 2; i++) {
+    size_t digits = i == 0 ? 32 : 40;
+    std::string stored = fakeDigest(50 + static_cast<int64_t>(i), digits);
+    c.stored.push_back({names[i], stored});
+    storedCheckFact check{names[i], stored, "", results[i], ""};
+    if (results[i] == "matches") check.computed = stored;
+    if (results[i] == "differs") check.computed = fakeDigest(60 + static_cast<int64_t>(i), digits);
+    if (results[i] == "not compared") check.reason = "the whole image is digested only with -w";
+    f.storedChecks.push_back(check);
+  }
+  f.container = c;
+}
+
 rangeFact byteRange(rangeOutcome outcome, int64_t offset, int64_t length) {
   rangeFact r;
   r.outcome = outcome;

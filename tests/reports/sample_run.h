@@ -22,5 +22,11 @@ sampleRun calcRun(int64_t size, int64_t segmentSize, bool twoAlgorithms = false)
 // is unusable, and the last segment is not listed.
 sampleRun verifyRun();
 
+// The facts of an EWF image read with --media: header values as an
+// examiner typed them (markup, a terminal's escape, a control character),
+// its stored md5 and sha1 with the checks given ("matches", "differs" or
+// "not compared", one per stored digest).
+void addContainer(runFacts& facts, const std::vector<std::string>& results);
+
 // The report of run, written by writer in full.
 void writeReport(reportWriter& writer, const sampleRun& run);

@@ -35,4 +35,42 @@ TEST(StoredDigests, CheckedWhereBothExist) {
   }
 }
 
+struct uncomparedCase {
+  const char* title;
+  std::vector<storedDigest> stored;
+  std::vector<wholeDigest> computed;
+  bool whole;
+  std::vector<std::string> lines;
+};
+
+// Every stored digest is accounted for: checked, or not compared with the
+// reason, in the order the container stores them.
+TEST(StoredDigests, TheOnesNotComparedSaySoAndWhy) {
+  const std::vector<uint8_t> a = {0xab, 0x01};
+  const std::vector<uint8_t> b = {0xcd, 0x02};
+  const std::vector<uncomparedCase> cases = {
+      {"without -w", {{"md5", a}, {"sha1", b}}, {}, false,
+       {"stored md5 not compared: the whole image is digested only with -w",
+        "stored sha1 not compared: the whole image is digested only with -w"}},
+      {"another algorithm computed", {{"md5", a}}, {{"sha256", a, ""}}, true,
+       {"stored md5 not compared: no whole-image md5 was computed"}},
+      {"whole digest not computed", {{"md5", a}}, {{"md5", {}, "the ranges leave a gap"}}, true,
+       {"stored md5 not compared: no whole-image md5 was computed"}},
+      {"one of two compared", {{"md5", a}, {"sha1", b}}, {{"sha1", a, ""}}, true,
+       {"stored md5 not compared: no whole-image md5 was computed"}},
+      {"all compared", {{"md5", a}}, {{"md5", b, ""}}, true, {}},
+      {"nothing stored", {}, {}, false, {}},
+  };
+  for (const uncomparedCase& c : cases) {
+    SCOPED_TRACE(c.title);
+    std::vector<storedCheck> checks = checkStoredDigests(c.stored, c.computed);
+    std::vector<std::string> lines;
+    for (const storedUncompared& u : uncomparedStoredDigests(c.stored, checks, c.whole)) {
+      lines.push_back(storedUncomparedLine(u));
+      EXPECT_FALSE(u.stored.empty());
+    }
+    EXPECT_EQ(lines, c.lines);
+  }
+}
+
 }  // namespace

@@ -7,8 +7,9 @@
 # file against each with exit 0, with one reader and with a worker per
 # core, reads part names in any case and refuses a later part named first
 # and a gap, finds a changed sector across formats, compares the digest
-# stored in the E01, reads a damaged chunk as ewfverify and ewfexport -w see
-# it, and reads an E01 whose name is not ASCII.
+# stored in the E01 (or says that it did not), refuses a set with a segment
+# file of another acquisition naming it, reads a damaged chunk as ewfverify
+# and ewfexport -w see it, and reads an E01 whose name is not ASCII.
 # Usage: media_check.sh WINDOWS_EXE LINUX_BINARY (run with WINEPREFIX set
 # and a UTF-8 locale, e.g. LC_ALL=C.UTF-8).
 set -uo pipefail
@@ -68,6 +69,21 @@ mv "$work/xab.kept" "$work/xab"
 
 check "stored md5 compared" exits 0 calc e2.E01 md5 -s 2M -m -w -o whole
 check "stored md5 matches" grep -q "^stored md5 matches" "$work/out.txt"
+
+check "without -w" exits 0 calc e2.E01 md5 -s 2M -m -o nowhole
+check "the stored md5 is not compared, and the summary says so" \
+  grep -q "^stored md5 not compared: the whole image is digested only with -w" "$work/out.txt"
+
+# The fourth segment file of an acquisition of a larger disk, in the set:
+# refused before anything is read, named.
+head -c $((8 * 1024 * 1024)) /dev/urandom >"$work/larger.raw"
+(cd "$work" && mkdir other && cd other && ewfacquire -u -q -c none -S 1MiB -t m ../larger.raw >/dev/null 2>&1 &&
+  cd .. && ewfacquire -u -q -c none -S 1MiB -t m disk.raw >/dev/null 2>&1 && cp other/m.E04 m.E04) ||
+  { echo "media_check: the mixed set could not be made" >&2; exit 1; }
+check "a segment file of another acquisition is refused" exits 255 calc m.E01 md5 -s 2M -m -w
+# (libewf for mingw gives its errors no text: the reason is not shown.)
+check "naming it" grep -q "cannot read m.E01 as a disk: segment file m.E04 is not of the acquisition of m.E01" "$work/out.txt"
+check "before anything is read" test ! -e "$work/Hashes-m.E01-md5.csv.partial"
 
 # A name that is not ASCII reaches libewf whole.
 cp "$work/e2.E01" "$work/été-ж.E01"
