@@ -4,6 +4,12 @@
 
 void segmentOrder::finish(int64_t seq, std::vector<segment> segments) {
   finished_.emplace(seq, std::move(segments));
+  if (seq != hashed_) {
+    hashedAhead_.insert(seq);
+    return;
+  }
+  hashed_++;
+  while (hashedAhead_.erase(hashed_) > 0) hashed_++;
 }
 
 std::optional<std::vector<segment>> segmentOrder::takeNext() {
