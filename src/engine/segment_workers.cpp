@@ -74,6 +74,7 @@ class workerPool {
   const int64_t reach_;
   bool rangesEnded_ = false;
   int running_;
+  int idle_ = 0;  // workers waiting for a range
   Error failure_;
   int64_t failedSeq_ = 0;
   // Ranges from this one on are no longer read, nor any handed out: those
@@ -165,8 +166,10 @@ bool workerPool::fillLanes(worker& w) {
       active = active || l.job.has_value();
     }
     if (active) return true;
-    if (rangesEnded_ || stopping()) return false;
+    if ((rangesEnded_ && pending_.empty()) || stopping()) return false;
+    idle_++;
     toWork_.wait(lock);
+    idle_--;
   }
 }
 
@@ -243,8 +246,9 @@ bool workerPool::finishLanes(worker& w) {
   int64_t hashed = order_.hashed();
   for (auto& [seq, segments] : finished) order_.finish(seq, std::move(segments));
   toDeliver_.notify_one();
-  // Idle workers wait for ranges that may begin now.
-  if (order_.hashed() > hashed && !pending_.empty()) toWork_.notify_all();
+  // Idle workers wait for the ranges that may begin now: with ranges
+  // pending, nothing else keeps them.
+  if (idle_ > 0 && order_.hashed() > hashed && !pending_.empty()) toWork_.notify_all();
   return true;
 }
 
