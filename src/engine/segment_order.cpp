@@ -3,13 +3,13 @@
 #include <utility>
 
 void segmentOrder::finish(int64_t seq, std::vector<segment> segments) {
-  finished_.emplace(seq, std::move(segments));
-  if (seq != hashed_) {
-    hashedAhead_.insert(seq);
-    return;
+  auto it = finished_.emplace(seq, std::move(segments)).first;
+  // The ranges from hashed_ on that have finished are all still held: only
+  // those before hashed_ can have been delivered.
+  while (it != finished_.end() && it->first == hashed_) {
+    hashed_++;
+    ++it;
   }
-  hashed_++;
-  while (hashedAhead_.erase(hashed_) > 0) hashed_++;
 }
 
 std::optional<std::vector<segment>> segmentOrder::takeNext() {

@@ -10,7 +10,6 @@
 #include <cstdint>
 #include <map>
 #include <optional>
-#include <set>
 #include <vector>
 
 #include "engine/segment.h"
@@ -38,6 +37,5 @@ class segmentOrder {
   int64_t handedOut_ = 0;
   int64_t delivered_ = 0;
   int64_t hashed_ = 0;
-  std::set<int64_t> hashedAhead_;  // finished ranges after hashed_
   std::map<int64_t, std::vector<segment>> finished_;
 };
