@@ -3,7 +3,13 @@
 #include <utility>
 
 void segmentOrder::finish(int64_t seq, std::vector<segment> segments) {
-  finished_.emplace(seq, std::move(segments));
+  auto it = finished_.emplace(seq, std::move(segments)).first;
+  // The ranges from hashed_ on that have finished are all still held: only
+  // those before hashed_ can have been delivered.
+  while (it != finished_.end() && it->first == hashed_) {
+    hashed_++;
+    ++it;
+  }
 }
 
 std::optional<std::vector<segment>> segmentOrder::takeNext() {

@@ -2,7 +2,9 @@
 // sequence number when it is handed out; a finished range is held until
 // every earlier one has been delivered; and no range is handed out more
 // than `window` places ahead of the next one to deliver, which bounds what
-// is held whatever the input's size. Not synchronised: its owner locks.
+// is held whatever the input's size. It also knows how far every range is
+// hashed, delivered or not: where the ranges may begin being read. Not
+// synchronised: its owner locks.
 #pragma once
 
 #include <cstdint>
@@ -21,6 +23,8 @@ class segmentOrder {
   int64_t handOut() { return handedOut_++; }
   // A range's segments, one per algorithm; none when it delivered no byte.
   void finish(int64_t seq, std::vector<segment> segments);
+  // Every range before this one has finished.
+  int64_t hashed() const { return hashed_; }
   bool nextReady() const { return finished_.count(delivered_) > 0; }
   // The segments of the next range in order, once it has finished.
   std::optional<std::vector<segment>> takeNext();
@@ -32,5 +36,6 @@ class segmentOrder {
   int64_t window_;
   int64_t handedOut_ = 0;
   int64_t delivered_ = 0;
+  int64_t hashed_ = 0;
   std::map<int64_t, std::vector<segment>> finished_;
 };

@@ -36,6 +36,7 @@ class workerPool {
   bool fillLanes(worker& w);
   bool step(worker& w);
   bool wanted(const workerLane& l) const;
+  bool mayBegin(const rangeJob& job) const;
   bool stopping() const { return cutoff_.load() != kNoCutoff; }
   void stopFrom(int64_t seq);
   bool finishLanes(worker& w);
@@ -62,8 +63,18 @@ class workerPool {
   std::condition_variable toTake_;     // the range taker: room in the window, or a stop
   segmentOrder order_;
   std::deque<rangeJob> pending_;
+  // A range is begun no further than reach_ ranges past the first one not
+  // yet hashed: a round of ranges (one per lane) in hand and one more for
+  // the workers that finish theirs before a slower one. However slow one
+  // range is, the others are never more than that ahead of it: what the
+  // run hashed reaches the files within two rounds, and a run stopped at
+  // any point keeps all but those. (With one round only, the workers wait
+  // for the slowest of them at every round.)
+  static constexpr int64_t kRoundsBegun = 2;
+  const int64_t reach_;
   bool rangesEnded_ = false;
   int running_;
+  int idle_ = 0;  // workers waiting for a range
   Error failure_;
   int64_t failedSeq_ = 0;
   // Ranges from this one on are no longer read, nor any handed out: those
@@ -82,6 +93,7 @@ workerPool::workerPool(firstError& errs, inputFile& input, std::vector<digestAlg
       algorithms_(std::move(algorithms)),
       plan_(plan),
       order_(plan.window),
+      reach_(kRoundsBegun * plan.workers * plan.lanes),
       running_(plan.workers),
       progress_(std::move(progress)) {
   for (size_t i = 0; i < algorithms_.size(); i++) out_.push_back(makeChannel<segment>(kLineQueue));
@@ -136,10 +148,10 @@ worker workerPool::makeWorker() const {
   return w;
 }
 
-// Gives every idle lane a pending range; waits only while no lane has one.
-// After a failure no range is handed out, but the lanes of earlier ranges
-// read on: the failure reported is the first in the image, as with one
-// reader. False once the work is over or the run stops.
+// Gives every idle lane a pending range that may begin; waits only while
+// no lane has one. After a failure no range is handed out, but the lanes of
+// earlier ranges read on: the failure reported is the first in the image,
+// as with one reader. False once the work is over or the run stops.
 bool workerPool::fillLanes(worker& w) {
   std::unique_lock<std::mutex> lock(mu_);
   for (;;) {
@@ -147,15 +159,17 @@ bool workerPool::fillLanes(worker& w) {
     bool active = false;
     for (workerLane& l : w.lanes) {
       if (l.job && !wanted(l)) l.clear();
-      if (!l.job && !pending_.empty() && pending_.front().seq < cutoff_.load()) {
+      if (!l.job && !pending_.empty() && mayBegin(pending_.front())) {
         l.job = pending_.front();
         pending_.pop_front();
       }
       active = active || l.job.has_value();
     }
     if (active) return true;
-    if (rangesEnded_ || stopping()) return false;
+    if ((rangesEnded_ && pending_.empty()) || stopping()) return false;
+    idle_++;
     toWork_.wait(lock);
+    idle_--;
   }
 }
 
@@ -200,6 +214,11 @@ bool workerPool::wanted(const workerLane& l) const {
   return l.job->seq < cutoff_.load(std::memory_order_acquire);
 }
 
+// Under mu_.
+bool workerPool::mayBegin(const rangeJob& job) const {
+  return job.seq < cutoff_.load() && job.seq < order_.hashed() + reach_;
+}
+
 // The lanes whose ranges have ended hand their segments over together. A
 // range that delivered no byte gives no segment, as in the sequential
 // pipeline. False when a digest could not be finished: the run fails there.
@@ -224,8 +243,12 @@ bool workerPool::finishLanes(worker& w) {
   }
   if (finished.empty()) return true;
   std::lock_guard<std::mutex> lock(mu_);
+  int64_t hashed = order_.hashed();
   for (auto& [seq, segments] : finished) order_.finish(seq, std::move(segments));
   toDeliver_.notify_one();
+  // Idle workers wait for the ranges that may begin now: with ranges
+  // pending, nothing else keeps them.
+  if (idle_ > 0 && order_.hashed() > hashed && !pending_.empty()) toWork_.notify_all();
   return true;
 }
 

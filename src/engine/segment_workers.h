@@ -4,7 +4,10 @@
 // a worker with several lanes hashes that many ranges side by side with one
 // lane hasher per algorithm. The finished segments are delivered in range
 // order, one channel per algorithm, as the sequential pipeline delivers
-// them, so whatever reads them cannot tell the difference.
+// them, so whatever reads them cannot tell the difference. No range is
+// begun more than two rounds of ranges (two per lane) past the first one
+// not yet hashed, so what is delivered keeps pace with what is hashed
+// however slow one range is.
 #pragma once
 
 #include <cstdint>

@@ -4,6 +4,7 @@
 // program's top level writes for it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 
 #include "base/channel.h"
@@ -12,6 +13,7 @@
 #include "commands/verify.h"
 #include "engine/hash_ranges.h"
 #include "engine/hash_registry.h"
+#include "engine/workers_plan.h"
 #include "testing/fake_input.h"
 #include "testing/fake_output.h"
 #include "testing/interrupted_input.h"
@@ -204,6 +206,55 @@ TEST(CalcRun, OnlyAnInterruptionThatCanBeResumedSaysHow) {
   }
 }
 
+// How far the files may be behind the segments read when a run stops: the
+// one reader finishes the segment in hand; parallel workers begin no range
+// more than two rounds of ranges (one range per lane) past the first one
+// not yet hashed, and every range hashed in order is written.
+int64_t linesBehind(int jobs, const std::vector<std::string>& hashes) {
+  if (jobs == 1) return 0;
+  std::vector<hashContainer> containers;
+  EXPECT_FALSE(getHashContainersByNames(hashes, &containers));
+  std::vector<digestAlgorithm> algorithms;
+  for (const hashContainer& c : containers) algorithms.push_back(c.algorithm);
+  workersPlan plan = planForJobs(jobs, algorithms);
+  return 2 * static_cast<int64_t>(plan.workers) * plan.lanes;
+}
+
+constexpr int64_t kSmallSegment = 4096;
+
+// Bytes in which no two segments are alike: a line in the wrong place shows.
+std::string patternedImage(int64_t size) {
+  std::vector<uint8_t> bytes = fakeInput::patternBytes(0, size);
+  return std::string(bytes.begin(), bytes.end());
+}
+
+// Stopped once the reads have delivered `segments` segments: the whole
+// lines kept are those of an uninterrupted run, all but the last lanes'
+// worth of what was read.
+TEST(CalcRun, AStoppedRunKeepsALineForEverySegmentHashedButTheLastRounds) {
+  const std::vector<std::string> hashes = {"md5", "sha256"};
+  for (int jobs : {1, 2, 4}) {
+    const int64_t behind = linesBehind(jobs, hashes);
+    const int64_t segments = 3 * behind + 20;
+    const std::string image = patternedImage(4 * segments * kSmallSegment);
+    for (int64_t stop : {behind + 5, 3 * behind + 10}) {
+      SCOPED_TRACE(std::to_string(jobs) + " jobs, stopped after " + std::to_string(stop) + " segments");
+      interruptedInput stopped(fakeInput("img.dd", image), stop * kSmallSegment);
+      calcRun run(fakeInput("img.dd", ""), hashes);
+      run.args.input = handOver(stopped);
+      run.args.segmentSize = kSmallSegment;
+      run.args.jobs = jobs;
+      EXPECT_NE(calcReport(run.args).find("error: interrupted"), std::string::npos);
+      for (const std::string& hash : hashes) {
+        std::string kept = run.partial(hash).data();
+        int64_t lines = std::count(kept.begin(), kept.end(), '\n');
+        EXPECT_GE(lines, stop - behind) << hash;
+        EXPECT_EQ(kept, firstLines(expectedHashFile(hash, image, kSmallSegment), lines)) << hash;
+      }
+    }
+  }
+}
+
 // A full disk under one file: it is cut back to its last whole line; the
 // other file keeps whole lines only, as many as were finished meanwhile.
 TEST(CalcRun, AFailedWriteLeavesWholeLinesOnly) {
@@ -327,6 +378,33 @@ TEST(VerifyRun, DiffFileWriteFailureIsReportedAfterTheTasksHaveEnded) {
   run.diffs.failAt(0, "write Diffs-hashes.csv.partial: No space left on device");
   EXPECT_EQ(verifyReport(run.args), "\nquarnel: error: write Diffs-hashes.csv.partial: No space left on device\n");
   EXPECT_EQ(run.diffs.data(), "");
+}
+
+// verify's diff file keeps pace as calc's hash files do: stopped after
+// `stop` segments of an image that differs in every other one, it holds
+// the line of every differing segment before the last rounds.
+TEST(VerifyRun, AStoppedRunKeepsALineForEveryDifferenceHashedButTheLastRounds) {
+  for (int jobs : {1, 2, 4}) {
+    const int64_t behind = linesBehind(jobs, {"md5"});
+    const int64_t segments = 4 * behind + 40;
+    const std::string image = patternedImage(segments * kSmallSegment);
+    std::string changed = image, diffs;
+    for (int64_t i = 0; i < segments; i += 2) {
+      changed[i * kSmallSegment + 7] ^= 1;
+      diffs += std::to_string(i * 8) + "," + std::to_string(i * 8 + 7) + "\r\n";
+    }
+    const int64_t stop = 3 * behind + 10;
+    SCOPED_TRACE(std::to_string(jobs) + " jobs");
+    interruptedInput stopped(fakeInput("img.dd", changed), stop * kSmallSegment);
+    verifyRun run(fakeInput("img.dd", ""), expectedHashFile("md5", image, kSmallSegment));
+    run.args.input = handOver(stopped);
+    run.args.jobs = jobs;
+    EXPECT_NE(verifyReport(run.args).find("error: interrupted"), std::string::npos);
+    std::string kept = run.diffs.data();
+    int64_t lines = std::count(kept.begin(), kept.end(), '\n');
+    EXPECT_GE(lines, (stop - behind) / 2);
+    EXPECT_EQ(kept, firstLines(diffs, lines));
+  }
 }
 
 // Failures before any task starts come as they are: nothing of the run has

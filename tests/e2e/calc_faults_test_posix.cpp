@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <thread>
@@ -176,6 +177,71 @@ TEST(CalcResumeSlow, AnInterruptedRunIsResumedToTheFilesOfAnUninterruptedRun) {
       for (const std::string& h : hashes) {
         EXPECT_EQ(dir.read("Hashes-img.dd-" + h + ".csv"), zeroHashFile(h, kSegments)) << h;
       }
+    }
+  }
+}
+
+// The whole lines of a partial file.
+int64_t wholeLines(const std::string& file) { return std::count(file.begin(), file.end(), '\n'); }
+
+// With one job and with four, the partial file keeps pace with the
+// hashing: once it shows a few rounds of lines the run is stopped or
+// killed, and every line kept is whole and the right one, none lost.
+TEST(CalcStopped, AParallelRunStoppedOrKilledKeepsWholeLinesOfTheRightDigests) {
+  constexpr int64_t kShown = 300;
+  for (const char* jobs : {"1", "4"}) {
+    for (int sig : {SIGTERM, SIGKILL}) {
+      SCOPED_TRACE(std::string("--jobs ") + jobs + ", " + strsignal(sig));
+      runDir dir;
+      dir.resize("img.dd", 256 * 1024 * MiB);
+      pid_t pid = startQuarnel(dir, {"calc", "-s", "2M", "-j", jobs, "img.dd", "md5"});
+      ASSERT_GT(pid, 0);
+      bool shown = eventually([&] {
+        return dir.exists("Hashes-img.dd-md5.csv.partial") &&
+               wholeLines(dir.read("Hashes-img.dd-md5.csv.partial")) >= kShown;
+      });
+      ::kill(pid, shown ? sig : SIGKILL);
+      EXPECT_EQ(waitForExit(pid), sig == SIGKILL ? 128 + SIGKILL : 255);
+      ASSERT_TRUE(shown) << "fewer than " << kShown << " lines within the limit";
+      std::string kept = dir.read("Hashes-img.dd-md5.csv.partial");
+      EXPECT_GE(wholeLines(kept), kShown) << "lines once written stay";
+      expectWholeZeroLines(kept, "md5");
+      EXPECT_FALSE(dir.exists("Hashes-img.dd-md5.csv"));
+    }
+  }
+}
+
+// A parallel run killed part way is resumed, with four jobs and with one,
+// from the lines it kept: the resumed run says so, and its files are those
+// of an uninterrupted run.
+TEST(CalcResumeSlow, AKilledParallelRunIsResumedFromTheLinesItKept) {
+  constexpr int64_t kSegments = 2048;
+  for (const char* resumedJobs : {"4", "1"}) {
+    SCOPED_TRACE(std::string("resumed with --jobs ") + resumedJobs);
+    runDir dir;
+    dir.resize("img.dd", kSegments * kSegment);
+    pid_t pid = startQuarnel(dir, {"calc", "-s", "2M", "-j", "4", "img.dd", "md5", "sha1"});
+    ASSERT_GT(pid, 0);
+    bool shown = eventually([&] {
+      for (const char* h : {"md5", "sha1"}) {
+        std::string partial = std::string("Hashes-img.dd-") + h + ".csv.partial";
+        if (!dir.exists(partial) || wholeLines(dir.read(partial)) < 100) return false;
+      }
+      return true;
+    });
+    ::kill(pid, SIGKILL);
+    ASSERT_EQ(waitForExit(pid), 128 + SIGKILL);
+    ASSERT_TRUE(shown) << "too few lines within the limit";
+    int64_t kept = std::min(wholeLines(dir.read("Hashes-img.dd-md5.csv.partial")),
+                            wholeLines(dir.read("Hashes-img.dd-sha1.csv.partial")));
+    ASSERT_LT(kept, kSegments) << "killed before the end";
+    runResult r = dir.run({"calc", "-s", "2M", "-j", resumedJobs, "img.dd", "md5", "sha1", "--resume"});
+    ASSERT_EQ(r.code, 0) << r.out;
+    EXPECT_TRUE(r.out.starts_with("Resuming from sector " + std::to_string(kept * kSegment / 512) + ": " +
+                                  std::to_string(kept) + " of " + std::to_string(kSegments) + " segments kept"))
+        << r.out;
+    for (const char* h : {"md5", "sha1"}) {
+      EXPECT_EQ(dir.read(std::string("Hashes-img.dd-") + h + ".csv"), zeroHashFile(h, kSegments)) << h;
     }
   }
 }

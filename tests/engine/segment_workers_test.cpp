@@ -202,6 +202,32 @@ TEST(SegmentWorkers, NoRangeIsReadMoreThanTheWindowAheadOfDelivery) {
   expectSegments(collect(*chans[0]), sequentialSegments(1000, ranges, digestAlgorithm::md5));
 }
 
+// A range that falls behind (here held inside its read) holds the others
+// to two rounds of ranges past it, one range per lane each, however wide
+// the window of delivery: the segments hashed meanwhile wait for it, and
+// one stop would lose them all.
+TEST(SegmentWorkers, ARangeThatFallsBehindHoldsTheOthersToTwoRounds) {
+  for (int workers : {2, 3}) {
+    SCOPED_TRACE(std::to_string(workers) + " workers");
+    fakeInput file = fakeInput::patterned("image.dd", 100 * 100);
+    file.holdReadsAt(0);
+    std::vector<readRange> ranges = contiguous(100 * 100, 100);
+    firstError errs;
+    taskGroup tasks;
+    auto chans = hashSegmentsInParallel(tasks, errs, file, {digestAlgorithm::md5}, {workers, 1, 100, 100},
+                                        rangesOf(tasks, ranges), nullptr);
+    std::set<int64_t> begun;
+    for (int64_t i = 0; i < 2 * workers; i++) begun.insert(100 * i);
+    file.awaitReadsAt(begun);
+    EXPECT_EQ(file.readsStarted(), begun);
+    std::optional<segment> early = chans[0]->tryReceive();
+    EXPECT_FALSE(early) << "nothing delivered before the range held";
+    file.release();
+    expectSegments(collect(*chans[0]), sequentialSegments(100 * 100, ranges, digestAlgorithm::md5));
+    tasks.wait();
+  }
+}
+
 // A failure of another stage (a writer on a full disk) stops every worker
 // at its next block. Range 0 is held inside its read while the other worker
 // fills the window with ranges 1 to 3; the failure comes, range 0 is let
@@ -301,6 +327,25 @@ TEST(SegmentOrder, HoldsFinishedRangesUntilEveryEarlierOneIsDelivered) {
   EXPECT_TRUE(order.takeNext()->empty()) << "a range without bytes is delivered as nothing";
   EXPECT_EQ(order.takeNext()->at(0).start, 20);
   EXPECT_TRUE(order.allDelivered());
+}
+
+// How far every range is hashed, whether delivered or not.
+TEST(SegmentOrder, KnowsHowFarEveryRangeIsHashed) {
+  segmentOrder order(8);
+  for (int i = 0; i < 5; i++) order.handOut();
+  EXPECT_EQ(order.hashed(), 0);
+  order.finish(1, {});
+  order.finish(3, {});
+  EXPECT_EQ(order.hashed(), 0) << "range 0 not finished";
+  order.finish(0, {});
+  EXPECT_EQ(order.hashed(), 2);
+  order.finish(2, {});
+  EXPECT_EQ(order.hashed(), 4) << "over ranges finished before";
+  while (order.takeNext()) {
+  }
+  EXPECT_EQ(order.hashed(), 4) << "delivering moves nothing";
+  order.finish(4, {});
+  EXPECT_EQ(order.hashed(), 5);
 }
 
 TEST(SegmentWorkers, PlanForJobs) {
