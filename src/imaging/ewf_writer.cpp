@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "base/file_system.h"
 #include "base/folders.h"
 #include "base/output_files.h"
 #include "base/path_names.h"
@@ -200,9 +201,16 @@ class ewfWriter : public imageWriter {
   }
 
   // The file written last is the one that failed: the highest segment.
+  // libewf tells of a short write without the system's reason; one byte
+  // more at the file's end, which is not published now, asks the system.
   Error writeFailed(libewf_error_t*& error) {
-    int64_t made = std::max<int64_t>(madeSoFar(), 1);
-    return formatString("write %s: %s", ewfSegmentName(target_, made).c_str(), takeError(error).c_str());
+    std::string failing = staged(std::max<int64_t>(madeSoFar(), 1));
+    std::string reason = takeError(error);
+    if (Error probe = platform::appendDurably(failing, std::string(1, '\0'))) {
+      size_t colon = probe->find(failing + ": ");
+      if (colon != std::string::npos) reason = probe->substr(colon + failing.size() + 2);
+    }
+    return formatString("write %s: %s", failing.c_str(), reason.c_str());
   }
 
   Error setHeader(const imageHeader& h) {

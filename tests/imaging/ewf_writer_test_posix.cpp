@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "base/file_system.h"
+#include "base/output_files.h"
 #include "image_support.h"
 #include "imaging/image_names.h"
 #include "imaging/output_set_files.h"
@@ -56,13 +57,16 @@ struct ewfCase {
   int64_t split;
   int64_t size;
   size_t segments;
+  const char* level;  // as ewfinfo shows it
 };
 
 const ewfCase kEwfCases[] = {
-    {"uncompressed, one segment", imageCompression::none, 0, 3 * MiB, 1},
-    {"fast, in segments of 1 MiB", imageCompression::fast, MiB, 5 * MiB + 512, 4},
-    {"uncompressed, in segments of 1 MiB", imageCompression::none, MiB, 3 * MiB, 4},
-    {"best", imageCompression::best, 0, 2 * MiB + 4096, 1},
+    {"uncompressed, one segment", imageCompression::none, 0, 3 * MiB, 1, "no compression"},
+    {"fast, in segments of 1 MiB", imageCompression::fast, MiB, 5 * MiB + 512, 4, "good (fast) compression"},
+    {"uncompressed, in segments of 1 MiB", imageCompression::none, MiB, 3 * MiB, 4, "no compression"},
+    {"best", imageCompression::best, 0, 2 * MiB + 4096, 1, "best compression"},
+    // Segments of one chunk each, named past E99 as libewf names them.
+    {"segments past E99", imageCompression::none, 64 * KiB, 102 * 32 * KiB, 102, "no compression"},
 };
 
 imageHeader caseHeader() {
@@ -127,6 +131,7 @@ TEST(EwfWriter, WritesImagesThatLibewfsToolsAccept) {
                               "at sector(s): 64 - 71 number: 8", "at sector(s): 2000 - 2000 number: 1"}) {
       EXPECT_NE(info.out.find(shown), std::string::npos) << shown << "\n" << info.out;
     }
+    EXPECT_NE(info.out.find(std::string("Compression level:\t") + c.level), std::string::npos) << info.out;
 
     // ewfexport adds its verdict to standard output: it exports to a file.
     scratchDir check;
@@ -149,6 +154,139 @@ TEST(EwfWriter, WritesImagesThatLibewfsToolsAccept) {
     ASSERT_FALSE(err) << *err;
     EXPECT_TRUE(read == source) << "--media reads back the source";
   }
+}
+
+// cmp, on the one raw file and on the parts of a set run together by cat.
+TEST(RawWriters, HoldTheSourceAsCmpSeesIt) {
+  struct cmpCase {
+    const char* target;
+    int64_t split;
+    const char* parts;
+  } cases[] = {{"disk.dd", 0, "disk.dd"}, {"disk.001", MiB, "disk.001 disk.002 disk.003"},
+               {"disk.aa", 1536 * KiB, "disk.aa disk.ab"}};
+  for (const cmpCase& c : cases) {
+    SCOPED_TRACE(c.target);
+    scratchDir dir;
+    std::string source = sourceBytes(3 * MiB - 512);
+    std::string original = dir.write("source.raw", source);
+    imageTarget chosen;
+    ASSERT_FALSE(chooseTarget(dir.absolute(c.target), c.split, std::nullopt, &chosen));
+    imageParams params;
+    params.mediaSize = static_cast<int64_t>(source.size());
+    writtenImage w = writeImage(dir.absolute(c.target), chosen, params, source, 192 * KiB, writeOrder::backward);
+    ASSERT_FALSE(w.err) << *w.err;
+    commandResult same = run("cd " + shellWord(dir.path()) + " && cat " + c.parts + " | cmp - source.raw 2>&1");
+    EXPECT_EQ(same.status, 0) << same.out;
+  }
+}
+
+// A file system of a few pages under the target: the write that finds it
+// full fails with the system's reason and names the file it went to.
+class fullDisk {
+ public:
+  explicit fullDisk(const scratchDir& dir) : path_(dir.absolute("full")) {
+    dir.makeDir("full");
+    mounted_ = ::mount("tmpfs", path_.c_str(), "tmpfs", 0, "size=256k") == 0;
+    if (!mounted_) why_ = std::strerror(errno);
+  }
+  ~fullDisk() {
+    if (mounted_) ::umount2(path_.c_str(), MNT_DETACH);
+  }
+  bool mounted() const { return mounted_; }
+  const std::string& why() const { return why_; }
+  std::string absolute(const std::string& name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+  bool mounted_ = false;
+  std::string why_;
+};
+
+TEST(ImageWriters, AFullDiskFailsTheWriteNamingTheFile) {
+  struct fullCase {
+    const char* target;
+    int64_t split;
+    const char* named;  // the file the failure names
+  } cases[] = {
+      {"disk.dd", 0, "disk.dd.partial"},
+      {"disk.001", 192 * KiB, "disk.002.partial"},
+      {"ev.E01", 0, "ev.E01.partial/ev.E01"},
+      {"ev.E01", 160 * KiB, "ev.E01.partial/ev.E02"},
+  };
+  for (const fullCase& c : cases) {
+    SCOPED_TRACE(c.target);
+    scratchDir dir;
+    fullDisk full(dir);
+    if (!full.mounted()) GTEST_SKIP() << "cannot mount a tmpfs here (" << full.why() << "); run as root";
+    std::string target = full.absolute(c.target);
+    imageTarget chosen;
+    ASSERT_FALSE(chooseTarget(target, c.split, std::nullopt, &chosen));
+    imageParams params;
+    params.mediaSize = 2 * MiB;
+    outputSet set;
+    outputSetFiles files(set);
+    std::vector<std::string> names;
+    ASSERT_FALSE(imageNames(target, chosen, params.mediaSize, 0, &names));
+    files.plan(names);
+    ASSERT_FALSE(set.check());
+    Error err;
+    auto writer = openImageWriter(target, chosen, params, files, &err);
+    ASSERT_FALSE(err) << *err;
+    err = writeSource(*writer, sourceBytes(params.mediaSize), 64 * KiB, writeOrder::forward);
+    if (!err) err = writer->Finish();
+    ASSERT_TRUE(err);
+    EXPECT_EQ(*err, "write " + full.absolute(c.named) + ": No space left on device");
+    writer.reset();
+    if (chosen.format == imageFormat::ewf) {
+      EXPECT_FALSE(platform::nameExists(full.absolute(std::string(c.target) + ".partial")))
+          << "an unfinished EWF image leaves nothing behind";
+    }
+  }
+}
+
+TEST(EwfWriter, TakesItsBytesInOrderOnly) {
+  scratchDir dir;
+  std::string target = dir.absolute("ev.E01");
+  imageTarget chosen;
+  ASSERT_FALSE(chooseTarget(target, 0, std::nullopt, &chosen));
+  imageParams params;
+  params.mediaSize = MiB;
+  outputSet set;
+  outputSetFiles files(set);
+  files.plan({target});
+  Error err;
+  auto writer = openImageWriter(target, chosen, params, files, &err);
+  ASSERT_FALSE(err) << *err;
+  std::vector<uint8_t> bytes(64 * KiB);
+  ASSERT_FALSE(writer->WriteAt(0, bytes));
+  err = writer->WriteAt(128 * KiB, bytes);
+  ASSERT_TRUE(err);
+  EXPECT_EQ(*err, "write " + target + ": an EWF image is written in order: bytes at 131072 came where 65536 was next");
+  err = writer->Finish();
+  ASSERT_TRUE(err);
+  EXPECT_EQ(*err, "write " + target + ": 65536 of its 1048576 bytes were written");
+}
+
+// The folder libewf writes in is this run's own: one that exists already
+// (a run that did not finish, another run) is not written into.
+TEST(EwfWriter, RefusesAFolderLeftUnderItsPartialName) {
+  scratchDir dir;
+  std::string target = dir.absolute("ev.E01");
+  dir.write("ev.E01.partial/ev.E01", "an earlier run's");
+  imageTarget chosen;
+  ASSERT_FALSE(chooseTarget(target, 0, std::nullopt, &chosen));
+  imageParams params;
+  params.mediaSize = MiB;
+  outputSet set;
+  outputSetFiles files(set);
+  files.plan({target});
+  Error err;
+  auto writer = openImageWriter(target, chosen, params, files, &err);
+  ASSERT_TRUE(err);
+  EXPECT_EQ(writer, nullptr);
+  EXPECT_EQ(*err, "mkdir " + target + ".partial: File exists; a folder of that name is left by a run that did "
+                  "not finish (or another run is writing " + target + "): remove it to write the image.");
+  EXPECT_EQ(dir.read("ev.E01.partial/ev.E01"), "an earlier run's");
 }
 
 }  // namespace
