@@ -1,7 +1,7 @@
 // EWF images written through libewf and checked by the tools that come
 // with it: ewfverify accepts every image, ewfinfo shows the header values
 // and the acquisition errors, ewfexport gives back the source byte for
-// byte, and --media's reader reads the same disk and the stored digests.
+// byte (ewf_writer_test.cpp reads them back through --media's reader).
 // Raw images are compared by cmp; a full file system fails a write with
 // the system's reason and the file's name.
 #include <gtest/gtest.h>
@@ -142,17 +142,6 @@ TEST(EwfWriter, WritesImagesThatLibewfsToolsAccept) {
     commandResult same = run("cmp " + shellWord(check.absolute("out.raw")) + " " + shellWord(original) + " 2>&1");
     EXPECT_EQ(same.status, 0) << same.out;
 
-    std::unique_ptr<inputFile> disk = platform::openInput(target, &err);
-    ASSERT_FALSE(err);
-    disk = openMedia(std::move(disk), &err);
-    ASSERT_FALSE(err) << *err;
-    std::vector<storedDigest> stored = disk->StoredDigests();
-    ASSERT_EQ(stored.size(), 2u);
-    EXPECT_EQ(stored[0].hash, digestOf(stored[0].name, source)) << stored[0].name;
-    EXPECT_EQ(stored[1].hash, digestOf(stored[1].name, source)) << stored[1].name;
-    std::string read = readDisk(target, &err);
-    ASSERT_FALSE(err) << *err;
-    EXPECT_TRUE(read == source) << "--media reads back the source";
   }
 }
 
