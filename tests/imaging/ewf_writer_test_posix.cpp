@@ -17,7 +17,6 @@
 #include "image_support.h"
 #include "imaging/image_names.h"
 #include "imaging/output_set_files.h"
-#include "media/media.h"
 #include "testing/reference_digest.h"
 #include "testing/sample_digests.h"
 #include "testing/scratch_dir.h"
