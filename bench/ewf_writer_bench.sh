@@ -2,7 +2,8 @@
 # Times the EWF writer with fast compression against ewfacquire -c
 # deflate:fast on the same 1 GiB source in a memory file system (half
 # random, half zeros, as real disks compress), both computing and storing
-# the MD5; one raw file and a split set beside them, against cp.
+# the MD5; one raw file and a split set beside them, against cp (no
+# digest on either side).
 # Usage: bench/ewf_writer_bench.sh [quarnel_image_write binary] [runs]
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
@@ -11,11 +12,10 @@ runs=${2:-5}
 dir=${BENCH_TMPFS:-/dev/shm}/quarnel-image-bench
 mkdir -p "$dir"
 src="$dir/source-1g.raw"
-if [ ! -f "$src" ]; then
-  echo "generating $src (once)" >&2
-  { head -c $((512 * 1024 * 1024)) /dev/urandom; head -c $((512 * 1024 * 1024)) /dev/zero; } > "$src"
-fi
-trap 'rm -rf "$dir"/out' EXIT
+# Memory is the machine's: the source goes with the run.
+trap 'rm -rf "$dir"' EXIT
+echo "generating $src" >&2
+{ head -c $((512 * 1024 * 1024)) /dev/urandom; head -c $((512 * 1024 * 1024)) /dev/zero; } > "$src"
 
 # shellcheck source=bench/timing.sh
 . "$here/timing.sh"

@@ -1,6 +1,7 @@
 // The image writers alone, for timing against the imaging tools: reads
-// SOURCE in blocks, computes its MD5 (as the tools do, which store it) and
-// writes it to TARGET through the writer that TARGET's name chooses.
+// SOURCE in blocks and writes it to TARGET through the writer that TARGET's
+// name chooses; for an EWF image it computes and stores the MD5 too, as
+// ewfacquire does.
 // Usage: quarnel_image_write SOURCE TARGET [SPLIT_BYTES] [none|fast|best]
 #include <openssl/evp.h>
 
@@ -60,7 +61,7 @@ int main(int argc, char** argv) {
   for (;;) {
     readResult r = source->Read(buffer);
     if (r.err) return fail(r.err);
-    EVP_DigestUpdate(md5, buffer.data(), static_cast<size_t>(r.n));
+    if (chosen.format == imageFormat::ewf) EVP_DigestUpdate(md5, buffer.data(), static_cast<size_t>(r.n));
     if ((err = writer->WriteAt(at, std::span<const uint8_t>(buffer.data(), static_cast<size_t>(r.n))))) {
       return fail(err);
     }
