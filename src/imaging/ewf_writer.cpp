@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "base/file_sync.h"
 #include "base/file_system.h"
 #include "base/folders.h"
 #include "base/output_files.h"
@@ -88,6 +89,14 @@ class ewfWriter : public imageWriter {
   }
 
   Error open(const imageTarget& chosen, const imageParams& params) {
+    // libewf keeps whole sectors: the bytes of a last part sector would be
+    // lost without a word.
+    if (params.bytesPerSector <= 0 || params.mediaSize % params.bytesPerSector != 0) {
+      return formatString("cannot write EWF image %s: it holds whole sectors of %lld bytes, and the source's %lld "
+                          "bytes are no whole number of them; write a raw image instead.",
+                          target_.c_str(), static_cast<long long>(params.bytesPerSector),
+                          static_cast<long long>(params.mediaSize));
+    }
     if (Error err = platform::makeFolder(folder_)) {
       return formatString("%s; a folder of that name is left by a run that did not finish (or another run is "
                           "writing %s): remove it to write the image.",
@@ -164,6 +173,9 @@ class ewfWriter : public imageWriter {
     if (made > segmentsAtMost_) {
       return formatString("write %s: libewf made %lld segment files, more than the %lld checked before reading",
                           target_.c_str(), static_cast<long long>(made), static_cast<long long>(segmentsAtMost_));
+    }
+    for (int64_t n = 1; n <= made; n++) {
+      if (Error err = platform::syncFile(staged(n))) return err;
     }
     for (int64_t n = 1; n <= made; n++) {
       if (Error err = files_.Adopt(ewfSegmentName(target_, n), staged(n))) return err;

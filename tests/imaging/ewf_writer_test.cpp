@@ -72,4 +72,26 @@ TEST(EwfWriter, ReadsBackThroughMediaAsTheSource) {
   }
 }
 
+// libewf keeps whole sectors only: a source with a part sector at its end
+// is refused before anything is written, not cut short.
+TEST(EwfWriter, RefusesASourceOfPartSectors) {
+  scratchDir dir;
+  std::string target = dir.absolute("ev.E01");
+  imageTarget chosen;
+  ASSERT_FALSE(chooseTarget(target, 0, imageCompression::fast, &chosen));
+  imageParams params;
+  params.mediaSize = MiB + 100;
+  outputSet set;
+  outputSetFiles files(set);
+  files.plan({target});
+  Error err;
+  auto writer = openImageWriter(target, chosen, params, files, &err);
+  ASSERT_TRUE(err);
+  EXPECT_EQ(writer, nullptr);
+  EXPECT_EQ(*err, "cannot write EWF image " + target +
+                      ": it holds whole sectors of 512 bytes, and the source's 1048676 bytes are no whole number of "
+                      "them; write a raw image instead.");
+  EXPECT_EQ(dir.entries(), std::vector<std::string>{});
+}
+
 }  // namespace
