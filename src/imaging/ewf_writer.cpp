@@ -98,6 +98,7 @@ class ewfWriter : public imageWriter {
                           static_cast<long long>(params.mediaSize));
     }
     if (Error err = platform::makeFolder(folder_)) {
+      if (!platform::nameExists(folder_)) return err;
       return formatString("%s; a folder of that name is left by a run that did not finish (or another run is "
                           "writing %s): remove it to write the image.",
                           err->c_str(), target_.c_str());

@@ -275,6 +275,12 @@ TEST(EwfWriter, RefusesAFolderLeftUnderItsPartialName) {
   EXPECT_EQ(*err, "mkdir " + target + ".partial: File exists; a folder of that name is left by a run that did "
                   "not finish (or another run is writing " + target + "): remove it to write the image.");
   EXPECT_EQ(dir.read("ev.E01.partial/ev.E01"), "an earlier run's");
+
+  // A folder that cannot be made for another reason says only that.
+  std::string elsewhere = dir.absolute("missing/ev.E01");
+  writer = openImageWriter(elsewhere, chosen, params, files, &err);
+  ASSERT_TRUE(err);
+  EXPECT_EQ(*err, "mkdir " + elsewhere + ".partial: No such file or directory");
 }
 
 }  // namespace
