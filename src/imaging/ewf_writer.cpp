@@ -110,7 +110,10 @@ class ewfWriter : public imageWriter {
     if (libewf_handle_set_format(handle_, LIBEWF_FORMAT_ENCASE6, &error) != 1 ||
         libewf_handle_set_bytes_per_sector(handle_, static_cast<uint32_t>(params.bytesPerSector), &error) != 1 ||
         libewf_handle_set_media_size(handle_, static_cast<size64_t>(params.mediaSize), &error) != 1 ||
-        libewf_handle_set_compression_values(handle_, levelOf(chosen.compression), 0, &error) != 1) {
+        libewf_handle_set_compression_values(handle_, levelOf(chosen.compression), 0, &error) != 1 ||
+        libewf_handle_set_media_type(handle_, params.physical ? LIBEWF_MEDIA_TYPE_FIXED : LIBEWF_MEDIA_TYPE_REMOVABLE,
+                                     &error) != 1 ||
+        libewf_handle_set_media_flags(handle_, params.physical ? LIBEWF_MEDIA_FLAG_PHYSICAL : 0, &error) != 1) {
       return failed("set up", error);
     }
     if (chosen.split > 0 &&

@@ -34,6 +34,9 @@ struct imageHeader {
 struct imageParams {
   int64_t mediaSize = 0;
   int64_t bytesPerSector = 512;
+  // The source is a disk (a device, not a file): an EWF image says it holds
+  // a fixed physical disk, else a removable one, not physical.
+  bool physical = false;
   imageHeader header;
 };
 

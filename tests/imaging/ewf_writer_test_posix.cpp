@@ -57,15 +57,16 @@ struct ewfCase {
   int64_t size;
   size_t segments;
   const char* level;  // as ewfinfo shows it
+  bool physical;      // the source is a disk
 };
 
 const ewfCase kEwfCases[] = {
-    {"uncompressed, one segment", imageCompression::none, 0, 3 * MiB, 1, "no compression"},
-    {"fast, in segments of 1 MiB", imageCompression::fast, MiB, 5 * MiB + 512, 4, "good (fast) compression"},
-    {"uncompressed, in segments of 1 MiB", imageCompression::none, MiB, 3 * MiB, 4, "no compression"},
-    {"best", imageCompression::best, 0, 2 * MiB + 4096, 1, "best compression"},
+    {"uncompressed, one segment", imageCompression::none, 0, 3 * MiB, 1, "no compression", true},
+    {"fast, in segments of 1 MiB", imageCompression::fast, MiB, 5 * MiB + 512, 4, "good (fast) compression", false},
+    {"uncompressed, in segments of 1 MiB", imageCompression::none, MiB, 3 * MiB, 4, "no compression", false},
+    {"best", imageCompression::best, 0, 2 * MiB + 4096, 1, "best compression", true},
     // Segments of one chunk each, named past E99 as libewf names them.
-    {"segments past E99", imageCompression::none, 64 * KiB, 102 * 32 * KiB, 102, "no compression"},
+    {"segments past E99", imageCompression::none, 64 * KiB, 102 * 32 * KiB, 102, "no compression", false},
 };
 
 imageHeader caseHeader() {
@@ -90,6 +91,7 @@ TEST(EwfWriter, WritesImagesThatLibewfsToolsAccept) {
     imageParams params;
     params.mediaSize = c.size;
     params.header = caseHeader();
+    params.physical = c.physical;
 
     outputSet set;
     outputSetFiles files(set);
@@ -131,6 +133,10 @@ TEST(EwfWriter, WritesImagesThatLibewfsToolsAccept) {
       EXPECT_NE(info.out.find(shown), std::string::npos) << shown << "\n" << info.out;
     }
     EXPECT_NE(info.out.find(std::string("Compression level:\t") + c.level), std::string::npos) << info.out;
+    EXPECT_NE(info.out.find(c.physical ? "Media type:\t\tfixed disk\n\tIs physical:\t\tyes"
+                                       : "Media type:\t\tremovable disk\n\tIs physical:\t\tno"),
+              std::string::npos)
+        << info.out;
 
     // ewfexport adds its verdict to standard output: it exports to a file.
     scratchDir check;
