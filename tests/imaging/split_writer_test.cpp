@@ -5,6 +5,7 @@
 
 #include <thread>
 
+#include "base/file_system.h"
 #include "image_support.h"
 #include "imaging/image_names.h"
 #include "imaging/output_set_files.h"
@@ -109,6 +110,37 @@ TEST(RawWriters, TakePiecesFromSeveralThreadsAtOnce) {
   Error readErr;
   EXPECT_TRUE(readDisk(dir.absolute("disk.001"), &readErr) == source);
   EXPECT_FALSE(readErr);
+}
+
+// Every name the image may take is checked before reading: a later part,
+// or a later EWF segment, that is the source is refused, and nothing is
+// written.
+TEST(ImageTargets, ALaterFileThatIsTheSourceIsRefusedBeforeReading) {
+  struct clashCase {
+    const char* target;
+    int64_t split;
+    const char* source;
+  } cases[] = {{"disk.001", MiB, "disk.003"}, {"ev.E01", MiB, "ev.E03"}};
+  for (const clashCase& c : cases) {
+    SCOPED_TRACE(c.source);
+    scratchDir dir;
+    std::string source = dir.write(c.source, "evidence");
+    Error err;
+    std::unique_ptr<inputFile> in = platform::openInput(source, &err);
+    ASSERT_FALSE(err) << *err;
+    imageTarget chosen;
+    ASSERT_FALSE(chooseTarget(dir.absolute(c.target), c.split, std::nullopt, &chosen));
+    outputSet set;
+    set.addInput("input", source, in->Stat().status.id);
+    outputSetFiles files(set);
+    std::vector<std::string> names;
+    ASSERT_FALSE(imageNames(dir.absolute(c.target), chosen, 3 * MiB, 0, &names));
+    files.plan(names);
+    err = set.check();
+    ASSERT_TRUE(err);
+    EXPECT_EQ(*err, "image file " + source + " is the input file itself, refusing to overwrite it.");
+    EXPECT_EQ(dir.read(c.source), "evidence");
+  }
 }
 
 // Hands out fake files; the one named failing fails at byte failAt.
