@@ -55,7 +55,8 @@ int main(int argc, char** argv) {
   libewf_handle_t* handle = nullptr;
   libewf_error_t* error = nullptr;
   char* names[] = {argv[2]};
-  if (libewf_handle_initialize(&handle, &error) != 1 || libewf_handle_open(handle, names, 1, LIBEWF_OPEN_WRITE, &error) != 1 ||
+  if (libewf_handle_initialize(&handle, &error) != 1 ||
+      libewf_handle_open(handle, names, 1, LIBEWF_OPEN_WRITE, &error) != 1 ||
       libewf_handle_set_format(handle, LIBEWF_FORMAT_ENCASE6, &error) != 1 ||
       libewf_handle_set_media_size(handle, static_cast<size64_t>(size), &error) != 1 ||
       libewf_handle_set_compression_values(handle, LIBEWF_COMPRESSION_FAST, 0, &error) != 1) {

@@ -231,8 +231,12 @@ class ewfWriter : public imageWriter {
 
   Error setHeader(const imageHeader& h) {
     const std::pair<const char*, const std::string*> values[] = {
-        {"case_number", &h.caseNumber}, {"evidence_number", &h.evidenceNumber}, {"examiner_name", &h.examiner},
-        {"description", &h.description}, {"notes", &h.notes},                   {"acquiry_software_version", &h.software},
+        {"case_number", &h.caseNumber},
+        {"evidence_number", &h.evidenceNumber},
+        {"examiner_name", &h.examiner},
+        {"description", &h.description},
+        {"notes", &h.notes},
+        {"acquiry_software_version", &h.software},
     };
     for (const auto& [key, value] : values) {
       if (value->empty()) continue;
