@@ -132,6 +132,15 @@ class outputFile {
   virtual Error Close() = 0;
   virtual const std::string& Name() const = 0;
   virtual writeResult Write(std::span<const uint8_t> bytes) = 0;
+  // Writes all bytes at offset, or fails; may run on several threads at
+  // once on parts of the file that do not overlap. Where Write would go on
+  // after it is not defined: a writer uses one or the other. Outputs that
+  // cannot write by position fail every call.
+  virtual writeResult WriteAt(int64_t offset, std::span<const uint8_t> bytes) {
+    (void)offset;
+    (void)bytes;
+    return writeResult{0, "write " + Name() + ": positioned writes are not supported"};
+  }
   // Puts everything written on the storage device.
   virtual Error Sync() = 0;
   // Cuts the file back to its first size bytes; writing goes on from there.

@@ -122,6 +122,20 @@ class posixOutputFile : public outputFile {
     return r;
   }
 
+  writeResult WriteAt(int64_t offset, std::span<const uint8_t> bytes) override {
+    writeResult r;
+    while (static_cast<size_t>(r.n) < bytes.size()) {
+      ssize_t n = ::pwrite(fd_, bytes.data() + r.n, bytes.size() - r.n, static_cast<off_t>(offset + r.n));
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) {
+        r.err = osError("write", name_, errno);
+        return r;
+      }
+      r.n += n;
+    }
+    return r;
+  }
+
   Error Sync() override {
     if (::fsync(fd_) != 0) return osError("sync", name_, errno);
     return std::nullopt;

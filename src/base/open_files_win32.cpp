@@ -143,6 +143,32 @@ class win32OutputFile : public outputFile {
     return r;
   }
 
+  // WriteFile with the offset in OVERLAPPED: on this synchronous handle
+  // the call waits for its bytes, and calls on several threads each go to
+  // their own offset.
+  writeResult WriteAt(int64_t offset, std::span<const uint8_t> bytes) override {
+    writeResult r;
+    while (static_cast<size_t>(r.n) < bytes.size()) {
+      size_t left = bytes.size() - static_cast<size_t>(r.n);
+      DWORD part = left > 0x40000000u ? 0x40000000u : static_cast<DWORD>(left);
+      OVERLAPPED at = {};
+      uint64_t pos = static_cast<uint64_t>(offset + r.n);
+      at.Offset = static_cast<DWORD>(pos);
+      at.OffsetHigh = static_cast<DWORD>(pos >> 32);
+      DWORD done = 0;
+      if (!WriteFile(h_, bytes.data() + r.n, part, &done, &at)) {
+        r.err = osError("write", name_, GetLastError());
+        return r;
+      }
+      if (done == 0) {
+        r.err = osError("write", name_, ERROR_WRITE_FAULT);
+        return r;
+      }
+      r.n += done;
+    }
+    return r;
+  }
+
   Error Sync() override {
     if (!FlushFileBuffers(h_)) return osError("sync", name_, GetLastError());
     return std::nullopt;

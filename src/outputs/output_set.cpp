@@ -64,7 +64,7 @@ void outputSet::addInput(const std::string& what, const std::string& path, fileI
 }
 
 size_t outputSet::add(const std::string& noun, const std::string& name) {
-  outputs_.push_back({noun, name, nullptr});
+  outputs_.push_back({noun, name, nullptr, false, ""});
   return outputs_.size() - 1;
 }
 
@@ -151,6 +151,8 @@ std::unique_ptr<outputFile> outputSet::takeOver(size_t i, std::unique_ptr<inputF
   return writer;
 }
 
+void outputSet::adopt(size_t i, const std::string& madeAt) { outputs_[i].madeAt = madeAt; }
+
 // Only files this run created and holds are removed; a file taken over
 // holds an earlier run's lines and stays.
 void outputSet::removeCreated() {
@@ -181,9 +183,13 @@ Error outputSet::publish() {
   std::vector<publication> files;
   for (const output& out : outputs_) {
     if (out.held) files.push_back({out.held->Name(), out.name});
+    if (!out.madeAt.empty()) files.push_back({out.madeAt, out.name});
   }
   Error err = publishAll(files);
   if (err) return err;
-  for (output& out : outputs_) out.held.reset();
+  for (output& out : outputs_) {
+    out.held.reset();
+    out.madeAt.clear();
+  }
   return std::nullopt;
 }

@@ -57,6 +57,10 @@ class outputSet {
   // partial file gives nullptr and no error. A failure leaves the file as
   // it is, as it leaves every file taken over so far.
   std::unique_ptr<outputFile> takeOver(size_t output, std::unique_ptr<inputFile>* content, Error* err);
+  // Instead of create(), for a file that a library makes by name (an image
+  // container's segment files, in a folder this run created for them): the
+  // file written at madeAt is published as the output, with the others.
+  void adopt(size_t output, const std::string& madeAt);
   const std::string& name(size_t output) const { return outputs_[output].name; }
 
   // The log's identity at the moment of writing, against every input,
@@ -83,6 +87,7 @@ class outputSet {
     std::string name;
     std::unique_ptr<platform::heldFile> held;
     bool takenOver = false;  // an earlier run's partial file: never removed
+    std::string madeAt;      // adopted: where a library wrote the file
   };
 
   Error checkOutput(size_t i) const;

@@ -131,6 +131,29 @@ TEST_F(OutputSet, ARenameThatFailsPublishesNothing) {
   EXPECT_FALSE(dir_.exists("out.csv.previous"));
 }
 
+// A file that a library made in a folder of its own is published with the
+// created ones, and goes back there when a later rename fails.
+TEST_F(OutputSet, AnAdoptedFileIsPublishedAllOrNothingWithTheOthers) {
+  size_t segment = outputs_.add("image file", path("ev.E01"));
+  size_t csv = outputs_.add("output file", path("new.csv"));
+  ASSERT_FALSE(outputs_.check());
+  dir_.write("ev.E01.partial/ev.E01", "segment");
+  outputs_.adopt(segment, path("ev.E01.partial/ev.E01"));
+  write(csv, "lines\r\n");
+  platform::setNameSeamForTesting([&](const std::string& stage, const std::string& name) {
+    if (stage == "publish" && name == path("new.csv")) dir_.write("new.csv/blocker", "");
+  });
+  ASSERT_TRUE(outputs_.publish());
+  platform::setNameSeamForTesting(nullptr);
+  EXPECT_EQ(dir_.read("ev.E01.partial/ev.E01"), "segment");
+  EXPECT_FALSE(dir_.exists("ev.E01"));
+  ASSERT_TRUE(fs::remove_all(path("new.csv")));
+  EXPECT_FALSE(outputs_.publish());
+  EXPECT_EQ(dir_.read("ev.E01"), "segment");
+  EXPECT_EQ(dir_.read("new.csv"), "lines\r\n");
+  EXPECT_EQ(dir_.entries(), (std::vector<std::string>{"ev.E01", "ev.E01.partial", "img.dd", "new.csv", "out.csv"}));
+}
+
 // Both publish; the second names of the earlier files are gone after.
 TEST_F(OutputSet, PublishingReplacesEveryEarlierFile) {
   size_t first = outputs_.add("output file", path("out.csv"));

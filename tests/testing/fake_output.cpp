@@ -29,6 +29,18 @@ writeResult fakeOutput::Write(std::span<const uint8_t> bytes) {
   return writeResult{kept, failText_};
 }
 
+writeResult fakeOutput::WriteAt(int64_t offset, std::span<const uint8_t> bytes) {
+  sizes_.push_back(bytes.size());
+  int64_t end = offset + static_cast<int64_t>(bytes.size());
+  int64_t kept = failAt_ && end > *failAt_ ? std::max<int64_t>(*failAt_ - offset, 0) : end - offset;
+  if (kept > 0) {
+    if (data_.size() < static_cast<size_t>(offset + kept)) data_.resize(static_cast<size_t>(offset + kept));
+    std::copy_n(bytes.data(), kept, data_.begin() + offset);
+  }
+  if (kept < static_cast<int64_t>(bytes.size())) return writeResult{kept, failText_};
+  return writeResult{kept, std::nullopt};
+}
+
 Error fakeOutput::Sync() {
   ++syncs_;
   syncedSize_ = static_cast<int64_t>(data_.size());
@@ -48,6 +60,9 @@ class borrowedOutput : public outputFile {
   Error Close() override { return file_.Close(); }
   const std::string& Name() const override { return file_.Name(); }
   writeResult Write(std::span<const uint8_t> bytes) override { return file_.Write(bytes); }
+  writeResult WriteAt(int64_t offset, std::span<const uint8_t> bytes) override {
+    return file_.WriteAt(offset, bytes);
+  }
   Error Sync() override { return file_.Sync(); }
   Error Truncate(int64_t size) override { return file_.Truncate(size); }
 

@@ -1,7 +1,8 @@
 // An in-memory outputFile that keeps what was written and can fail at a
 // chosen byte: the write that would carry the file past byte N keeps the
 // bytes before N (as a full disk would) and fails. Truncate cuts the data
-// back; Sync notes the size it put on the device.
+// back; Sync notes the size it put on the device. WriteAt writes by
+// position (the bytes between fill with zeros) and fails at byte N too.
 #pragma once
 
 #include <cstdint>
@@ -30,6 +31,7 @@ class fakeOutput : public outputFile {
   Error Close() override;
   const std::string& Name() const override { return name_; }
   writeResult Write(std::span<const uint8_t> bytes) override;
+  writeResult WriteAt(int64_t offset, std::span<const uint8_t> bytes) override;
   Error Sync() override;
   Error Truncate(int64_t size) override;
 

@@ -1,0 +1,26 @@
+// The image's files as outputs of the run's set: every name the image may
+// take is added to the set before its check, and the writer's files are
+// then created and adopted through it.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "imaging/image_files.h"
+#include "outputs/output_set.h"
+
+class outputSetFiles : public imageFiles {
+ public:
+  explicit outputSetFiles(outputSet& set) : set_(set) {}
+
+  // Adds names (imageNames) to the set as outputs called noun in messages.
+  void plan(const std::vector<std::string>& names, const std::string& noun = "image file");
+
+  std::unique_ptr<outputFile> Create(const std::string& name, Error* err) override;
+  Error Adopt(const std::string& name, const std::string& madeAt) override;
+
+ private:
+  outputSet& set_;
+  std::map<std::string, size_t> planned_;
+};
