@@ -1,6 +1,7 @@
 #include "imaging/image_names.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "base/strings.h"
 #include "media/split_names.h"
@@ -17,38 +18,46 @@ constexpr int64_t kEwfSegmentFixedCost = 64 * 1024;
 constexpr int64_t kEwfDefaultSegmentSize = 1500LL * 1024 * 1024;
 constexpr int64_t kEwfNumberedSegments = 99;
 
-bool allZeros(const std::string& suffix) {
-  return suffix.size() >= 3 && std::all_of(suffix.begin(), suffix.end(), [](char c) { return c == '0'; });
+// A target names a split set by a counter after a dot only (NAME.001,
+// NAME.000, NAME.aa): a target named like split's own dotless names is one
+// raw file.
+std::optional<splitPartName> dottedFirstPart(const std::string& target) {
+  std::optional<splitPartName> part = firstSplitPart(target, platformCounterLetters());
+  if (!part || !part->stem.ends_with('.')) return std::nullopt;
+  return part;
 }
 
-std::string suffixAfterDot(const std::string& path) {
-  size_t dot = path.find_last_of('.');
-  size_t slash = path.find_last_of("/\\");
-  if (dot == std::string::npos || (slash != std::string::npos && slash > dot)) return "";
-  return path.substr(dot + 1);
+// The part name a split writer goes on with: the one split(1) would give.
+std::optional<splitPartName> nextPart(const splitPartName& part) {
+  std::vector<splitPartName> next = splitPartsAfter(part);
+  if (next.empty()) return std::nullopt;
+  return next.front();
 }
 
 }  // namespace
 
-bool isFirstPartName(const std::string& target) {
-  return isFirstSplitPart(target) || allZeros(suffixAfterDot(target));
-}
+bool isFirstPartName(const std::string& target) { return dottedFirstPart(target).has_value(); }
 
 std::string firstPartOfLater(const std::string& target) {
   if (isFirstPartName(target)) return "";
-  return firstSplitPartOf(target);
+  std::vector<std::string> firsts;
+  for (const std::string& first : firstSplitPartsOf(target, platformCounterLetters())) {
+    if (isFirstPartName(first)) firsts.push_back(first);
+  }
+  return joinStrings(firsts, " or ");
 }
 
 Error splitPartNames(const std::string& first, int64_t count, std::vector<std::string>* names) {
   names->clear();
-  std::string name = first;
+  std::optional<splitPartName> part = firstSplitPart(first, platformCounterLetters());
+  if (!part) part = splitPartName{first.substr(0, first.find_last_of('.') + 1), first.substr(first.find_last_of('.') + 1)};
   for (int64_t i = 0; i < count; i++) {
-    if (name.empty()) {
+    if (!part) {
       return formatString("split target %s: the part names run out after %s; choose a larger --split.",
                           first.c_str(), names->back().c_str());
     }
-    names->push_back(name);
-    name = nextSplitPart(name);
+    names->push_back(part->path());
+    part = nextPart(*part);
   }
   return std::nullopt;
 }

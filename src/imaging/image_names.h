@@ -17,8 +17,8 @@
 // NAME.000 (three digits or more), NAME.aa (two letters or more).
 bool isFirstPartName(const std::string& target);
 
-// The first part of the set that target would be a later part of; empty
-// when it is none.
+// The first part of the set that target would be a later part of ("disk.000
+// or disk.001" where either may start it); empty when it is none.
 std::string firstPartOfLater(const std::string& target);
 
 // The names of a set of count parts whose first part is first.

@@ -33,7 +33,7 @@ const rawCase kRawCases[] = {
      true},
     {"parts that fill the last", "disk.001", MiB, 2 * MiB, {"disk.001", "disk.002"}, true},
     {"lettered parts", "disk.aa", MiB + 512, 3 * MiB, {"disk.aa", "disk.ab", "disk.ac"}, true},
-    {"parts from zero", "disk.000", MiB, 2 * MiB + 1, {"disk.000", "disk.001", "disk.002"}, false},
+    {"parts from zero", "disk.000", MiB, 2 * MiB + 1, {"disk.000", "disk.001", "disk.002"}, true},
     {"a part size that is no multiple of the piece", "disk.001", 700 * KiB, 2 * MiB,
      {"disk.001", "disk.002", "disk.003"}, true},
 };

@@ -28,8 +28,9 @@ const formatCase kCases[] = {
     {"disk.dd", 0, std::nullopt, imageFormat::raw, imageCompression::none, nullptr},
     {"disk", 0, std::nullopt, imageFormat::raw, imageCompression::none, nullptr},
     {"dir.001/disk", 0, std::nullopt, imageFormat::raw, imageCompression::none, nullptr},
-    // Two digits or one letter are no part names: one raw file.
-    {"disk.01", 0, std::nullopt, imageFormat::raw, imageCompression::none, nullptr},
+    // Two digits count parts as split -d writes them (--media reads disk.01
+    // as a set); one letter is no part name: one raw file.
+    {"disk.01", 2 * MiB, std::nullopt, imageFormat::split, imageCompression::none, nullptr},
     {"disk.a", 0, std::nullopt, imageFormat::raw, imageCompression::none, nullptr},
     {"disk.001", 0, std::nullopt, imageFormat::split, imageCompression::none,
      "target disk.001 names a split raw image: --split SIZE gives the size of its parts."},
@@ -43,7 +44,7 @@ const formatCase kCases[] = {
     {"disk.dd", 0, imageCompression::none, imageFormat::raw, imageCompression::none,
      "--compress is for EWF targets (NAME.E01); disk.dd is a raw image."},
     {"disk.003", MiB, std::nullopt, imageFormat::raw, imageCompression::none,
-     "target disk.003 is a later part of a split set; name the set by its first part, disk.001."},
+     "target disk.003 is a later part of a split set; name the set by its first part, disk.000 or disk.001."},
     // Letters after the dot are a common name of one raw file.
     {"disk.ac", 0, std::nullopt, imageFormat::raw, imageCompression::none, nullptr},
     {"disk.e01", 0, std::nullopt, imageFormat::raw, imageCompression::none,
