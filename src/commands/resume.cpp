@@ -88,6 +88,7 @@ Error digestOfLines(partialSource& file, const segmentLayout& layout, int64_t li
 
 // Every line a file's seal records must be there as the run wrote it.
 Error sealedLines(partialSource& file, const segmentLayout& layout, int64_t lines, const sealContents& seal) {
+  if (seal.lines == 0) return std::nullopt;
   std::shared_ptr<digestEngine> running;
   partialLines read;
   if (Error err = digestOfLines(file, layout, seal.lines, &running, &read)) return err;

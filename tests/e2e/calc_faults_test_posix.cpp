@@ -193,7 +193,7 @@ TEST(CalcStopped, APartialFileALiveRunHoldsIsNotResumed) {
 class tinyTmpfs {
  public:
   explicit tinyTmpfs(const std::string& path) : path_(path) {
-    mounted_ = ::mount("tmpfs", path.c_str(), "tmpfs", 0, "size=8k") == 0;
+    mounted_ = ::mount("tmpfs", path.c_str(), "tmpfs", 0, "size=12k") == 0;
     if (!mounted_) why_ = std::strerror(errno);
   }
   ~tinyTmpfs() {
