@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "e2e/run_util.h"
+#include "e2e/seal_util.h"
 #include "testing/sample_digests.h"
 
 namespace {
@@ -171,7 +172,7 @@ TEST(CalcStopped, APartialFileALiveRunHoldsIsNotResumed) {
   runDir dir;
   dir.resize("img.dd", 4 * kSegment);
   std::string lines = zeroLine("md5", 0);
-  dir.write("Hashes-img.dd-md5.csv.partial", lines);
+  writeSealedPartial(dir, {"md5", kSegment, 4 * kSegment, {"img.dd"}}, "Hashes-img.dd-md5.csv.partial", lines);
   int fd = ::open(dir.absolute("Hashes-img.dd-md5.csv.partial").c_str(), O_RDONLY | O_CLOEXEC);
   ASSERT_GE(fd, 0);
   ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);

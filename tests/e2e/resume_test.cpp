@@ -12,7 +12,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <map>
 #include <sstream>
@@ -205,15 +204,6 @@ TEST_F(Resume, TheReportsOfAResumedRunListEverySegment) {
   EXPECT_NE(resumed.find(ranges), std::string::npos) << resumed;
 }
 
-// Writes byte at offset of an existing file in place, as any program
-// would: same file, new content.
-void writeByteInPlace(const runDir& dir, const std::string& name, int64_t offset, char byte) {
-  std::fstream file(dir.absolute(name), std::ios::in | std::ios::out | std::ios::binary);
-  ASSERT_TRUE(file.is_open()) << name;
-  file.seekp(offset);
-  file.put(byte);
-}
-
 // Swaps the digests of lines a and b (from 1) of a hash file.
 std::string swapDigests(std::string file, size_t a, size_t b) {
   size_t at = linesOf(file, a - 1).size(), bt = linesOf(file, b - 1).size(), length = file.find(',', at) - at;
@@ -242,7 +232,7 @@ std::map<std::string, std::string> filesOf(const runDir& dir) {
 TEST_F(Resume, ASealedPartialFileOfAnImageChangedSinceOrWithChangedLinesIsRefused) {
   const std::string md5 = reference("md5");
   const changeCase cases[] = {
-      {"a byte of a kept segment written", [](const runDir& d) { writeByteInPlace(d, "img.dd", MiB + 7, 'x'); },
+      {"a byte of a kept segment written", [](const runDir& d) { d.patch("img.dd", MiB + 7, "x"); },
        "cannot resume: img.dd is not the file or device Hashes-img.dd-md5.csv.partial was written from, or it has "
        "changed since"},
       {"another file of the same size and name",
@@ -288,7 +278,7 @@ TEST_F(Resume, ASealedPartialFileOfAnImageChangedSinceOrWithChangedLinesIsRefuse
 TEST_F(Resume, TheDiskInsideASplitImageIsRefusedWhenAPartChanged) {
   const std::string name = "Hashes-disk.001-md5.csv.partial";
   const std::vector<std::pair<const char*, std::function<void(const runDir&)>>> changes = {
-      {"a byte of the second part written", [](const runDir& d) { writeByteInPlace(d, "disk.002", 5, 'x'); }},
+      {"a byte of the second part written", [](const runDir& d) { d.patch("disk.002", 5, "x"); }},
       {"the first part replaced",
        [this](const runDir& d) {
          std::filesystem::remove(d.absolute("disk.001"));
