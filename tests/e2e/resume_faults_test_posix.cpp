@@ -49,6 +49,19 @@ std::map<std::string, std::string> filesOf(const runDir& dir) {
   return files;
 }
 
+// The names of the files that are not as they were: gone, new or changed.
+std::vector<std::string> changedSince(const std::map<std::string, std::string>& before,
+                                      const std::map<std::string, std::string>& now) {
+  std::vector<std::string> names;
+  for (const auto& [name, content] : before) {
+    if (!now.contains(name) || now.at(name) != content) names.push_back(name);
+  }
+  for (const auto& [name, content] : now) {
+    if (!before.contains(name)) names.push_back(name);
+  }
+  return names;
+}
+
 // quarnel with the reads of failing (an absolute path) failing at byte
 // bad of it.
 runResult runFailing(const runDir& dir, const std::string& failing, int64_t bad, const std::vector<std::string>& args) {
@@ -97,13 +110,13 @@ class StoppedRun : public ::testing::Test {
       if (c.error.empty()) {
         ASSERT_EQ(r.code, 0) << r.out;
         EXPECT_TRUE(r.out.starts_with("Resuming from sector 81920: 20 of 32 segments kept")) << r.out;
-        EXPECT_EQ(dir.read(hashFile), expectedHashFile("md5", current_(dir), kSegment));
+        EXPECT_TRUE(dir.read(hashFile) == expectedHashFile("md5", current_(dir), kSegment));
         EXPECT_FALSE(dir.exists(hashFile + ".partial.seal"));
         continue;
       }
       EXPECT_EQ(r.code, 255);
       EXPECT_EQ(r.out, "\n./quarnel: error: " + c.error + "\n");
-      EXPECT_EQ(filesOf(dir), before) << "every file left as it was";
+      EXPECT_EQ(changedSince(before, filesOf(dir)), std::vector<std::string>{}) << "every file left as it was";
     }
   }
 
@@ -189,7 +202,7 @@ TEST(StoppedRunOnADevice, ALoopDeviceWhoseBackingFileWasWrittenIsRefused) {
       EXPECT_EQ(r.code, 255);
       EXPECT_EQ(r.out, "\n./quarnel: error: cannot resume: " + loop.path() + " is not the file or device " + hashFile +
                            ".partial was written from, or it has changed since\n");
-      EXPECT_EQ(filesOf(dir), before) << "every file left as it was";
+      EXPECT_EQ(changedSince(before, filesOf(dir)), std::vector<std::string>{}) << "every file left as it was";
     }
   }
 }

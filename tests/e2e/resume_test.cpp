@@ -229,6 +229,19 @@ std::map<std::string, std::string> filesOf(const runDir& dir) {
   return files;
 }
 
+// The names of the files that are not as they were: gone, new or changed.
+std::vector<std::string> changedSince(const std::map<std::string, std::string>& before,
+                                      const std::map<std::string, std::string>& now) {
+  std::vector<std::string> names;
+  for (const auto& [name, content] : before) {
+    if (!now.contains(name) || now.at(name) != content) names.push_back(name);
+  }
+  for (const auto& [name, content] : now) {
+    if (!before.contains(name)) names.push_back(name);
+  }
+  return names;
+}
+
 TEST_F(Resume, ASealedPartialFileOfAnImageChangedSinceOrWithChangedLinesIsRefused) {
   const std::string md5 = reference("md5");
   const changeCase cases[] = {
@@ -268,7 +281,7 @@ TEST_F(Resume, ASealedPartialFileOfAnImageChangedSinceOrWithChangedLinesIsRefuse
       runResult r = dir_.run({"calc", "img.dd", "md5", "-s", "2M", "--resume", "-j", jobs});
       EXPECT_EQ(r.code, 255);
       EXPECT_EQ(r.out, "\n./quarnel: error: " + c.error + "\n");
-      EXPECT_EQ(filesOf(dir_), before) << "every file left as it was";
+      EXPECT_EQ(changedSince(before, filesOf(dir_)), std::vector<std::string>{}) << "every file left as it was";
     }
   }
 }
@@ -299,7 +312,7 @@ TEST_F(Resume, TheDiskInsideASplitImageIsRefusedWhenAPartChanged) {
       EXPECT_EQ(r.out, "\n./quarnel: error: cannot resume: " + std::string(parts[i]) +
                            " is not the file or device Hashes-disk.001-md5.csv.partial was written from, or it has "
                            "changed since\n");
-      EXPECT_EQ(filesOf(dir_), before) << "every file left as it was";
+      EXPECT_EQ(changedSince(before, filesOf(dir_)), std::vector<std::string>{}) << "every file left as it was";
     }
   }
 }
