@@ -151,6 +151,7 @@ bench:
 	bench/jobs_bench.sh $(BUILD)/bench/quarnel 5 $(BUILD)/bench-library/quarnel
 	bench/auto_jobs_bench.sh $(BUILD)/bench/quarnel 5
 	bench/explain_bench.sh $(BUILD)/bench/quarnel
+	bench/resume_bench.sh $(BUILD)/bench/quarnel
 
 # DESTDIR stages the files for a package, as usual.
 install: release
