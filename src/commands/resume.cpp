@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "base/output_files.h"
 #include "base/source_identity.h"
 #include "base/strings.h"
 #include "engine/segment.h"
@@ -185,11 +186,23 @@ std::string resumeMismatch(const std::string& partialName, int64_t start, int64_
                       partialName.c_str(), static_cast<long long>(r.startLba), static_cast<long long>(r.endLba));
 }
 
+// The identity is taken by name: the name must still lead to the file
+// the run opened, or the seal would name a file the run does not read.
+Error stillOpened(inputFile& image, const std::string& name) {
+  statResult opened = image.Stat();
+  platform::nameKey now;
+  if (opened.err || platform::keyOfName(name, &now)) return std::nullopt;
+  if (!opened.status.id.known || !now.file.known || now.file.sameAs(opened.status.id)) return std::nullopt;
+  return formatString("%s is no longer the file this run opened: it was replaced as the run began", name.c_str());
+}
+
 Error sourceIdentities(inputFile& image, std::vector<std::string>* facts) {
-  for (const std::string& name : image.SourceFiles()) {
+  std::vector<std::string> names = image.SourceFiles();
+  for (const std::string& name : names) {
     std::string fact;
     if (Error err = platform::identityOf(name, &fact)) return err;
     facts->push_back(fact);
   }
+  if (names.size() == 1 && names[0] == image.Name()) return stillOpened(image, names[0]);
   return std::nullopt;
 }
