@@ -325,6 +325,24 @@ TEST(CalcResume, AnImageThatChangedSinceTheStoppedRunIsRefused) {
   }
 }
 
+// A seal that cannot be written (a full disk) ends the run as a hash
+// file's failed write does; the line it was to seal stays unsealed, and a
+// resumed run starts from the beginning.
+TEST(CalcResume, ASealThatCannotBeWrittenEndsTheRun) {
+  calcRun stopped(fakeInput("img.dd", kImage), {"md5"});
+  size_t head = sealHeadText({"md5", MiB, kSize, kSource}).size();
+  stopped.output(sealOf("md5")).failAt(static_cast<int64_t>(head) + 10, "write seal: No space left on device");
+  EXPECT_EQ(reportOf(stopped.run()), "\nquarnel: error: write seal: No space left on device (incomplete hash files "
+                                     "kept: Hashes-img.dd-md5.csv.partial)\n");
+  std::map<std::string, std::string> left = stopped.partials();
+  EXPECT_EQ(left[partialName("md5")], linesOf(expectedHashFile("md5", kImage, MiB), 1));
+  EXPECT_EQ(readSealText(left[sealOf("md5")]).lines, 0);
+  calcRun resumed(fakeInput("img.dd", kImage), {"md5"}, left, true);
+  EXPECT_EQ(reportOf(resumed.run()), "<no report>");
+  EXPECT_EQ(resumed.finished, expectedFiles({"md5"}, kImage));
+  EXPECT_EQ(resumed.result.read.bytes, kSize) << "started from the beginning";
+}
+
 TEST(CalcResume, PartialFilesThatFitAreContinuedOrStartedAgain) {
   const std::string md5 = expectedHashFile("md5", kImage, MiB);
   const std::string sha1 = expectedHashFile("sha1", kImage, MiB);
