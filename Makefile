@@ -168,6 +168,7 @@ bench:
 	bench/auto_jobs_bench.sh $(BUILD)/bench/quarnel 5
 	bench/explain_bench.sh $(BUILD)/bench/quarnel
 	bench/ewf_writer_bench.sh $(BUILD)/bench/quarnel_image_write
+	bench/resume_bench.sh $(BUILD)/bench/quarnel
 
 # DESTDIR stages the files for a package, as usual.
 install: release

@@ -17,6 +17,7 @@
 #include "cli/definition.h"
 #include "cli/output_names.h"
 #include "cli/paths.h"
+#include "commands/resume.h"
 #include "engine/hash_ranges.h"
 #include "explain/explanation.h"
 #include "media/media.h"
@@ -151,12 +152,17 @@ std::unique_ptr<calcArgs> finishCalc(commandLine& line, std::shared_ptr<outputSe
   fileIsNonEmptyFile(*line.calcInput, "<inputfile>", kCalcDirError, kCalcEmptyError);
   std::vector<std::string> hashNames = distinct(line.calcHashNames);
   checkResume(line);
-  std::map<std::string, outputCreator> creators;
-  std::map<std::string, partialTaker> takers;
+  std::map<std::string, outputCreator> creators, sealCreators;
+  std::map<std::string, partialTaker> takers, sealTakers;
   for (const std::string& name : hashNames) {
     size_t output = outputs->add("output file", outputFileName(prefix, name));
     creators[name] = creatorOf(outputs, output);
     takers[name] = takerOf(outputs, output);
+  }
+  for (const std::string& name : hashNames) {
+    size_t seal = outputs->addRecord("seal file", sealName(partialName(outputFileName(prefix, name))));
+    sealCreators[name] = creatorOf(outputs, seal);
+    sealTakers[name] = takerOf(outputs, seal);
   }
   std::string mapName = unreadableMapName(line);
   outputCreator createMap;
@@ -194,6 +200,12 @@ std::unique_ptr<calcArgs> finishCalc(commandLine& line, std::shared_ptr<outputSe
   args->takeOverOutputFile = [takers](const std::string& hashName, std::unique_ptr<inputFile>* content, Error* err) {
     return takers.at(hashName)(content, err);
   };
+  args->createSealFile = [sealCreators](const std::string& hashName, Error* err) {
+    return sealCreators.at(hashName)(err);
+  };
+  args->takeOverSealFile = [sealTakers](const std::string& hashName, std::unique_ptr<inputFile>* content,
+                                        Error* err) { return sealTakers.at(hashName)(content, err); };
+  args->identifySources = sourceIdentities;
   args->finishedFileName = [prefix](const std::string& hashName) { return outputFileName(prefix, hashName); };
   return args;
 }

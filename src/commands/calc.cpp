@@ -23,25 +23,92 @@ namespace {
 
 using outputList = std::vector<std::unique_ptr<outputFile>>;
 
+// The seals of the hash files, when the run writes them: their files and
+// what seals each file's lines.
+struct sealSet {
+  bool on = false;
+  runIdentity run;
+  outputList files;
+  std::vector<std::unique_ptr<lineSeal>> lines;
+
+  lineSeal* of(size_t i) const { return i < lines.size() ? lines[i].get() : nullptr; }
+};
+
+// What the seals' heads say of this run: taken before a byte is read.
+Error identifyRun(calcArgs& args, int64_t size, sealSet* seals) {
+  seals->on = args.createSealFile && args.identifySources;
+  if (!seals->on) return std::nullopt;
+  std::vector<std::string> facts;
+  if (Error err = args.identifySources(*args.input, &facts)) return err;
+  seals->run.sourceNames = args.input->SourceFiles();
+  for (const std::string& name : args.hashNames) seals->run.heads.push_back({name, args.segmentSize, size, facts});
+  return std::nullopt;
+}
+
+// A seal started afresh: emptied, its head written.
+Error startSeal(outputFile& seal, const sealHead& head, std::unique_ptr<lineSeal>* lines) {
+  if (Error err = seal.Truncate(0)) return err;
+  std::string text = sealHeadText(head);
+  writeResult w = seal.Write(std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
+  if (w.err) return w.err;
+  *lines = std::make_unique<lineSeal>(seal, newSealDigest(), 0, static_cast<int64_t>(text.size()));
+  return std::nullopt;
+}
+
+Error createSeals(calcArgs& args, sealSet* seals) {
+  if (!seals->on) return std::nullopt;
+  for (size_t i = 0; i < args.hashNames.size(); i++) {
+    Error err;
+    seals->files.push_back(args.createSealFile(args.hashNames[i], &err));
+    if (err) return err;
+    seals->lines.emplace_back();
+    if (Error err = startSeal(*seals->files.back(), seals->run.heads[i], &seals->lines.back())) return err;
+  }
+  return std::nullopt;
+}
+
 // Every file is created before any task starts: a refusal then leaves no
 // task behind. The map of unreadable sectors, if any, comes last.
-Error createOutputs(calcArgs& args, outputList* outputs) {
+Error createOutputs(calcArgs& args, outputList* outputs, sealSet* seals) {
   for (const std::string& name : args.hashNames) {
     Error err;
     outputs->push_back(args.createOutputFile(name, &err));
     if (err) return err;
   }
+  if (Error err = createSeals(args, seals)) return err;
   if (args.badSectors != badSectorPolicy::zero) return std::nullopt;
   Error err;
   outputs->push_back(args.createUnreadableFile(&err));
   return err;
 }
 
+// The seals a resumed run goes on with: those it took over, cut where the
+// kept lines end once the first segment fits; or, when it starts from the
+// beginning, each started afresh (a missing one created).
+Error continueSeals(calcArgs& args, std::vector<partialSource>& sources, resumePoint* start, sealSet* seals) {
+  for (size_t i = 0; i < sources.size(); i++) {
+    seals->lines.emplace_back();
+    if (start->checks[i].check) {
+      const sealResume& from = start->seals[i];
+      seals->lines.back() = std::make_unique<lineSeal>(*sources[i].seal, from.running, from.lines, from.headBytes);
+      start->checks[i].seal = seals->lines.back().get();
+      continue;
+    }
+    if (!seals->files[i]) {
+      Error err;
+      seals->files[i] = args.createSealFile(args.hashNames[i], &err);
+      if (err) return err;
+    }
+    if (Error err = startSeal(*seals->files[i], seals->run.heads[i], &seals->lines.back())) return err;
+  }
+  return std::nullopt;
+}
+
 // With --resume: every hash file's partial file taken over (a missing one
-// created), and the point the run goes on from. A file that keeps no line
-// is emptied.
+// created) with its seal, and the point the run goes on from. A file that
+// keeps no line is emptied.
 Error resumeOutputs(calcArgs& args, const std::vector<hashContainer>& containers, int64_t size, outputList* outputs,
-                    resumePoint* start) {
+                    sealSet* seals, resumePoint* start) {
   std::vector<partialSource> sources;
   for (const std::string& name : args.hashNames) {
     Error err;
@@ -49,26 +116,33 @@ Error resumeOutputs(calcArgs& args, const std::vector<hashContainer>& containers
     std::unique_ptr<outputFile> out = args.takeOverOutputFile(name, &content, &err);
     if (!err && !out) out = args.createOutputFile(name, &err);
     if (err) return err;
-    sources.push_back(partialSource{std::move(content), out.get()});
+    sources.push_back(partialSource{std::move(content), out.get(), nullptr, nullptr});
     outputs->push_back(std::move(out));
   }
-  if (Error err = findResumePoint(sources, containers, args.segmentSize, size, start)) return err;
+  for (size_t i = 0; seals->on && i < args.hashNames.size(); i++) {
+    Error err;
+    seals->files.push_back(args.takeOverSealFile(args.hashNames[i], &sources[i].sealHolds, &err));
+    if (err) return err;
+    sources[i].seal = seals->files.back().get();
+  }
+  if (Error err = findResumePoint(sources, containers, seals->run, args.segmentSize, size, start)) return err;
   for (size_t i = 0; i < outputs->size(); i++) {
     if (start->checks[i].check) continue;
     if (Error err = (*outputs)[i]->Truncate(0)) return err;
   }
-  return std::nullopt;
+  return seals->on ? continueSeals(args, sources, start, seals) : std::nullopt;
 }
 
 // The hash files of a fresh run or, with --resume, those an interrupted run
 // left; the console and the case log say where a resumed run goes on.
 Error prepareOutputs(calcArgs& args, const std::vector<hashContainer>& containers, int64_t size,
-                     bool showProgress, caseLog* log, outputList* outputs, resumePoint* start) {
+                     bool showProgress, caseLog* log, outputList* outputs, sealSet* seals, resumePoint* start) {
+  if (Error err = identifyRun(args, size, seals)) return err;
   if (!args.resume) {
     start->checks.resize(args.hashNames.size());
-    return createOutputs(args, outputs);
+    return createOutputs(args, outputs, seals);
   }
-  if (Error err = resumeOutputs(args, containers, size, outputs, start)) return err;
+  if (Error err = resumeOutputs(args, containers, size, outputs, seals, start)) return err;
   if (showProgress) platform::writeStdout(start->console + "\n");
   if (log) log->field("resumed", start->log);
   return std::nullopt;
@@ -80,8 +154,8 @@ Error prepareOutputs(calcArgs& args, const std::vector<hashContainer>& container
 // sectors read as zeros are gathered from the first digest's segments. A
 // resumed run reads from its resume point on.
 void runPipelines(firstError& errs, calcArgs& args, int64_t size, std::vector<hashContainer>& containers,
-                  const progressFunc& progress, outputList& outputs, const resumePoint& start,
-                  calcResult* result) {
+                  const progressFunc& progress, outputList& outputs, const sealSet& seals,
+                  const resumePoint& start, calcResult* result) {
   taskGroup tasks;
   chanPtr<readRange> readRanges = produceReadRanges(tasks, errs, args.segmentSize, size, start.from);
   std::vector<chanPtr<wholeDigest>> wholes;
@@ -91,7 +165,9 @@ void runPipelines(firstError& errs, calcArgs& args, int64_t size, std::vector<ha
   if (args.badSectors == badSectorPolicy::zero) {
     calculated[0] = gatherUnreadable(tasks, calculated[0], result->unreadable);
   }
-  for (size_t i = 0; i < calculated.size(); i++) writeFile(tasks, errs, *outputs[i], calculated[i], start.checks[i]);
+  for (size_t i = 0; i < calculated.size(); i++) {
+    writeFile(tasks, errs, *outputs[i], calculated[i], start.checks[i], seals.of(i));
+  }
   result->wholes = collectWholeDigests(wholes);
   tasks.wait();
   if (args.badSectors == badSectorPolicy::zero && !errs.failed()) {
@@ -99,11 +175,15 @@ void runPipelines(firstError& errs, calcArgs& args, int64_t size, std::vector<ha
   }
 }
 
-// Every line on the device before any file gets its finished name.
-void syncAndClose(firstError& errs, outputList& outputs) {
-  for (const std::unique_ptr<outputFile>& output : outputs) {
-    if (!errs.failed()) errs.check(output->Sync());
-    errs.check(output->Close());
+// Every line on the device before any file gets its finished name, and
+// every seal with them.
+void syncAndClose(firstError& errs, outputList& outputs, outputList& seals) {
+  for (outputList* files : {&outputs, &seals}) {
+    for (const std::unique_ptr<outputFile>& output : *files) {
+      if (!output) continue;
+      if (!errs.failed()) errs.check(output->Sync());
+      errs.check(output->Close());
+    }
   }
 }
 
@@ -184,8 +264,9 @@ commandStatus calc(calcArgs& args, bool showProgress, calcResult* result, caseLo
   int64_t size = 0;
   if (Error err = fileSize(*args.input, &size)) return reportAsIs(*err);
   outputList outputs;
+  sealSet seals;
   resumePoint start;
-  if (Error err = prepareOutputs(args, containers, size, showProgress, log, &outputs, &start)) {
+  if (Error err = prepareOutputs(args, containers, size, showProgress, log, &outputs, &seals, &start)) {
     return reportOnNewLine(*err);
   }
   // The kept segments count as done: the time left is that of the rest.
@@ -199,9 +280,9 @@ commandStatus calc(calcArgs& args, bool showProgress, calcResult* result, caseLo
   // segment finished before it has been written.
   firstError errs;
   readTally tally;
-  runPipelines(errs, args, size, containers, tally.counting(display.progress), outputs, start, result);
+  runPipelines(errs, args, size, containers, tally.counting(display.progress), outputs, seals, start, result);
   result->read = tally.figures();
-  syncAndClose(errs, outputs);
+  syncAndClose(errs, outputs, seals.files);
   if (!errs.failed()) errs.check(explainUnreadable(args, size, result));
   if (!errs.failed()) checkStored(args, result);
   Error reported = endReports(reports, facts, errs.error(), args, outputs, *result);

@@ -7,10 +7,10 @@
 namespace {
 
 // Counts the bytes that reached the file, so that a failed write can be cut
-// back to the end of the last whole line.
+// back to the end of the last whole line, and hands them to the seal.
 class countedOutput : public outputFile {
  public:
-  explicit countedOutput(outputFile& out) : out_(out) {}
+  countedOutput(outputFile& out, lineSeal* seal) : out_(out), seal_(seal) {}
   int64_t written() const { return written_; }
 
   Error Close() override { return out_.Close(); }
@@ -18,6 +18,7 @@ class countedOutput : public outputFile {
   writeResult Write(std::span<const uint8_t> bytes) override {
     writeResult r = out_.Write(bytes);
     written_ += r.n;
+    if (seal_) seal_->add(bytes.first(static_cast<size_t>(r.n)));
     return r;
   }
   Error Sync() override { return out_.Sync(); }
@@ -25,6 +26,7 @@ class countedOutput : public outputFile {
 
  private:
   outputFile& out_;
+  lineSeal* seal_;
   int64_t written_ = 0;
 };
 
@@ -40,11 +42,13 @@ bool continueAfter(firstError& errs, outputFile& output, const resumeCheck& resu
   bool fits = first.hash == resumed.digest;
   if (!fits) errs.set(resumeMismatch(output.Name(), first.start, first.length));
   if (!resumed.gate->pass(fits)) return false;
-  return !errs.check(output.Truncate(resumed.keptBytes));
+  if (errs.check(output.Truncate(resumed.keptBytes))) return false;
+  return !(resumed.seal && errs.check(resumed.seal->reseal()));
 }
 
-void writeLines(firstError& errs, outputFile& output, channel<segment>& in, const resumeCheck& resumed) {
-  countedOutput counted(output);
+void writeLines(firstError& errs, outputFile& output, channel<segment>& in, const resumeCheck& resumed,
+                lineSeal* seal) {
+  countedOutput counted(output, seal);
   csvWriter writer(counted);
   int64_t wholeLines = resumed.keptBytes;
   bool broken = false;
@@ -62,6 +66,10 @@ void writeLines(firstError& errs, outputFile& output, channel<segment>& in, cons
       continue;
     }
     wholeLines = resumed.keptBytes + counted.written();
+    if (Error err = seal ? seal->sealLine() : std::nullopt) {
+      broken = true;
+      errs.set(*err);
+    }
   }
   if (checking) resumed.gate->pass(false);
 }
@@ -82,8 +90,8 @@ chanPtr<readRange> produceReadRanges(taskGroup& tasks, const firstError& errs, i
 }
 
 void writeFile(taskGroup& tasks, firstError& errs, outputFile& output, chanPtr<segment> in,
-               resumeCheck resumed) {
-  tasks.start([&errs, &output, in, resumed] { writeLines(errs, output, *in, resumed); });
+               resumeCheck resumed, lineSeal* seal) {
+  tasks.start([&errs, &output, in, resumed, seal] { writeLines(errs, output, *in, resumed, seal); });
 }
 
 chanPtr<segment> gatherUnreadable(taskGroup& tasks, chanPtr<segment> in, std::vector<sectorRun>& runs) {

@@ -11,6 +11,7 @@
 #include "base/tasks.h"
 #include "commands/resume.h"
 #include "engine/segment.h"
+#include "results/seal.h"
 
 // Sends contiguous ranges of segmentSize bytes covering [from, fileSize),
 // the last one possibly shorter, then closes the channel; from is a
@@ -24,9 +25,10 @@ chanPtr<readRange> produceReadRanges(taskGroup& tasks, const firstError& errs, i
 // errs; the segments still coming are then taken and dropped. output and
 // errs must outlive the task. A resumed run's writer first compares the
 // first segment with the kept line (resume.h), and writes nothing if it
-// differs.
+// differs. With seal, every line written is sealed after it (a failure to
+// seal it ends the run as a failed write does); seal must outlive the task.
 void writeFile(taskGroup& tasks, firstError& errs, outputFile& output, chanPtr<segment> in,
-               resumeCheck resumed = {});
+               resumeCheck resumed = {}, lineSeal* seal = nullptr);
 
 // Passes the segments on unchanged and gathers the unreadable sectors they
 // list into runs, in order, merged where adjacent. runs must outlive the

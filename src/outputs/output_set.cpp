@@ -68,6 +68,19 @@ size_t outputSet::add(const std::string& noun, const std::string& name) {
   return outputs_.size() - 1;
 }
 
+size_t outputSet::addRecord(const std::string& noun, const std::string& name) {
+  outputs_.push_back({noun, name, nullptr});
+  outputs_.back().record = true;
+  return outputs_.size() - 1;
+}
+
+std::string outputSet::workingName(const output& out) { return out.record ? out.name : partialName(out.name); }
+
+std::vector<std::string> outputSet::namesOf(const output& out) {
+  if (out.record) return {out.name};
+  return {partialName(out.name), out.name};
+}
+
 void outputSet::addLog(const std::string& path) { log_ = path; }
 
 Error outputSet::check() const {
@@ -85,10 +98,10 @@ Error outputSet::checkOutputs() const {
 // The partial name first: it is the one written while the inputs are read.
 Error outputSet::checkOutput(size_t i) const {
   const output& out = outputs_[i];
-  for (const std::string& path : {partialName(out.name), out.name}) {
+  for (const std::string& path : namesOf(out)) {
     if (Error err = refuseDevice(path)) return err;
   }
-  for (const std::string& path : {partialName(out.name), out.name}) {
+  for (const std::string& path : namesOf(out)) {
     keyed mine;
     if (Error err = keyedName(path, &mine)) {
       Error open = platform::probeWritable(out.name, true);
@@ -98,7 +111,7 @@ Error outputSet::checkOutput(size_t i) const {
       if (mine.key.file.sameAs(in.id)) return isInput(out.noun, path, in.what);
     }
     for (size_t j = 0; j < i; j++) {
-      for (const std::string& other : {partialName(outputs_[j].name), outputs_[j].name}) {
+      for (const std::string& other : namesOf(outputs_[j])) {
         keyed theirs;
         if (keyedName(other, &theirs) || !platform::sameKey(mine.key, theirs.key)) continue;
         // Both partial names clash because the names given do: those are
@@ -126,7 +139,7 @@ Error outputSet::checkLog() const {
     }
   }
   for (const output& out : outputs_) {
-    for (const std::string& other : {out.name, partialName(out.name)}) {
+    for (const std::string& other : namesOf(out)) {
       keyed theirs;
       if (!keyedName(other, &theirs) && platform::sameKey(log.key, theirs.key)) return logIsAlso(log_, other);
     }
@@ -136,7 +149,7 @@ Error outputSet::checkLog() const {
 
 std::unique_ptr<outputFile> outputSet::create(size_t i, Error* err) {
   output& out = outputs_[i];
-  out.held = platform::createHeld(partialName(out.name), err);
+  out.held = platform::createHeld(workingName(out), err);
   std::unique_ptr<outputFile> writer = out.held ? out.held->Writer(err) : nullptr;
   if (*err) removeCreated();
   return writer;
@@ -144,7 +157,7 @@ std::unique_ptr<outputFile> outputSet::create(size_t i, Error* err) {
 
 std::unique_ptr<outputFile> outputSet::takeOver(size_t i, std::unique_ptr<inputFile>* content, Error* err) {
   output& out = outputs_[i];
-  out.held = platform::takeOverHeld(partialName(out.name), content, err);
+  out.held = platform::takeOverHeld(workingName(out), content, err);
   out.takenOver = out.held != nullptr;
   std::unique_ptr<outputFile> writer = out.held ? out.held->Writer(err) : nullptr;
   if (*err) removeCreated();
@@ -178,18 +191,21 @@ platform::openedCheck outputSet::logCheck() const {
 }
 
 // The partial files stay held through the renames: no other run can take
-// a name over between the last write and the publication.
+// a name over between the last write and the publication. The records go
+// last: until every file has its name, the run can still be resumed.
 Error outputSet::publish() {
   std::vector<publication> files;
   for (const output& out : outputs_) {
-    if (out.held) files.push_back({out.held->Name(), out.name});
+    if (out.held && !out.record) files.push_back({out.held->Name(), out.name});
     if (!out.madeAt.empty()) files.push_back({out.madeAt, out.name});
   }
   Error err = publishAll(files);
   if (err) return err;
   for (output& out : outputs_) {
+    std::string name = out.held && out.record ? out.held->Name() : std::string();
     out.held.reset();
     out.madeAt.clear();
+    if (!name.empty()) platform::removeName(name);
   }
   return std::nullopt;
 }

@@ -35,6 +35,11 @@ class outputSet {
   // noun names it in messages ("output file", "diff file"); returns its
   // number for create().
   size_t add(const std::string& noun, const std::string& name);
+  // A file that serves the run only while it writes (a hash file's seal):
+  // created, held and taken over under name itself, checked like the
+  // partial names, never published; publish() removes it once every other
+  // file has its name, and a run that fails leaves it.
+  size_t addRecord(const std::string& noun, const std::string& name);
   // The case log: appended to, never replaced.
   void addLog(const std::string& path);
 
@@ -88,7 +93,11 @@ class outputSet {
     std::unique_ptr<platform::heldFile> held;
     bool takenOver = false;  // an earlier run's partial file: never removed
     std::string madeAt;      // adopted: where a library wrote the file
+    bool record = false;     // written under name, removed at publication
   };
+
+  static std::string workingName(const output& out);
+  static std::vector<std::string> namesOf(const output& out);
 
   Error checkOutput(size_t i) const;
   void removeCreated();

@@ -75,7 +75,7 @@ std::string expectedSegmentLine(const segmentLayout& layout, int64_t index, cons
   return text.text();
 }
 
-partialLines readPartialLines(inputFile& file, const segmentLayout& layout, int64_t most) {
+partialLines readPartialLines(inputFile& file, const segmentLayout& layout, int64_t most, digestEngine* running) {
   partialLines kept;
   lineChecker checker(layout, file.Name());
   std::vector<uint8_t> block(kReadBlock);
@@ -91,6 +91,11 @@ partialLines readPartialLines(inputFile& file, const segmentLayout& layout, int6
       line.push_back(static_cast<char>(block[static_cast<size_t>(i)]));
       if (line.back() != '\n' && line.size() <= kLongestLine) continue;
       if (Error err = checker.check(kept.lines, line, &kept.lastDigest)) {
+        kept.err = err;
+        return kept;
+      }
+      if (Error err = running ? running->write(std::span(reinterpret_cast<const uint8_t*>(line.data()), line.size()))
+                              : std::nullopt) {
         kept.err = err;
         return kept;
       }

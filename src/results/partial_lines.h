@@ -12,6 +12,7 @@
 
 #include "base/error.h"
 #include "base/files.h"
+#include "engine/hash_registry.h"
 
 // The segments of the run that continues the file.
 struct segmentLayout {
@@ -27,8 +28,10 @@ struct partialLines {
   Error err;          // why the file cannot be continued
 };
 
-// Reads file from its current position (its start) up to most lines.
-partialLines readPartialLines(inputFile& file, const segmentLayout& layout, int64_t most);
+// Reads file from its current position (its start) up to most lines; the
+// bytes of every line kept go to running, if given.
+partialLines readPartialLines(inputFile& file, const segmentLayout& layout, int64_t most,
+                              digestEngine* running = nullptr);
 
 // The line calc writes for segment index of layout with digest, through
 // calc's own writer (segment_line.h).

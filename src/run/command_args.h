@@ -55,6 +55,17 @@ struct calcArgs {
   std::function<std::unique_ptr<outputFile>(const std::string& hashName, std::unique_ptr<inputFile>* content,
                                             Error* err)>
       takeOverOutputFile;
+  // The seal beside the partial hash file of one hash name
+  // (results/seal.h): created with it (a dead run's seal replaced), or
+  // taken over with it by a resumed run; never published. Without these,
+  // no seal is written and a resumed run finds none.
+  std::function<std::unique_ptr<outputFile>(const std::string& hashName, Error* err)> createSealFile;
+  std::function<std::unique_ptr<outputFile>(const std::string& hashName, std::unique_ptr<inputFile>* content,
+                                            Error* err)>
+      takeOverSealFile;
+  // The identity of every file the image is read from, now, in the order
+  // of input->SourceFiles() (commands/resume.h: sourceIdentities).
+  std::function<Error(inputFile& image, std::vector<std::string>* facts)> identifySources;
   // The name the hash file of one hash name has once the run has succeeded.
   std::function<std::string(const std::string& hashName)> finishedFileName;
   bool quiet = false;   // no progress line: errors and the summary only

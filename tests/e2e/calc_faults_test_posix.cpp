@@ -18,6 +18,7 @@
 #include <thread>
 
 #include "e2e/run_util.h"
+#include "e2e/seal_util.h"
 #include "testing/sample_digests.h"
 
 namespace {
@@ -252,7 +253,7 @@ TEST(CalcStopped, APartialFileALiveRunHoldsIsNotResumed) {
   runDir dir;
   dir.resize("img.dd", 4 * kSegment);
   std::string lines = zeroLine("md5", 0);
-  dir.write("Hashes-img.dd-md5.csv.partial", lines);
+  writeSealedPartial(dir, {"md5", kSegment, 4 * kSegment, {"img.dd"}}, "Hashes-img.dd-md5.csv.partial", lines);
   int fd = ::open(dir.absolute("Hashes-img.dd-md5.csv.partial").c_str(), O_RDONLY | O_CLOEXEC);
   ASSERT_GE(fd, 0);
   ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
@@ -274,7 +275,7 @@ TEST(CalcStopped, APartialFileALiveRunHoldsIsNotResumed) {
 class tinyTmpfs {
  public:
   explicit tinyTmpfs(const std::string& path) : path_(path) {
-    mounted_ = ::mount("tmpfs", path.c_str(), "tmpfs", 0, "size=8k") == 0;
+    mounted_ = ::mount("tmpfs", path.c_str(), "tmpfs", 0, "size=12k") == 0;
     if (!mounted_) why_ = std::strerror(errno);
   }
   ~tinyTmpfs() {

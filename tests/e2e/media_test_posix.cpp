@@ -5,9 +5,11 @@
 // refused in one line.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <regex>
 
 #include "e2e/run_util.h"
+#include "e2e/seal_util.h"
 #include "testing/sample_digests.h"
 #include "testing/text_lines.h"
 
@@ -104,7 +106,12 @@ TEST_F(Media, AnEwfImageIsResumedAndAutoAsksItsSegmentFiles) {
   size_t second = rawHashes_.find("\r\n", rawHashes_.find("\r\n") + 2) + 2;
   for (const char* jobs : {"1", "2", "auto"}) {
     SCOPED_TRACE(std::string("--jobs ") + jobs);
-    dir_.write("Hashes-ev.E01-md5.csv.partial", rawHashes_.substr(0, second) + "ab");
+    sealedRun run{"md5", 2 * MiB, static_cast<int64_t>(disk_.size()), {}};
+    for (const std::string& name : dir_.entries()) {
+      if (name.starts_with("ev.E")) run.sources.push_back(name);
+    }
+    std::sort(run.sources.begin(), run.sources.end());
+    writeSealedPartial(dir_, run, "Hashes-ev.E01-md5.csv.partial", rawHashes_.substr(0, second) + "ab");
     dir_.write("case.log", "");
     runResult r = dir_.run({"calc", "ev.E01", "md5", "-s", "2M", "-m", "--resume", "-j", jobs, "-l", "case.log"});
     ASSERT_EQ(r.code, 0) << r.out << r.err;

@@ -309,3 +309,30 @@ TEST_F(OutputSet, AFailedCreationKeepsThePartialFileTakenOver) {
 }
 
 }  // namespace
+
+namespace {
+
+// A record (a seal) lives under its own name only: checked against the
+// inputs like every output, created and held, never published, and
+// removed once the other files have their names; a run that fails keeps it.
+TEST_F(OutputSet, ARecordIsWrittenUnderItsNameAndRemovedWhenTheOthersArePublished) {
+  size_t out = outputs_.add("output file", path("out.csv"));
+  size_t seal = outputs_.addRecord("seal file", path("out.csv.partial.seal"));
+  ASSERT_FALSE(outputs_.check());
+  write(out, "new result\r\n");
+  write(seal, "sealed\r\n");
+  EXPECT_EQ(dir_.read("out.csv.partial.seal"), "sealed\r\n");
+  EXPECT_FALSE(dir_.exists("out.csv.partial.seal.partial"));
+  ASSERT_FALSE(outputs_.publish());
+  EXPECT_EQ(dir_.read("out.csv"), "new result\r\n");
+  EXPECT_FALSE(dir_.exists("out.csv.partial.seal"));
+  EXPECT_FALSE(dir_.exists("out.csv.partial"));
+}
+
+TEST_F(OutputSet, ARecordThatIsAnInputIsRefused) {
+  outputs_.addRecord("seal file", path("img.dd"));
+  EXPECT_EQ(outputs_.check(), "seal file " + path("img.dd") + " is the input file itself, refusing to overwrite it.");
+  EXPECT_EQ(dir_.read("img.dd"), "evidence");
+}
+
+}  // namespace

@@ -1,0 +1,43 @@
+#include "e2e/seal_util.h"
+
+#include <gtest/gtest.h>
+
+#include "base/source_identity.h"
+#include "results/seal.h"
+#include "testing/fake_output.h"
+
+namespace {
+
+std::span<const uint8_t> bytesOf(const std::string& text, size_t at = 0, size_t length = std::string::npos) {
+  length = std::min(length, text.size() - at);
+  return std::span(reinterpret_cast<const uint8_t*>(text.data() + at), length);
+}
+
+}  // namespace
+
+std::string sealFor(const runDir& dir, const sealedRun& run, const std::string& partial, int64_t sealed) {
+  sealHead head{run.hash, run.segmentSize, run.imageSize, {}};
+  for (const std::string& source : run.sources) {
+    std::string facts;
+    EXPECT_EQ(platform::identityOf(dir.absolute(source), &facts), std::nullopt) << source;
+    head.sources.push_back(facts);
+  }
+  fakeOutput out("seal");
+  std::string text = sealHeadText(head);
+  out.Write(bytesOf(text));
+  lineSeal seal(out, newSealDigest(), 0, static_cast<int64_t>(text.size()));
+  size_t at = 0;
+  for (int64_t line = 0; line != sealed && partial.find("\r\n", at) != std::string::npos; line++) {
+    size_t end = partial.find("\r\n", at) + 2;
+    seal.add(bytesOf(partial, at, end - at));
+    EXPECT_EQ(seal.sealLine(), std::nullopt);
+    at = end;
+  }
+  return out.data();
+}
+
+void writeSealedPartial(const runDir& dir, const sealedRun& run, const std::string& name, const std::string& partial,
+                        int64_t sealed) {
+  dir.write(name, partial);
+  dir.write(sealName(name), sealFor(dir, run, partial, sealed));
+}
