@@ -109,31 +109,13 @@ class posixOutputFile : public outputFile {
   const std::string& Name() const override { return name_; }
 
   writeResult Write(std::span<const uint8_t> bytes) override {
-    writeResult r;
-    while (static_cast<size_t>(r.n) < bytes.size()) {
-      ssize_t n = ::write(fd_, bytes.data() + r.n, bytes.size() - r.n);
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) {
-        r.err = osError("write", name_, errno);
-        return r;
-      }
-      r.n += n;
-    }
-    return r;
+    return writeAll(bytes, [this](const uint8_t* data, size_t n, int64_t) { return ::write(fd_, data, n); });
   }
 
   writeResult WriteAt(int64_t offset, std::span<const uint8_t> bytes) override {
-    writeResult r;
-    while (static_cast<size_t>(r.n) < bytes.size()) {
-      ssize_t n = ::pwrite(fd_, bytes.data() + r.n, bytes.size() - r.n, static_cast<off_t>(offset + r.n));
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) {
-        r.err = osError("write", name_, errno);
-        return r;
-      }
-      r.n += n;
-    }
-    return r;
+    return writeAll(bytes, [this, offset](const uint8_t* data, size_t n, int64_t done) {
+      return ::pwrite(fd_, data, n, static_cast<off_t>(offset + done));
+    });
   }
 
   Error Sync() override {
@@ -148,6 +130,23 @@ class posixOutputFile : public outputFile {
   }
 
  private:
+  // Writes every byte through write(data, n, bytes done so far), going on
+  // after a short write or an interruption.
+  template <typename WriteFn>
+  writeResult writeAll(std::span<const uint8_t> bytes, WriteFn write) {
+    writeResult r;
+    while (static_cast<size_t>(r.n) < bytes.size()) {
+      ssize_t n = write(bytes.data() + r.n, bytes.size() - r.n, r.n);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) {
+        r.err = osError("write", name_, errno);
+        return r;
+      }
+      r.n += n;
+    }
+    return r;
+  }
+
   int fd_;
   std::string name_;
 };

@@ -7,6 +7,18 @@
 namespace platform {
 namespace {
 
+// One ReadFile or WriteFile call moves at most 1 GiB.
+DWORD callBytes(size_t left) { return left > 0x40000000u ? 0x40000000u : static_cast<DWORD>(left); }
+
+// A synchronous call's position, in the OVERLAPPED it is given.
+OVERLAPPED overlappedAt(int64_t offset) {
+  OVERLAPPED at = {};
+  uint64_t pos = static_cast<uint64_t>(offset);
+  at.Offset = static_cast<DWORD>(pos);
+  at.OffsetHigh = static_cast<DWORD>(pos >> 32);
+  return at;
+}
+
 class win32InputFile : public inputFile {
  public:
   win32InputFile(HANDLE h, std::string name)
@@ -82,12 +94,8 @@ class win32InputFile : public inputFile {
   readResult readAt(HANDLE h, int64_t offset, std::span<uint8_t> buffer) {
     readResult r;
     while (static_cast<size_t>(r.n) < buffer.size()) {
-      size_t left = buffer.size() - static_cast<size_t>(r.n);
-      DWORD want = left > 0x40000000u ? 0x40000000u : static_cast<DWORD>(left);
-      OVERLAPPED at = {};
-      uint64_t pos = static_cast<uint64_t>(offset + r.n);
-      at.Offset = static_cast<DWORD>(pos);
-      at.OffsetHigh = static_cast<DWORD>(pos >> 32);
+      DWORD want = callBytes(buffer.size() - static_cast<size_t>(r.n));
+      OVERLAPPED at = overlappedAt(offset + r.n);
       DWORD got = 0;
       if (!ReadFile(h, buffer.data() + r.n, want, &got, &at)) {
         DWORD code = GetLastError();
@@ -149,12 +157,8 @@ class win32OutputFile : public outputFile {
   writeResult WriteAt(int64_t offset, std::span<const uint8_t> bytes) override {
     writeResult r;
     while (static_cast<size_t>(r.n) < bytes.size()) {
-      size_t left = bytes.size() - static_cast<size_t>(r.n);
-      DWORD part = left > 0x40000000u ? 0x40000000u : static_cast<DWORD>(left);
-      OVERLAPPED at = {};
-      uint64_t pos = static_cast<uint64_t>(offset + r.n);
-      at.Offset = static_cast<DWORD>(pos);
-      at.OffsetHigh = static_cast<DWORD>(pos >> 32);
+      DWORD part = callBytes(bytes.size() - static_cast<size_t>(r.n));
+      OVERLAPPED at = overlappedAt(offset + r.n);
       DWORD done = 0;
       if (!WriteFile(h_, bytes.data() + r.n, part, &done, &at)) {
         r.err = osError("write", name_, GetLastError());
