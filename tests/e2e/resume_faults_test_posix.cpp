@@ -49,19 +49,6 @@ std::map<std::string, std::string> filesOf(const runDir& dir) {
   return files;
 }
 
-// The names of the files that are not as they were: gone, new or changed.
-std::vector<std::string> changedSince(const std::map<std::string, std::string>& before,
-                                      const std::map<std::string, std::string>& now) {
-  std::vector<std::string> names;
-  for (const auto& [name, content] : before) {
-    if (!now.contains(name) || now.at(name) != content) names.push_back(name);
-  }
-  for (const auto& [name, content] : now) {
-    if (!before.contains(name)) names.push_back(name);
-  }
-  return names;
-}
-
 // quarnel with the reads of failing (an absolute path) failing at byte
 // bad of it.
 runResult runFailing(const runDir& dir, const std::string& failing, int64_t bad, const std::vector<std::string>& args) {

@@ -19,3 +19,16 @@ runResult runDir::runProgram(const std::string& program, const std::vector<std::
                              const std::string& stdinText) const {
   return runProcess(path(), program, argv, stdinText);
 }
+
+// The names of the files that are not as they were: gone, new or changed.
+std::vector<std::string> changedSince(const std::map<std::string, std::string>& before,
+                                      const std::map<std::string, std::string>& now) {
+  std::vector<std::string> names;
+  for (const auto& [name, content] : before) {
+    if (!now.contains(name) || now.at(name) != content) names.push_back(name);
+  }
+  for (const auto& [name, content] : now) {
+    if (!before.contains(name)) names.push_back(name);
+  }
+  return names;
+}

@@ -3,6 +3,8 @@
 // captures standard output, standard error and the exit code separately.
 #pragma once
 
+#include <map>
+
 #include <string>
 #include <vector>
 
@@ -28,3 +30,8 @@ class runDir : public scratchDir {
 
 // The absolute path of the quarnel binary under test.
 std::string quarnelBinary();
+
+// The names of the files that are not as they were between two listings
+// of name and content: gone, new or changed.
+std::vector<std::string> changedSince(const std::map<std::string, std::string>& before,
+                                      const std::map<std::string, std::string>& now);
