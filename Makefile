@@ -75,7 +75,7 @@ test-tsan:
 windows:
 	@$(DEPS) build windows
 	@scripts/libewf_windows.sh $(dir $(LIBEWF_WINDOWS))
-	@scripts/sleuthkit_windows.sh $(dir $(SLEUTHKIT_WINDOWS))
+	@JOBS=$(JOBS) scripts/sleuthkit_windows.sh $(dir $(SLEUTHKIT_WINDOWS))
 	$(WINDOWS_CMAKE) -DQUARNEL_TESTS=OFF >/dev/null
 	cmake --build $(WINDOWS_BUILD) -j $(JOBS) --target quarnel
 
@@ -83,7 +83,7 @@ windows:
 # here if make test has not built it yet.
 test-windows: $(WINDOWS_BUILD)/wineprefix/system.reg
 	@scripts/libewf_windows.sh $(dir $(LIBEWF_WINDOWS))
-	@scripts/sleuthkit_windows.sh $(dir $(SLEUTHKIT_WINDOWS))
+	@JOBS=$(JOBS) scripts/sleuthkit_windows.sh $(dir $(SLEUTHKIT_WINDOWS))
 	$(TEST_CMAKE)
 	cmake --build $(BUILD)/test -j $(JOBS) --target quarnel
 	$(WINDOWS_CMAKE) -DQUARNEL_TESTS=ON >/dev/null
@@ -117,6 +117,7 @@ dist-windows: windows
 	sed -e 's/@LIBGCRYPT_VERSION@/$(call dpkgVersion,libgcrypt-mingw-w64-dev)/g' \
 		-e 's/@LIBGPG_ERROR_VERSION@/$(call dpkgVersion,libgpg-error-mingw-w64-dev)/g' \
 		-e "s/@LIBEWF_VERSION@/$$(cat $(LIBEWF_WINDOWS)/VERSION)/g" \
+		-e "s/@SLEUTHKIT_VERSION@/$$(cat $(SLEUTHKIT_WINDOWS)/VERSION)/g" \
 		-e 's/@ZLIB_VERSION@/$(call dpkgVersion,libz-mingw-w64-dev)/g' \
 		packaging/windows/THIRD-PARTY.txt | sed -e 's/$$/\r/' >$(DIST_DIR)/THIRD-PARTY.txt
 	mkdir -p $(DIST_DIR)/doc
@@ -130,6 +131,7 @@ dist-windows: windows
 	$(call crlf,/usr/share/common-licenses/LGPL-3,$(DIST_DIR)/licences/LGPL-3.txt)
 	$(call crlf,/usr/share/common-licenses/GPL-3,$(DIST_DIR)/licences/GPL-3.txt)
 	$(call crlf,$(LIBEWF_WINDOWS)/copyright,$(DIST_DIR)/licences/libewf-copyright.txt)
+	$(call crlf,$(SLEUTHKIT_WINDOWS)/copyright,$(DIST_DIR)/licences/sleuthkit-copyright.txt)
 	$(call crlf,/usr/share/doc/libz-mingw-w64-dev/copyright,$(DIST_DIR)/licences/zlib-copyright.txt)
 	find $(WINDOWS_BUILD)/dist -exec touch -h -d @$$(git log -1 --format=%ct 2>/dev/null || echo 0) {} +
 	# Modes of their own, not the builder's umask: the zip's bytes are the same everywhere.

@@ -7,7 +7,8 @@
 # this script takes the newest source version apt knows. Only the library
 # is built, without the optional image formats (quarnel hands it the image
 # through its own reader); its tools are not.
-# Usage: scripts/sleuthkit_windows.sh DIR
+# Usage: [JOBS=N] scripts/sleuthkit_windows.sh DIR (N parallel compiles, by
+# default one a core)
 # DIR/install is then the install (include/tsk, lib/libtsk.a, the source
 # package's copyright file and version): a link to a cache outside the
 # clone, one folder per source version and version of this script, under
@@ -65,7 +66,7 @@ run configure ./configure --host=$host --prefix="$install" --enable-static --dis
   ac_cv_search_regexec="none required" \
   --disable-java --disable-cppunit --without-afflib --without-zlib \
   --without-libbfio --without-libewf --without-libvhdi --without-libvmdk --without-libvslvm
-run make make -j "$(nproc)" -C tsk
+run make make -j "${JOBS:-$(nproc)}" -C tsk
 run install make -C tsk install
 run headers make install-nobase_includeHEADERS
 cp debian/copyright "$install/copyright"
