@@ -61,7 +61,8 @@ echo '#include <windows.h>' >"$dir/wrap/Windows.h"
 # The posix thread model: the default one has no std::mutex. Only the
 # library's tools need a regex library, which mingw lacks. One folder builds
 # with -Werror, and mingw's stdio already declares what it warns about.
-run configure ./configure --host=$host --prefix="$install" --enable-static --disable-shared \
+# pkg-config sees the mingw-w64 packages only, not the machine's own.
+PKG_CONFIG_LIBDIR=/usr/$host/lib/pkgconfig run configure ./configure --host=$host --prefix="$install" --enable-static --disable-shared \
   CC=$host-gcc-posix CXX=$host-g++-posix CPPFLAGS="-I$dir/wrap" CXXFLAGS="-O2 -Wno-error" \
   ac_cv_search_regexec="none required" \
   --disable-java --disable-cppunit --without-afflib --without-zlib \
