@@ -127,8 +127,10 @@ if [ "$(id -u)" -ne 0 ]; then
     echo "  $(asRoot "apt-get install ${missing[*]}")" >&2
   fi
   if [ $needSources -eq 1 ]; then
+    # This script as root writes them (the edit as one line would need a
+    # root shell for its redirection).
     echo "apt has no deb-src entries for libewf and sleuthkit/$nextRelease; add them with:" >&2
-    echo "  $(asRoot "$sourcesEdit >$sourcesTo && apt-get update")" >&2
+    echo "  $(asRoot "$0 windows")" >&2
   fi
   [ $dryRun -eq 1 ] && exit 0
   exit 1

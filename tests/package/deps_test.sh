@@ -152,12 +152,19 @@ status=0; out=$(withSources classic "$deps" --dry-run windows 2>&1) || status=$?
 list=$sourcesRun/classic/sources.list
 expected="{ sed -n 's/^deb\\([[:space:]]\\)/deb-src\\1/p' $list; sed -nE '/^deb[[:space:]]/{/-security/d;s/^deb([[:space:]]+(\\[[^]]*\\][[:space:]]+)?[^[:space:]]+).*/deb-src\\1 trixie main/p;q}' $list; } >$sourcesRun/classic/sources.list.d/quarnel-deb-src.list"
 [ "$(id -u)" -eq 0 ] || expected="apt has no deb-src entries for libewf and sleuthkit/trixie; add them with:
-  $(viaRoot "$expected && apt-get update")"
+  $(viaRoot "$deps windows")"
 [ "$(id -u)" -eq 0 ] && expected="$expected
 apt-get update"
 check "classic: the dry run names the line that adds the entries" "0
 $expected" "$status
 $out"
+if [ "$(id -u)" -eq 0 ]; then
+  status=0; out=$(withSources classic setpriv --reuid=65534 --regid=65534 --clear-groups "$deps" --dry-run windows 2>&1) || status=$?
+  check "classic: as another user, the dry run names this script as root" "0
+apt has no deb-src entries for libewf and sleuthkit/trixie; add them with:
+  $(viaRoot "$deps windows")" "$status
+$out"
+fi
 
 # With the machine's own dpkg-query: nothing to print once all is there.
 if "$deps" build >/dev/null 2>&1; then
