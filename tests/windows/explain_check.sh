@@ -5,7 +5,8 @@
 # every sector of every image is explained: partition tables, gaps, file
 # system metadata, files and free space. Both builds must find the same
 # differences and write the same Explained- file, byte for byte, and the
-# Windows build must also explain an image whose name is not ASCII.
+# Windows build must also explain an image whose name is not ASCII. The
+# same holds for the unreadable sectors of a damaged E01 (calc -b zero -e).
 # Usage: explain_check.sh WINDOWS_EXE LINUX_BINARY (run with WINEPREFIX set
 # and a UTF-8 locale, e.g. LC_ALL=C.UTF-8).
 set -uo pipefail
@@ -66,8 +67,34 @@ EOF
   check "$name: the same Explained- file" sameFile "Explained-diff-$name.csv"
   check "$name: the same summary" sameSummary
   check "$name: which explains the whole disk" explainsAll "$work/linux/Explained-diff-$name.csv"
-  [ "$name" = multiple ] && keepSegments=$segments || rm -f "$work/$name"
+  case $name in
+    multiple) keepSegments=$segments ;;
+    vfat) mv "$work/vfat" "$work/vfat.raw" ;;
+    *) rm -f "$work/$name" ;;
+  esac
 done
+
+# calc --bad-sectors=zero -e through --media: the FAT sample as an E01 of
+# 64-sector chunks, one byte of a compressed chunk flipped (libewf reads
+# the chunk as unreadable). Both builds give the same hash file,
+# unreadable map and Explained- file, which names the file the chunk lies in.
+(cd "$work" && ewfacquire -u -q -c best -b 64 -t bad vfat.raw >/dev/null 2>&1) || { echo "explain_check: ewfacquire failed" >&2; exit 1; }
+python3 - "$work/bad.E01" <<'EOF'
+import sys
+path = sys.argv[1]
+data = bytearray(open(path, "rb").read())
+at = data.find(b"sectors") + 76 + 40 * 32768
+data[at] ^= 1
+open(path, "wb").write(data)
+EOF
+for p in windows linux; do
+  cp "$work/bad.E01" "$work/$p/bad.E01"
+  check "E01: calc -m -b zero -e by $p" exits 3 "$p" "$p" calc bad.E01 md5 -s 2M -m -b zero -e
+done
+for f in Hashes-bad.E01-md5.csv Unreadable-bad.E01.csv Explained-Unreadable-bad.E01.csv; do
+  check "E01: the same $f" sameFile "$f"
+done
+check "E01: a file is named" grep -q ',fat32,content,/' "$work/linux/Explained-Unreadable-bad.E01.csv"
 
 # The name reaches the file system library's side as it is.
 mv "$work/multiple" "$work/disque-été.dd"
