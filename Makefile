@@ -18,8 +18,12 @@ WINDOWS_BUILD = $(BUILD)/windows
 # package into a cache outside the clone, keyed by the source version, and
 # linked from the build folder (scripts/libewf_windows.sh).
 LIBEWF_WINDOWS ?= $(abspath $(WINDOWS_BUILD))/libewf/install
+# The Sleuth Kit's library likewise, from the next Debian release's source
+# package (scripts/sleuthkit_windows.sh).
+SLEUTHKIT_WINDOWS ?= $(abspath $(WINDOWS_BUILD))/sleuthkit/install
 WINDOWS_CMAKE = cmake -S . -B $(WINDOWS_BUILD) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake \
-	-DCMAKE_BUILD_TYPE=Release -DLIBEWF_WINDOWS_DIR=$(LIBEWF_WINDOWS) $(CMAKE_FLAGS)
+	-DCMAKE_BUILD_TYPE=Release -DLIBEWF_WINDOWS_DIR=$(LIBEWF_WINDOWS) \
+	-DSLEUTHKIT_WINDOWS_DIR=$(SLEUTHKIT_WINDOWS) $(CMAKE_FLAGS)
 # UTF-8 file names whatever locale the caller has (none, on a fresh machine).
 WINE_ENV = LC_ALL=C.UTF-8 WINEPREFIX=$(abspath $(WINDOWS_BUILD))/wineprefix WINEDEBUG=-all
 
@@ -71,6 +75,7 @@ test-tsan:
 windows:
 	@$(DEPS) build windows
 	@scripts/libewf_windows.sh $(dir $(LIBEWF_WINDOWS))
+	@JOBS=$(JOBS) scripts/sleuthkit_windows.sh $(dir $(SLEUTHKIT_WINDOWS))
 	$(WINDOWS_CMAKE) -DQUARNEL_TESTS=OFF >/dev/null
 	cmake --build $(WINDOWS_BUILD) -j $(JOBS) --target quarnel
 
@@ -78,6 +83,7 @@ windows:
 # here if make test has not built it yet.
 test-windows: $(WINDOWS_BUILD)/wineprefix/system.reg
 	@scripts/libewf_windows.sh $(dir $(LIBEWF_WINDOWS))
+	@JOBS=$(JOBS) scripts/sleuthkit_windows.sh $(dir $(SLEUTHKIT_WINDOWS))
 	$(TEST_CMAKE)
 	cmake --build $(BUILD)/test -j $(JOBS) --target quarnel
 	$(WINDOWS_CMAKE) -DQUARNEL_TESTS=ON >/dev/null
@@ -87,6 +93,7 @@ test-windows: $(WINDOWS_BUILD)/wineprefix/system.reg
 	$(WINE_ENV) tests/windows/names_check.sh $(WINDOWS_BUILD)/quarnel.exe $(BUILD)/test/quarnel \
 		$(WINDOWS_BUILD)/locales
 	$(WINE_ENV) tests/windows/media_check.sh $(WINDOWS_BUILD)/quarnel.exe $(BUILD)/test/quarnel
+	$(WINE_ENV) tests/windows/explain_check.sh $(WINDOWS_BUILD)/quarnel.exe $(BUILD)/test/quarnel
 	tests/windows/imports_check.sh $(WINDOWS_BUILD)/quarnel.exe $(WINDOWS_BUILD)
 	tests/windows/reproducible_check.sh $(WINDOWS_BUILD)
 	$(MAKE) dist-windows >/dev/null
@@ -110,6 +117,7 @@ dist-windows: windows
 	sed -e 's/@LIBGCRYPT_VERSION@/$(call dpkgVersion,libgcrypt-mingw-w64-dev)/g' \
 		-e 's/@LIBGPG_ERROR_VERSION@/$(call dpkgVersion,libgpg-error-mingw-w64-dev)/g' \
 		-e "s/@LIBEWF_VERSION@/$$(cat $(LIBEWF_WINDOWS)/VERSION)/g" \
+		-e "s/@SLEUTHKIT_VERSION@/$$(cat $(SLEUTHKIT_WINDOWS)/VERSION)/g" \
 		-e 's/@ZLIB_VERSION@/$(call dpkgVersion,libz-mingw-w64-dev)/g' \
 		packaging/windows/THIRD-PARTY.txt | sed -e 's/$$/\r/' >$(DIST_DIR)/THIRD-PARTY.txt
 	mkdir -p $(DIST_DIR)/doc
@@ -123,6 +131,7 @@ dist-windows: windows
 	$(call crlf,/usr/share/common-licenses/LGPL-3,$(DIST_DIR)/licences/LGPL-3.txt)
 	$(call crlf,/usr/share/common-licenses/GPL-3,$(DIST_DIR)/licences/GPL-3.txt)
 	$(call crlf,$(LIBEWF_WINDOWS)/copyright,$(DIST_DIR)/licences/libewf-copyright.txt)
+	$(call crlf,$(SLEUTHKIT_WINDOWS)/copyright,$(DIST_DIR)/licences/sleuthkit-copyright.txt)
 	$(call crlf,/usr/share/doc/libz-mingw-w64-dev/copyright,$(DIST_DIR)/licences/zlib-copyright.txt)
 	find $(WINDOWS_BUILD)/dist -exec touch -h -d @$$(git log -1 --format=%ct 2>/dev/null || echo 0) {} +
 	# Modes of their own, not the builder's umask: the zip's bytes are the same everywhere.

@@ -9,7 +9,8 @@
 #   bench    Google Benchmark, and time and openssl for the bench scripts
 #   windows  the mingw-w64 cross build with libgcrypt and zlib, Wine for its
 #            tests, and the deb-src entries that `apt-get source libewf`
-#            needs (libewf is built for Windows from Debian's source package)
+#            and `apt-get source sleuthkit/trixie` need (both libraries are
+#            built for Windows from Debian's source packages)
 #   package  what `make package` and its check use
 #   fuzz     clang with libFuzzer and the sanitizer runtimes
 # Usage: scripts/deps.sh [--dry-run] GROUP...
@@ -23,7 +24,7 @@ declare -A groups=(
   [build]="build-essential cmake libssl-dev nlohmann-json3-dev libtsk-dev libewf-dev"
   [test]="libgtest-dev man-db groff-base zsh bash mount util-linux libxml2-utils python3-jsonschema chromium xz-utils sleuthkit forensics-samples-ntfs forensics-samples-ext4 forensics-samples-vfat forensics-samples-exfat forensics-samples-multiple ewf-tools fuse3 libfuse3-dev parallel"
   [bench]="libbenchmark-dev time openssl"
-  [windows]="g++-mingw-w64-x86-64-posix libgcrypt-mingw-w64-dev libz-mingw-w64-dev dpkg-dev wine wine64 locales zip"
+  [windows]="g++-mingw-w64-x86-64-posix libgcrypt-mingw-w64-dev libz-mingw-w64-dev dpkg-dev autoconf automake libtool wine wine64 locales zip"
   [package]="dpkg-dev file lintian man-db"
   [fuzz]="clang libclang-rt-14-dev"
 )
@@ -47,22 +48,34 @@ for group in "$@"; do
   done
 done
 # Source entries: the deb lines of Debian's own list, as deb-src, in a file
-# of ours beside it. Both layouts are read: deb822 (sources.list.d/
+# of ours beside it, and one deb-src entry for the next release on the
+# same archive, for The Sleuth Kit's source (Debian 12's is no longer
+# served). Only source entries: the machine's binary packages keep coming
+# from its own release. Both layouts are read: deb822 (sources.list.d/
 # debian.sources, Debian 12's default) and the classic sources.list (what
 # debootstrap writes). QUARNEL_APT_DIR stands for /etc/apt in the tests.
 aptDir=${QUARNEL_APT_DIR:-/etc/apt}
+nextRelease=trixie
 if [ -f "$aptDir/sources.list.d/debian.sources" ]; then
   sourcesFrom=$aptDir/sources.list.d/debian.sources
   sourcesTo=$aptDir/sources.list.d/quarnel-deb-src.sources
-  sourcesEdit="sed -n '/^Types:/{s/^Types: .*/Types: deb-src/};p' $sourcesFrom"
+  # The first stanza of the main archive (not the security one) gives the
+  # next release's entry its address and key.
+  sourcesEdit="{ sed -n '/^Types:/{s/^Types: .*/Types: deb-src/};p' $sourcesFrom; awk -v RS= -v release=$nextRelease '/Types:[^\n]*deb/ && !/-security/ {print \"\"; print \"Types: deb-src\"; n = split(\$0, l, \"\n\"); for (i = 1; i <= n; i++) { if (l[i] !~ /^[ \t#]/) keep = l[i] ~ /^(URIs|Signed-By|Architectures):/; if (keep && l[i] !~ /^#/) print l[i] } print \"Suites: \" release; print \"Components: main\"; exit}' $sourcesFrom; }"
 else
   sourcesFrom=$aptDir/sources.list
   sourcesTo=$aptDir/sources.list.d/quarnel-deb-src.list
-  sourcesEdit="sed -n 's/^deb\\([[:space:]]\\)/deb-src\\1/p' $sourcesFrom"
+  sourcesEdit="{ sed -n 's/^deb\([[:space:]]\)/deb-src\1/p' $sourcesFrom; sed -nE '/^deb[[:space:]]/{/-security/d;s/^deb([[:space:]]+(\[[^]]*\][[:space:]]+)?[^[:space:]]+).*/deb-src\1 $nextRelease main/p;q}' $sourcesFrom; }"
 fi
+# Whether apt has read the source index of the next release.
+nextReleaseIndexed() {
+  local index
+  index=$(apt-get indextargets --format '$(FILENAME)' 'Created-By: Sources' "Release: $nextRelease" 2>/dev/null | head -n 1)
+  [ -n "$index" ] && [ -f "$index" ]
+}
 needSources=0
 if [[ " $* " == *" windows "* ]] && command -v apt-get >/dev/null &&
-   ! apt-get source --print-uris libewf >/dev/null 2>&1; then
+   ! { apt-get source --print-uris libewf >/dev/null 2>&1 && nextReleaseIndexed; }; then
   needSources=1
 fi
 [ ${#missing[@]} -eq 0 ] && [ $needSources -eq 0 ] && exit 0
@@ -73,8 +86,14 @@ if [ $needSources -eq 1 ] && [ ! -f "$sourcesFrom" ]; then
   exit 1
 fi
 # The entries as they would be written; nothing when the list has no deb line.
-derivedSources() { eval "$sourcesEdit" | grep -q '^\(deb-src\|Types: deb-src\)' && eval "$sourcesEdit"; }
-# Written aside and moved into place, so that a failed run leaves no file.
+derivedSources() {
+  local entries
+  entries=$(eval "$sourcesEdit") && grep -q '^\(deb-src\|Types: deb-src\)' <<<"$entries" && printf '%s\n' "$entries"
+}
+# Written aside and moved into place, so that a failed run leaves no file;
+# an earlier file of ours (from before the next release's entry) is kept
+# aside until apt has read the new one.
+previousSources=
 addSources() {
   local aside
   aside=$(mktemp "$sourcesTo.XXXXXX")
@@ -84,13 +103,20 @@ addSources() {
     return 1
   fi
   chmod 644 "$aside"
+  if [ -f "$sourcesTo" ]; then
+    previousSources=$(mktemp "${TMPDIR:-/tmp}/quarnel-sources.XXXXXX")
+    cp -p "$sourcesTo" "$previousSources"
+  fi
   mv "$aside" "$sourcesTo"
 }
 # The package lists with our entries, or as they were: the entries go again
-# when apt cannot read them.
+# (or the earlier ones come back) when apt cannot read them.
 updateWithSources() {
-  apt-get update -qq </dev/null >"$1" 2>&1 && return 0
-  rm -f "$sourcesTo"
+  if apt-get update -qq </dev/null >"$1" 2>&1; then
+    [ -z "$previousSources" ] || rm -f "$previousSources"
+    return 0
+  fi
+  if [ -n "$previousSources" ]; then mv "$previousSources" "$sourcesTo"; else rm -f "$sourcesTo"; fi
   return 1
 }
 
@@ -102,8 +128,10 @@ if [ "$(id -u)" -ne 0 ]; then
     echo "  $(asRoot "apt-get install ${missing[*]}")" >&2
   fi
   if [ $needSources -eq 1 ]; then
-    echo "apt has no deb-src entries for libewf; add them with:" >&2
-    echo "  $(asRoot "$sourcesEdit >$sourcesTo && apt-get update")" >&2
+    # This script as root writes them (the edit as one line would need a
+    # root shell for its redirection).
+    echo "apt has no deb-src entries for libewf and sleuthkit/$nextRelease; add them with:" >&2
+    echo "  $(asRoot "$0 windows")" >&2
   fi
   [ $dryRun -eq 1 ] && exit 0
   exit 1

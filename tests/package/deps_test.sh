@@ -73,7 +73,7 @@ withSources() {  # layout, then the command's arguments: runs with a fresh apt f
   local apt=$sourcesRun/$1
   rm -rf "$apt"; mkdir -p "$apt/sources.list.d"; chmod 755 "$sourcesRun" "$apt" "$apt/sources.list.d"
   case $1 in
-    deb822) printf 'Types: deb\nURIs: http://deb.debian.org/debian\nSuites: bookworm bookworm-updates\nComponents: main\n\nTypes: deb\nURIs: http://deb.debian.org/debian-security\nSuites: bookworm-security\nComponents: main\n' \
+    deb822) printf 'Types: deb\n# a mirror\nURIs: http://deb.debian.org/debian\nSuites: bookworm bookworm-updates\nComponents: main\nSigned-By: /usr/share/keyrings/debian-archive-keyring.gpg\n\nTypes: deb\nURIs: http://deb.debian.org/debian-security\nSuites: bookworm-security\nComponents: main\n' \
               >"$apt/sources.list.d/debian.sources" ;;
     classic) printf 'deb http://deb.debian.org/debian bookworm main\n# deb http://example.org/old bookworm main\ndeb [arch=amd64] http://deb.debian.org/debian-security bookworm-security main\n' \
               >"$apt/sources.list" ;;
@@ -85,18 +85,36 @@ listing() { (cd "$1" && find . -type f | LC_ALL=C sort | while read -r f; do ech
 declare -A derived=(
   [deb822]="== ./sources.list.d/quarnel-deb-src.sources
 Types: deb-src
+# a mirror
 URIs: http://deb.debian.org/debian
 Suites: bookworm bookworm-updates
 Components: main
+Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
 
 Types: deb-src
 URIs: http://deb.debian.org/debian-security
 Suites: bookworm-security
+Components: main
+
+Types: deb-src
+URIs: http://deb.debian.org/debian
+Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
+Suites: trixie
 Components: main"
   [classic]="== ./sources.list.d/quarnel-deb-src.list
 deb-src http://deb.debian.org/debian bookworm main
-deb-src [arch=amd64] http://deb.debian.org/debian-security bookworm-security main"
+deb-src [arch=amd64] http://deb.debian.org/debian-security bookworm-security main
+deb-src http://deb.debian.org/debian trixie main"
 )
+# What an earlier run wrote: Debian 12's entries without the next release's.
+declare -A earlier=(
+  [deb822]="Types: deb-src
+URIs: http://deb.debian.org/debian
+Suites: bookworm
+Components: main"
+  [classic]="deb-src http://deb.debian.org/debian bookworm main"
+)
+declare -A ours=([deb822]=quarnel-deb-src.sources [classic]=quarnel-deb-src.list)
 if [ "$(id -u)" -eq 0 ]; then
   for layout in deb822 classic; do
     before=$(withSources $layout true; listing "$sourcesRun/$layout")
@@ -111,19 +129,42 @@ $after"
     check "$layout: a failed update leaves the sources as they were" "1
 $before" "$status
 $(listing "$sourcesRun/$layout")"
+    # An earlier file of ours gains the next release's entry, or stays as
+    # it was when apt cannot update with it.
+    withEarlier() { echo "${earlier[$layout]}" >"$QUARNEL_APT_DIR/sources.list.d/${ours[$layout]}"; [ -z "${1:-}" ] || touch "$QUARNEL_APT_DIR/update-fails"; }
+    status=0; withSources $layout bash -c "$(declare -p earlier ours layout); $(declare -f withEarlier)"'; withEarlier; exec "$@"' sh "$deps" windows >/dev/null 2>&1 || status=$?
+    check "$layout: an earlier file of ours gains the next release's entry" "0
+$before
+${derived[$layout]}" "$status
+$(listing "$sourcesRun/$layout")"
+    status=0; withSources $layout bash -c "$(declare -p earlier ours layout); $(declare -f withEarlier)"'; withEarlier fail; exec "$@"' sh "$deps" windows >/dev/null 2>&1 || status=$?
+    rm -f "$sourcesRun/$layout/update-fails"
+    check "$layout: a failed update brings the earlier file back" "1
+$before
+== ./sources.list.d/${ours[$layout]}
+${earlier[$layout]}" "$status
+$(listing "$sourcesRun/$layout")"
   done
 fi
 status=0; out=$(withSources none "$deps" windows 2>&1) || status=$?
 check "no package sources: refused, nothing written" "1 0" "$status $(find "$sourcesRun/none" -type f | wc -l)"
 status=0; out=$(withSources classic "$deps" --dry-run windows 2>&1) || status=$?
-expected="sed -n 's/^deb\\([[:space:]]\\)/deb-src\\1/p' $sourcesRun/classic/sources.list >$sourcesRun/classic/sources.list.d/quarnel-deb-src.list"
-[ "$(id -u)" -eq 0 ] || expected="apt has no deb-src entries for libewf; add them with:
-  $(viaRoot "$expected && apt-get update")"
+list=$sourcesRun/classic/sources.list
+expected="{ sed -n 's/^deb\\([[:space:]]\\)/deb-src\\1/p' $list; sed -nE '/^deb[[:space:]]/{/-security/d;s/^deb([[:space:]]+(\\[[^]]*\\][[:space:]]+)?[^[:space:]]+).*/deb-src\\1 trixie main/p;q}' $list; } >$sourcesRun/classic/sources.list.d/quarnel-deb-src.list"
+[ "$(id -u)" -eq 0 ] || expected="apt has no deb-src entries for libewf and sleuthkit/trixie; add them with:
+  $(viaRoot "$deps windows")"
 [ "$(id -u)" -eq 0 ] && expected="$expected
 apt-get update"
 check "classic: the dry run names the line that adds the entries" "0
 $expected" "$status
 $out"
+if [ "$(id -u)" -eq 0 ]; then
+  status=0; out=$(withSources classic setpriv --reuid=65534 --regid=65534 --clear-groups "$deps" --dry-run windows 2>&1) || status=$?
+  check "classic: as another user, the dry run names this script as root" "0
+apt has no deb-src entries for libewf and sleuthkit/trixie; add them with:
+  $(viaRoot "$deps windows")" "$status
+$out"
+fi
 
 # With the machine's own dpkg-query: nothing to print once all is there.
 if "$deps" build >/dev/null 2>&1; then

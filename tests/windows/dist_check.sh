@@ -28,7 +28,7 @@ done
 # README.txt names.
 helpOptions=$(for c in calc verify; do wine "$top/quarnel.exe" "$c" --help 2>&1; done |
   grep -oE '^  (-[a-z], |    )--[a-z-]+' | grep -oE -- '--[a-z-]+' | LC_ALL=C sort -u)
-readmeOptions=$(sed -n '/^Options/,/^Not in the Windows build/p' "$top/README.txt" | tr -d '\r' |
+readmeOptions=$(sed -n '/^Options/,/^\r*$/p' "$top/README.txt" | tr -d '\r' |
   grep -oE '^  (-[a-z], |    )--[a-z-]+' | grep -oE -- '--[a-z-]+' | LC_ALL=C sort -u)
 [ -n "$helpOptions" ] || fail "the exe's help lists no option"
 [ "$helpOptions" = "$readmeOptions" ] ||
