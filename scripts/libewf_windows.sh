@@ -17,7 +17,13 @@ script=$(realpath "$0")
 link=$(realpath -m "$1")/install
 [ -L "$link" ] && [ -f "$link/VERSION" ] && cmp -s "$script" "$link/built-by.sh" && exit 0
 
-version=$(apt-cache showsrc --only-source libewf 2>/dev/null | sed -n 's/^Version: //p' | sort -V | tail -n 1)
+# The source of the libewf the Linux build links (libewf-dev), so that both
+# builds read with the same library; the newest apt knows where it is not
+# installed. Other releases' source entries (scripts/deps.sh adds one for
+# sleuthkit) must not choose it.
+known=$(apt-cache showsrc --only-source libewf 2>/dev/null | sed -n 's/^Version: //p' | sort -V)
+version=$(dpkg-query -W -f='${source:Version}' libewf-dev 2>/dev/null || true)
+grep -qxF -- "$version" <<<"$known" || version=$(tail -n 1 <<<"$known")
 if [ -z "$version" ]; then
   echo "libewf for Windows: apt knows no source package of libewf (scripts/deps.sh windows adds the deb-src entries)" >&2
   exit 1
@@ -42,8 +48,8 @@ libcpath libbfio libfcache libfdata libfvalue libmfdata libewf"
 rm -rf "$dir"
 mkdir -p "$dir/source"
 cd "$dir/source"
-echo "libewf for Windows: apt-get source libewf, built into $install"
-apt-get source -qq libewf >../source.log 2>&1 || { cat ../source.log >&2; exit 1; }
+echo "libewf for Windows: apt-get source libewf=$version, built into $install"
+apt-get source -qq "libewf=$version" >../source.log 2>&1 || { cat ../source.log >&2; exit 1; }
 src=$(find . -mindepth 1 -maxdepth 1 -type d -name 'libewf-*' | head -n 1)
 cd "$src"
 run() {  # the step's output goes to a log, shown when it fails

@@ -25,7 +25,7 @@ source "$(dirname "$0")/check_counts.sh"
 exits() {  # exits CODE ARGS...: quarnel.exe in $work
   local want=$1
   shift
-  (cd "$work" && wine "$win" "$@" >"$work/out.txt" 2>&1)
+  (cd "$work${inFolder:-}" && wine "$win" "$@" >"$work/out.txt" 2>&1)
   [ $? -eq "$want" ]
 }
 
@@ -66,6 +66,12 @@ mv "$work/xab" "$work/xab.kept"
 check "a gap is refused" exits 255 calc xaa md5 -s 2M -m -o gap
 check "naming the missing part" grep -q "error: split image xaa has a gap: part xab is missing, but xac exists" "$work/out.txt"
 mv "$work/xab.kept" "$work/xab"
+
+# A path with forward slashes, as a script may type it: the segment files
+# are found beside the first one.
+mkdir -p "$work/sub"
+inFolder=/sub check "calc -m ../e3.E01 from a folder below" exits 0 calc ../e3.E01 md5 -s 2M -m -o slashes
+check "../e3.E01 hashes as the raw image" cmp -s "$work/sub/slashes-md5.csv" "$work/Hashes-disk.raw-md5.csv"
 
 check "stored md5 compared" exits 0 calc e2.E01 md5 -s 2M -m -w -o whole
 check "stored md5 matches" grep -q "^stored md5 matches" "$work/out.txt"
