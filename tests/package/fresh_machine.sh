@@ -5,6 +5,9 @@
 #   fresh_machine.sh ROOT build     clones this repository's HEAD into ROOT
 #                                   and runs `make demo` and `make test` there
 #                                   with only `make` installed beforehand
+#   fresh_machine.sh ROOT ci        clones HEAD into ROOT and runs .ci/run
+#                                   there, with /sys and /dev bound from the
+#                                   host (loop devices, FUSE) and /proc
 #   fresh_machine.sh ROOT deb DEB   installs the package with apt-get and
 #                                   runs quarnel, its manual page and the
 #                                   bash completion
@@ -24,7 +27,26 @@ inChroot() {
     exec chroot '$root' /usr/bin/env -i HOME=/root PATH=/usr/sbin:/usr/bin:/sbin:/bin TERM=dumb /bin/bash -c \"\$0\"" "$1"
 }
 
+# .ci/run's suites need the host's devices (loop devices, FUSE) and sysfs.
+inChrootWithDevices() {
+  unshare --mount --fork /bin/sh -c "
+    mount --rbind /dev '$root/dev' && mount --make-rslave '$root/dev' &&
+    mount --rbind /sys '$root/sys' && mount --make-rslave '$root/sys' &&
+    mount -t proc proc '$root/proc' &&
+    exec chroot '$root' /usr/bin/env -i HOME=/root PATH=/usr/sbin:/usr/bin:/sbin:/bin /bin/bash -c \"\$0\"" "$1"
+}
+
 case $mode in
+  ci)
+    rm -rf "$root/src/quarnel-ci"
+    mkdir -p "$root/src"
+    git clone -q "$src" "$root/src/quarnel-ci"
+    inChrootWithDevices 'set -e
+      export DEBIAN_FRONTEND=noninteractive
+      apt-get update -qq && apt-get install -y -qq make git >/dev/null
+      cd /src/quarnel-ci
+      time .ci/run </dev/null'
+    ;;
   build)
     rm -rf "$root/src/quarnel"
     mkdir -p "$root/src"
