@@ -14,12 +14,24 @@ DEPS = scripts/deps.sh
 # The Windows console build: cross-compiled with mingw-w64, tested under Wine
 # in a Wine prefix of its own inside the build folder.
 WINDOWS_BUILD = $(BUILD)/windows
-# libewf has no mingw-w64 package: it is built once from Debian's source
-# package into a cache outside the clone, keyed by the source version, and
-# linked from the build folder (scripts/libewf_windows.sh).
+# libewf, libvmdk, libvhdi and libqcow have no mingw-w64 package: each is
+# built once from Debian's source package into a cache outside the clone,
+# keyed by the source version, and linked from the build folder
+# (scripts/libyal_windows.sh).
 LIBEWF_WINDOWS ?= $(abspath $(WINDOWS_BUILD))/libewf/install
+CONTAINER_LIBRARIES = libvmdk libvhdi libqcow
+LIBYAL_WINDOWS = $(foreach lib,$(CONTAINER_LIBRARIES),$(abspath $(WINDOWS_BUILD))/$(lib)/install)
+empty =
+space = $(empty) $(empty)
 WINDOWS_CMAKE = cmake -S . -B $(WINDOWS_BUILD) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake \
-	-DCMAKE_BUILD_TYPE=Release -DLIBEWF_WINDOWS_DIR=$(LIBEWF_WINDOWS) $(CMAKE_FLAGS)
+	-DCMAKE_BUILD_TYPE=Release -DLIBEWF_WINDOWS_DIR=$(LIBEWF_WINDOWS) \
+	"-DLIBYAL_WINDOWS_DIRS=$(subst $(space),;,$(LIBYAL_WINDOWS))" $(CMAKE_FLAGS)
+# Builds (or takes from the cache) the container libraries of the Windows build.
+define windows_libraries
+	@JOBS=$(JOBS) scripts/libyal_windows.sh libewf $(dir $(LIBEWF_WINDOWS))
+	@for lib in $(CONTAINER_LIBRARIES); do \
+		JOBS=$(JOBS) scripts/libyal_windows.sh $$lib $(abspath $(WINDOWS_BUILD))/$$lib || exit 1; done
+endef
 # UTF-8 file names whatever locale the caller has (none, on a fresh machine).
 WINE_ENV = LC_ALL=C.UTF-8 WINEPREFIX=$(abspath $(WINDOWS_BUILD))/wineprefix WINEDEBUG=-all
 
@@ -70,14 +82,14 @@ test-tsan:
 
 windows:
 	@$(DEPS) build windows
-	@scripts/libewf_windows.sh $(dir $(LIBEWF_WINDOWS))
+	$(windows_libraries)
 	$(WINDOWS_CMAKE) -DQUARNEL_TESTS=OFF >/dev/null
 	cmake --build $(WINDOWS_BUILD) -j $(JOBS) --target quarnel
 
 # The cross-check compares with the Linux binary of the test tree, built
 # here if make test has not built it yet.
 test-windows: $(WINDOWS_BUILD)/wineprefix/system.reg
-	@scripts/libewf_windows.sh $(dir $(LIBEWF_WINDOWS))
+	$(windows_libraries)
 	$(TEST_CMAKE)
 	cmake --build $(BUILD)/test -j $(JOBS) --target quarnel
 	$(WINDOWS_CMAKE) -DQUARNEL_TESTS=ON >/dev/null
