@@ -53,16 +53,26 @@ std::vector<uint8_t> readAt(inputFile& f, int64_t offset, size_t size) {
 containerFormat containerFormatOf(const std::string& path) {
   Error err;
   std::unique_ptr<inputFile> f = platform::openRead(path, &err);
-  if (!f) return containerFormat::none;
-  statResult st = f->Stat();
+  return f ? containerFormatOf(*f) : containerFormat::none;
+}
+
+containerFormat containerFormatAtStart(inputFile& f) {
+  statResult st = f.Stat();
   if (st.err || st.status.isDir) return containerFormat::none;
-  std::vector<uint8_t> head = readAt(*f, 0, kHeadSize);
+  std::vector<uint8_t> head = readAt(f, 0, kHeadSize);
   for (const signature& s : kStartSignatures) {
     if (carries(head, s.offset, s.bytes, s.size)) return s.format;
   }
+  return containerFormat::none;
+}
+
+containerFormat containerFormatOf(inputFile& f) {
+  if (containerFormat format = containerFormatAtStart(f); format != containerFormat::none) return format;
+  statResult st = f.Stat();
+  if (st.err || st.status.isDir) return containerFormat::none;
   // A fixed VHD is the disk's bytes followed by its footer.
   if (st.status.size >= kFooterSize) {
-    std::vector<uint8_t> footer = readAt(*f, st.status.size - kFooterSize, kFooterSize);
+    std::vector<uint8_t> footer = readAt(f, st.status.size - kFooterSize, kFooterSize);
     if (carries(footer, 0, "conectix", 8)) return containerFormat::vhd;
   }
   return containerFormat::none;

@@ -1,5 +1,6 @@
 #include "media/qcow_image.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "base/file_system.h"
@@ -10,6 +11,8 @@
 #include "media/pooled_image.h"
 
 namespace {
+
+constexpr int64_t kSmallestCluster = 512;
 
 std::string takeError(libqcow_error_t*& error) {
   if (!error) return "unknown error";
@@ -52,7 +55,13 @@ class qcowChain : public imageHandle {
   Error open(const std::string& path);
   Error readAt(int64_t offset, std::span<uint8_t> buffer, int64_t* got) override {
     libqcow_error_t* error = nullptr;
-    ssize_t n = libqcow_file_read_buffer_at_offset(files_.front(), buffer.data(), buffer.size(), offset, &error);
+    // libqcow reads a request that starts in a cluster the image lacks
+    // wholly from its backing file, also the clusters after it that the
+    // image holds: over a backing file, no read crosses a cluster of the
+    // smallest size the format allows.
+    size_t size = buffer.size();
+    if (files_.size() > 1) size = std::min<size_t>(size, kSmallestCluster - static_cast<size_t>(offset % kSmallestCluster));
+    ssize_t n = libqcow_file_read_buffer_at_offset(files_.front(), buffer.data(), size, offset, &error);
     if (n < 0) return takeError(error);
     *got = n;
     return std::nullopt;
@@ -87,7 +96,8 @@ Error qcowChain::open(const std::string& path) {
        parent = backingFileOf(files_.back(), parent)) {
     if (names_.size() > static_cast<size_t>(kMaxParentDepth)) return "its chain of backing files does not end";
     std::string why = "its backing file " + parent;
-    if (!platform::statPath(parent).err && containerFormatOf(parent) != containerFormat::qcow) {
+    if (platform::statPath(parent).err) return why + " cannot be found";
+    if (containerFormatOf(parent) != containerFormat::qcow) {
       return why + " is not a QCOW image, and quarnel reads only QCOW backing files";
     }
     if (Error e = openOne(parent)) return why + " cannot be read: " + *e;

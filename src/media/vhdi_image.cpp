@@ -82,9 +82,10 @@ Error vhdiChain::open(const std::string& path) {
     if (parent.empty()) return "it is a differencing disk that names no parent";
     if (names_.size() > static_cast<size_t>(kMaxParentDepth)) return "its chain of parents does not end";
     std::string why = "its parent " + parent;
+    if (platform::statPath(parent).err) return why + " cannot be found";
     containerFormat format = containerFormatOf(parent);
     bool known = format == containerFormat::vhd || format == containerFormat::vhdx;
-    if (!platform::statPath(parent).err && !known) return why + " is not a VHD or VHDX image";
+    if (!known) return why + " is not a VHD or VHDX image";
     if (Error e = openOne(parent)) return why + " cannot be read: " + *e;
   }
   return std::nullopt;

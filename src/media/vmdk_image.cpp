@@ -126,7 +126,8 @@ Error vmdkChain::open(const std::string& path) {
        parent = parentOf(handles_.back(), parent)) {
     if (names_.size() > static_cast<size_t>(kMaxParentDepth)) return "its chain of parents does not end";
     std::string why = "its parent " + parent;
-    if (!platform::statPath(parent).err && containerFormatOf(parent) != containerFormat::vmdk) {
+    if (platform::statPath(parent).err) return why + " cannot be found";
+    if (containerFormatOf(parent) != containerFormat::vmdk) {
       return why + " is not a VMDK image";
     }
     if (Error e = openOne(parent)) return why + " cannot be read: " + *e;
