@@ -20,7 +20,13 @@ script=$(realpath "$0")
 link=$(realpath -m "$2")/install
 [ -L "$link" ] && [ -f "$link/VERSION" ] && cmp -s "$script" "$link/built-by.sh" && exit 0
 
-version=$(apt-cache showsrc --only-source "$name" 2>/dev/null | sed -n 's/^Version: //p' | sort -V | tail -n 1)
+# The version that the Linux build links (its -dev package's source), so
+# both builds read images alike, whatever newer sources apt also knows;
+# without that package, the newest source apt knows.
+version=$(dpkg-query -W -f '${source:Version}' "$name-dev" 2>/dev/null || true)
+if [ -z "$version" ]; then
+  version=$(apt-cache showsrc --only-source "$name" 2>/dev/null | sed -n 's/^Version: //p' | sort -V | tail -n 1)
+fi
 if [ -z "$version" ]; then
   echo "$name for Windows: apt knows no source package of $name (scripts/deps.sh windows adds the deb-src entries)" >&2
   exit 1
@@ -43,7 +49,7 @@ rm -rf "$dir"
 mkdir -p "$dir/source"
 cd "$dir/source"
 echo "$name for Windows: apt-get source $name, built into $install"
-apt-get source -qq "$name" >../source.log 2>&1 || { cat ../source.log >&2; exit 1; }
+apt-get source -qq "$name=$version" >../source.log 2>&1 || { cat ../source.log >&2; exit 1; }
 src=$(find . -mindepth 1 -maxdepth 1 -type d -name "$name-*" | head -n 1)
 cd "$src"
 run() {  # the step's output goes to a log, shown when it fails

@@ -1,5 +1,6 @@
 // Where the parent of a differencing image lies: the name the child
-// records, taken from the child's folder unless it is absolute.
+// records (its backslashes read as slashes), taken from the child's folder
+// unless it is absolute.
 #pragma once
 
 #include <string>

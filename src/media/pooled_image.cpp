@@ -53,6 +53,11 @@ std::unique_ptr<imageHandle> pooledImage::takeHandle(Error* err) {
       return h;
     }
   }
+  // One open at a time: a library's open may set up state of its own
+  // (afflib's digests, a code page) that no one made safe to share; a cost
+  // paid once per worker.
+  static std::mutex opening;
+  std::lock_guard<std::mutex> lock(opening);
   Error e;
   std::unique_ptr<imageHandle> h = openMore_(&e);
   if (!h) *err = "read " + name_ + ": " + e.value_or("cannot open another handle");

@@ -63,8 +63,10 @@ TEST(ParentPaths, ARecordedNameIsTakenFromTheChildsFolder) {
       {"cases/7/child.vmdk", "../base.vmdk", "cases/7/../base.vmdk"},
       {"cases/child.vmdk", "/vm/base.vmdk", "/vm/base.vmdk"},
       {"D:\\cases\\child.vhdx", "base.vhdx", "D:\\cases\\base.vhdx"},
-      {"cases/child.vhdx", "C:\\vm\\base.vhdx", "C:\\vm\\base.vhdx"},
-      {"cases/child.vhd", "\\vm\\base.vhd", "\\vm\\base.vhd"},
+      {"cases/child.vhdx", "C:\\vm\\base.vhdx", "C:/vm/base.vhdx"},
+      {"cases/child.vhd", "\\vm\\base.vhd", "/vm/base.vhd"},
+      {"cases/child.vhd", ".\\base.vhd", "cases/./base.vhd"},
+      {"cases/child.vhd", "..\\vm\\base.vhd", "cases/../vm/base.vhd"},
   };
   for (const auto& [child, recorded, parent] : cases) {
     SCOPED_TRACE(child + " names " + recorded);
