@@ -77,8 +77,10 @@ Flags:
   -m, --media             Read the disk inside the input file: a split raw image
                           named by its first part (NAME.001 or NAME.aa) as all
                           its parts joined, an EWF image (E01, with its segments
-                          E02, ...) as the disk it holds. Devices and other
-                          files are read as they are.
+                          E02, ...), an AFF, VMDK, VHD, VHDX or QCOW image
+                          (known by its signature, whatever its name) as the
+                          disk it holds. Devices and other files are read as
+                          they are.
       --resume            Continue an interrupted run from the partial hash
                           files it left (<name>.partial) for the same image,
                           hashtypes and segment size: their whole lines are kept
@@ -141,8 +143,10 @@ Flags:
   -m, --media              Read the disk inside the input file: a split raw
                            image named by its first part (NAME.001 or NAME.aa)
                            as all its parts joined, an EWF image (E01, with its
-                           segments E02, ...) as the disk it holds. Devices and
-                           other files are read as they are.
+                           segments E02, ...), an AFF, VMDK, VHD, VHDX or QCOW
+                           image (known by its signature, whatever its name) as
+                           the disk it holds. Devices and other files are read
+                           as they are.
 
 Args:
   <inputfile>  Input file to verify segment hashes over.
