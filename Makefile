@@ -120,6 +120,9 @@ dist-windows: windows
 	sed -e 's/@LIBGCRYPT_VERSION@/$(call dpkgVersion,libgcrypt-mingw-w64-dev)/g' \
 		-e 's/@LIBGPG_ERROR_VERSION@/$(call dpkgVersion,libgpg-error-mingw-w64-dev)/g' \
 		-e "s/@LIBEWF_VERSION@/$$(cat $(LIBEWF_WINDOWS)/VERSION)/g" \
+		-e "s/@LIBVMDK_VERSION@/$$(cat $(WINDOWS_BUILD)/libvmdk/install/VERSION)/g" \
+		-e "s/@LIBVHDI_VERSION@/$$(cat $(WINDOWS_BUILD)/libvhdi/install/VERSION)/g" \
+		-e "s/@LIBQCOW_VERSION@/$$(cat $(WINDOWS_BUILD)/libqcow/install/VERSION)/g" \
 		-e 's/@ZLIB_VERSION@/$(call dpkgVersion,libz-mingw-w64-dev)/g' \
 		packaging/windows/THIRD-PARTY.txt | sed -e 's/$$/\r/' >$(DIST_DIR)/THIRD-PARTY.txt
 	$(call crlf,LICENSE,$(DIST_DIR)/LICENSE.txt)
@@ -130,6 +133,7 @@ dist-windows: windows
 	$(call crlf,/usr/share/common-licenses/LGPL-3,$(DIST_DIR)/licences/LGPL-3.txt)
 	$(call crlf,/usr/share/common-licenses/GPL-3,$(DIST_DIR)/licences/GPL-3.txt)
 	$(call crlf,$(LIBEWF_WINDOWS)/copyright,$(DIST_DIR)/licences/libewf-copyright.txt)
+	$(foreach lib,$(CONTAINER_LIBRARIES),$(call crlf,$(WINDOWS_BUILD)/$(lib)/install/copyright,$(DIST_DIR)/licences/$(lib)-copyright.txt);)
 	$(call crlf,/usr/share/doc/libz-mingw-w64-dev/copyright,$(DIST_DIR)/licences/zlib-copyright.txt)
 	find $(WINDOWS_BUILD)/dist -exec touch -h -d @$$(git log -1 --format=%ct 2>/dev/null || echo 0) {} +
 	# Modes of their own, not the builder's umask: the zip's bytes are the same everywhere.
