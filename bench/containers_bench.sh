@@ -27,6 +27,8 @@ make_images() {  # make_images DIR FORMATS...
       d.vhdx) qemu-img convert -f raw -O vhdx "$dir/disk.raw" "$dir/$image" ;;
       d.vhd) qemu-img convert -f raw -O vpc -o force_size=on "$dir/disk.raw" "$dir/$image" ;;
       d.aff) (cd "$dir" && affconvert -q -o d.aff disk.raw) ;;
+      # An empty child on d.qcow2: every read goes through to the backing file.
+      k.qcow2) qemu-img create -q -f qcow2 -b "$dir/d.qcow2" -F qcow2 "$dir/$image" ;;
     esac
   done
 }
@@ -60,5 +62,5 @@ if [ ! -f "$top/text/disk.raw" ]; then
   { head -c $((256 * 1024 * 1024)) /dev/urandom; head -c $((192 * 1024 * 1024)) /dev/urandom | base64 -w 0 | head -c $((256 * 1024 * 1024));
     head -c $((512 * 1024 * 1024)) /dev/zero; } >"$top/text/disk.raw"
 fi
-bench_set "$top/mixed" d.qcow2 c.qcow2 d.vmdk s.vmdk d.vhdx d.vhd d.aff
+bench_set "$top/mixed" d.qcow2 c.qcow2 k.qcow2 d.vmdk s.vmdk d.vhdx d.vhd d.aff
 bench_set "$top/text" c.qcow2 s.vmdk d.aff
