@@ -190,6 +190,41 @@ TEST_F(Containers, ACutContainerIsAReadErrorOrARefusal) {
   }
 }
 
+// A flipped byte inside compressed data (a streamOptimized VMDK's grain,
+// an AFF page): the library fails to unpack it, and the run ends with the
+// read error, never with a digest of what a broken stream unpacks to.
+TEST(ContainersDamage, AFlippedByteInCompressedDataIsAReadError) {
+  struct damaged {
+    const char* title;
+    std::string make;
+    std::string name;
+  };
+  const damaged cases[] = {
+      {"vmdk, streamOptimized", "qemu-img convert -f raw -O vmdk -o subformat=streamOptimized text.raw s.vmdk",
+       "s.vmdk"},
+      {"aff", "affconvert -q -o t.aff text.raw", "t.aff"},
+  };
+  for (const damaged& c : cases) {
+    SCOPED_TRACE(c.title);
+    runDir dir;
+    std::string text;
+    for (size_t i = 0; text.size() < 4 * MiB; i++) text += "line " + std::to_string(i * 7919 % 100003) + " of the disk\n";
+    dir.write("text.raw", text.substr(0, 4 * MiB));
+    sh(dir, c.make);
+    std::string image = dir.read(c.name);
+    size_t middle = image.size() / 2;
+    dir.patch(c.name, static_cast<int64_t>(middle), std::string(1, static_cast<char>(image[middle] ^ 0x10)));
+    for (const char* jobs : {"1", "0"}) {
+      runResult r = dir.run({"calc", c.name, "md5", "-s", "2M", "-m", "-j", jobs});
+      EXPECT_EQ(r.code, 255) << r.out << r.err;
+      std::vector<std::string> lines = linesOf(r.out);
+      ASSERT_FALSE(lines.empty());
+      EXPECT_TRUE(lines.back().starts_with("./quarnel: error: read " + c.name + " at sector ")) << r.out;
+      EXPECT_FALSE(dir.exists("Hashes-" + c.name + "-md5.csv"));
+    }
+  }
+}
+
 struct refusal {
   const char* title;
   std::string make;  // from disk.raw, in the run's folder
