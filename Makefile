@@ -14,16 +14,29 @@ DEPS = scripts/deps.sh
 # The Windows console build: cross-compiled with mingw-w64, tested under Wine
 # in a Wine prefix of its own inside the build folder.
 WINDOWS_BUILD = $(BUILD)/windows
-# libewf has no mingw-w64 package: it is built once from Debian's source
-# package into a cache outside the clone, keyed by the source version, and
-# linked from the build folder (scripts/libewf_windows.sh).
+# libewf, libvmdk, libvhdi and libqcow have no mingw-w64 package: each is
+# built once from Debian's source package into a cache outside the clone,
+# keyed by the source version, and linked from the build folder
+# (scripts/libyal_windows.sh).
 LIBEWF_WINDOWS ?= $(abspath $(WINDOWS_BUILD))/libewf/install
 # The Sleuth Kit's library likewise, from the next Debian release's source
 # package (scripts/sleuthkit_windows.sh).
 SLEUTHKIT_WINDOWS ?= $(abspath $(WINDOWS_BUILD))/sleuthkit/install
+CONTAINER_LIBRARIES = libvmdk libvhdi libqcow
+LIBYAL_WINDOWS = $(foreach lib,$(CONTAINER_LIBRARIES),$(abspath $(WINDOWS_BUILD))/$(lib)/install)
+empty =
+space = $(empty) $(empty)
 WINDOWS_CMAKE = cmake -S . -B $(WINDOWS_BUILD) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake \
 	-DCMAKE_BUILD_TYPE=Release -DLIBEWF_WINDOWS_DIR=$(LIBEWF_WINDOWS) \
-	-DSLEUTHKIT_WINDOWS_DIR=$(SLEUTHKIT_WINDOWS) $(CMAKE_FLAGS)
+	-DSLEUTHKIT_WINDOWS_DIR=$(SLEUTHKIT_WINDOWS) \
+	"-DLIBYAL_WINDOWS_DIRS=$(subst $(space),;,$(LIBYAL_WINDOWS))" $(CMAKE_FLAGS)
+# Builds (or takes from the cache) the libraries of the Windows build.
+define windows_libraries
+	@JOBS=$(JOBS) scripts/libyal_windows.sh libewf $(dir $(LIBEWF_WINDOWS))
+	@for lib in $(CONTAINER_LIBRARIES); do \
+		JOBS=$(JOBS) scripts/libyal_windows.sh $$lib $(abspath $(WINDOWS_BUILD))/$$lib || exit 1; done
+	@JOBS=$(JOBS) scripts/sleuthkit_windows.sh $(dir $(SLEUTHKIT_WINDOWS))
+endef
 # UTF-8 file names whatever locale the caller has (none, on a fresh machine).
 WINE_ENV = LC_ALL=C.UTF-8 WINEPREFIX=$(abspath $(WINDOWS_BUILD))/wineprefix WINEDEBUG=-all
 
@@ -74,16 +87,14 @@ test-tsan:
 
 windows:
 	@$(DEPS) build windows
-	@scripts/libewf_windows.sh $(dir $(LIBEWF_WINDOWS))
-	@JOBS=$(JOBS) scripts/sleuthkit_windows.sh $(dir $(SLEUTHKIT_WINDOWS))
+	$(windows_libraries)
 	$(WINDOWS_CMAKE) -DQUARNEL_TESTS=OFF >/dev/null
 	cmake --build $(WINDOWS_BUILD) -j $(JOBS) --target quarnel
 
 # The cross-check compares with the Linux binary of the test tree, built
 # here if make test has not built it yet.
 test-windows: $(WINDOWS_BUILD)/wineprefix/system.reg
-	@scripts/libewf_windows.sh $(dir $(LIBEWF_WINDOWS))
-	@JOBS=$(JOBS) scripts/sleuthkit_windows.sh $(dir $(SLEUTHKIT_WINDOWS))
+	$(windows_libraries)
 	$(TEST_CMAKE)
 	cmake --build $(BUILD)/test -j $(JOBS) --target quarnel
 	$(WINDOWS_CMAKE) -DQUARNEL_TESTS=ON >/dev/null
@@ -118,6 +129,9 @@ dist-windows: windows
 		-e 's/@LIBGPG_ERROR_VERSION@/$(call dpkgVersion,libgpg-error-mingw-w64-dev)/g' \
 		-e "s/@LIBEWF_VERSION@/$$(cat $(LIBEWF_WINDOWS)/VERSION)/g" \
 		-e "s/@SLEUTHKIT_VERSION@/$$(cat $(SLEUTHKIT_WINDOWS)/VERSION)/g" \
+		-e "s/@LIBVMDK_VERSION@/$$(cat $(WINDOWS_BUILD)/libvmdk/install/VERSION)/g" \
+		-e "s/@LIBVHDI_VERSION@/$$(cat $(WINDOWS_BUILD)/libvhdi/install/VERSION)/g" \
+		-e "s/@LIBQCOW_VERSION@/$$(cat $(WINDOWS_BUILD)/libqcow/install/VERSION)/g" \
 		-e 's/@ZLIB_VERSION@/$(call dpkgVersion,libz-mingw-w64-dev)/g' \
 		packaging/windows/THIRD-PARTY.txt | sed -e 's/$$/\r/' >$(DIST_DIR)/THIRD-PARTY.txt
 	mkdir -p $(DIST_DIR)/doc
@@ -132,6 +146,7 @@ dist-windows: windows
 	$(call crlf,/usr/share/common-licenses/GPL-3,$(DIST_DIR)/licences/GPL-3.txt)
 	$(call crlf,$(LIBEWF_WINDOWS)/copyright,$(DIST_DIR)/licences/libewf-copyright.txt)
 	$(call crlf,$(SLEUTHKIT_WINDOWS)/copyright,$(DIST_DIR)/licences/sleuthkit-copyright.txt)
+	$(foreach lib,$(CONTAINER_LIBRARIES),$(call crlf,$(WINDOWS_BUILD)/$(lib)/install/copyright,$(DIST_DIR)/licences/$(lib)-copyright.txt);)
 	$(call crlf,/usr/share/doc/libz-mingw-w64-dev/copyright,$(DIST_DIR)/licences/zlib-copyright.txt)
 	find $(WINDOWS_BUILD)/dist -exec touch -h -d @$$(git log -1 --format=%ct 2>/dev/null || echo 0) {} +
 	# Modes of their own, not the builder's umask: the zip's bytes are the same everywhere.

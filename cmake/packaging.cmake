@@ -78,6 +78,6 @@ if(DPKG_SHLIBDEPS)
 else()
   # What dpkg-shlibdeps derives on Debian 12 for this binary.
   set(CPACK_DEBIAN_PACKAGE_DEPENDS
-      "libc6 (>= 2.34), libewf2 (>= 20140813), libgcc-s1 (>= 3.0), libssl3 (>= 3.0.0), libstdc++6 (>= 12), libtsk19 (>= 4.11)")
+      "libafflib0v5 (>= 3.7.6), libc6 (>= 2.34), libewf2 (>= 20140813), libgcc-s1 (>= 3.0), libqcow1 (>= 20201213), libssl3 (>= 3.0.0), libstdc++6 (>= 12), libtsk19 (>= 4.11), libvhdi1 (>= 20201018), libvmdk1 (>= 20150516)")
 endif()
 include(CPack)

@@ -1,5 +1,6 @@
-// Forensic container images (E01, AFF, AD1 and the like) are hashed as raw
-// bytes only after the operator agrees, since their digest is not that of the
+// Forensic container images (E01, AFF, AD1 and the like) and virtual disks
+// (VMDK, VHD, VHDX, QCOW) are hashed as raw bytes only after the operator
+// agrees, since their digest is not that of the
 // disk they hold.
 #include "cli/container_ext.h"
 
@@ -10,6 +11,7 @@
 #include "base/process.h"
 #include "base/strings.h"
 #include "cli/paths.h"
+#include "media/container_signature.h"
 
 namespace {
 
@@ -57,10 +59,14 @@ bool hasForensicContainerExtension(const std::string& name) {
   return isContainerExtension(upperCase(ext.substr(1)));
 }
 
-// A device holds raw bytes whatever its name ("/dev/mapper/case.E01").
+// A device holds raw bytes whatever its name ("/dev/mapper/case.E01"). A
+// file is a container by its extension or by the signature at the start of
+// a container format (a VMDK, VHD, VHDX, QCOW, ... image), whatever its
+// name. Its end is not read: a fixed VHD, signed only there, is the disk's
+// raw bytes and one sector more.
 bool hasForensicContainerFileExtensions(inputFile& f) {
   if (f.Device().kind != deviceKind::none) return false;
-  return hasForensicContainerExtension(f.Name());
+  return hasForensicContainerExtension(f.Name()) || containerFormatAtStart(f) != containerFormat::none;
 }
 
 void checkForensicFileExtensions(inputFile& f) {

@@ -1,5 +1,6 @@
-// Forensic container images (E01, AFF, AD1 and the like): recognised by
-// their extension and hashed as raw bytes only after the operator agrees.
+// Forensic container images (E01, AFF, AD1 and the like) and virtual disks:
+// recognised by their extension or their signature and hashed as raw bytes
+// only after the operator agrees.
 #pragma once
 
 #include <string>

@@ -54,8 +54,9 @@ const char* const kCalcExplainHelp =
 
 const char* const kMediaHelp =
     "Read the disk inside the input file: a split raw image named by its first part (NAME.001 or "
-    "NAME.aa) as all its parts joined, an EWF image (E01, with its segments E02, ...) as the disk "
-    "it holds. Devices and other files are read as they are.";
+    "NAME.aa) as all its parts joined, an EWF image (E01, with its segments E02, ...), an AFF, "
+    "VMDK, VHD, VHDX or QCOW image (known by its signature, whatever its name) as the disk it "
+    "holds. Devices and other files are read as they are.";
 
 const char* const kLogHelp =
     "Append a record of the run to log file FILE (created if missing, never truncated).";

@@ -1,6 +1,7 @@
 #include "media/media.h"
 
 #include "base/file_system.h"
+#include "media/containers.h"
 #include "media/ewf_image.h"
 #include "media/split_names.h"
 #include "media/split_set.h"
@@ -32,6 +33,11 @@ std::unique_ptr<inputFile> openMedia(std::unique_ptr<inputFile> named, Error* er
   if (isEwfFile(name)) {
     named->Close();
     return openEwfImage(name, err);
+  }
+  // Other containers by their signature, whatever their names.
+  if (containerFormat format = containerFormatOf(name); format != containerFormat::none) {
+    named->Close();
+    return openContainer(name, format, err);
   }
   counterLetters letters = platformCounterLetters();
   *err = refuseLaterPart(name, letters);

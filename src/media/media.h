@@ -9,7 +9,8 @@
 #include "base/files.h"
 
 // Takes the named input, opened as a file, and gives the disk it holds:
-// another reader for split sets and EWF images, else the input itself.
+// another reader for split sets and container images, else the input
+// itself.
 // Naming a later part of a split set is refused (the set is named by its
 // first part), as is anything that cannot be read as a disk.
 std::unique_ptr<inputFile> openMedia(std::unique_ptr<inputFile> named, Error* err);

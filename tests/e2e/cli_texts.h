@@ -79,8 +79,10 @@ Flags:
   -m, --media             Read the disk inside the input file: a split raw image
                           named by its first part (NAME.001 or NAME.aa) as all
                           its parts joined, an EWF image (E01, with its segments
-                          E02, ...) as the disk it holds. Devices and other
-                          files are read as they are.
+                          E02, ...), an AFF, VMDK, VHD, VHDX or QCOW image
+                          (known by its signature, whatever its name) as the
+                          disk it holds. Devices and other files are read as
+                          they are.
   -y, --yes               Answer yes to the question whether a forensic
                           container file (E01, AFF, ...) is to be read as raw
                           bytes, without asking it: for scripts that want the
@@ -155,8 +157,10 @@ Flags:
   -m, --media              Read the disk inside the input file: a split raw
                            image named by its first part (NAME.001 or NAME.aa)
                            as all its parts joined, an EWF image (E01, with its
-                           segments E02, ...) as the disk it holds. Devices and
-                           other files are read as they are.
+                           segments E02, ...), an AFF, VMDK, VHD, VHDX or QCOW
+                           image (known by its signature, whatever its name) as
+                           the disk it holds. Devices and other files are read
+                           as they are.
   -y, --yes                Answer yes to the question whether a forensic
                            container file (E01, AFF, ...) is to be read as raw
                            bytes, without asking it: for scripts that want the

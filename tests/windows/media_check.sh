@@ -5,11 +5,13 @@
 # split's own names without one). quarnel.exe gives each the raw image's
 # hash file byte for byte (the Linux build's), verifies the raw image's hash
 # file against each with exit 0, with one reader and with a worker per
-# core, reads part names in any case and refuses a later part named first
-# and a gap, finds a changed sector across formats, compares the digest
-# stored in the E01 (or says that it did not), refuses a set with a segment
-# file of another acquisition naming it, reads a damaged chunk as ewfverify
-# and ewfexport -w see it, and reads an E01 whose name is not ASCII.
+# core (qemu-img's QCOW2, VMDK, VHD and VHDX images too, a QCOW2 child on
+# its backing file among them; AFF and VDI are refused), reads part names
+# in any case and refuses a later part named first and a gap, finds a
+# changed sector across formats, compares the digest stored in the E01 (or
+# says that it did not), refuses a set with a segment file of another
+# acquisition naming it, reads a damaged chunk as ewfverify and ewfexport
+# -w see it, and reads an E01 whose name is not ASCII.
 # Usage: media_check.sh WINDOWS_EXE LINUX_BINARY (run with WINEPREFIX set
 # and a UTF-8 locale, e.g. LC_ALL=C.UTF-8).
 set -uo pipefail
@@ -43,6 +45,14 @@ forms=(
   "split -b 1500000 -d -a 3 disk.raw U.|U.000"
   "split -b 1500000 disk.raw|xaa"
   "split -b 1500000 -d disk.raw|x00"
+  "qemu-img convert -f raw -O qcow2 disk.raw q.qcow2|q.qcow2"
+  "qemu-img create -q -f qcow2 -b q.qcow2 -F qcow2 k.qcow2|k.qcow2"
+  "qemu-img convert -c -f raw -O qcow2 disk.raw c.qcow2|c.qcow2"
+  "qemu-img convert -f raw -O vmdk -o subformat=monolithicSparse disk.raw m.vmdk|m.vmdk"
+  "qemu-img convert -f raw -O vmdk -o subformat=streamOptimized disk.raw s.vmdk|s.vmdk"
+  "qemu-img convert -f raw -O vmdk -o subformat=twoGbMaxExtentSparse disk.raw t.vmdk|t.vmdk"
+  "qemu-img convert -f raw -O vhdx disk.raw x.vhdx|x.vhdx"
+  "qemu-img convert -f raw -O vpc -o force_size=on disk.raw v.vhd|v.vhd"
 )
 for f in "${forms[@]}"; do
   make=${f%|*}
@@ -95,6 +105,19 @@ check "before anything is read" test ! -e "$work/Hashes-m.E01-md5.csv.partial"
 cp "$work/e2.E01" "$work/été-ж.E01"
 check "calc -m of a UTF-8 name" exits 0 calc "été-ж.E01" md5 -s 2M -m
 check "its hash file" cmp -s "$work/Hashes-été-ж.E01-md5.csv" "$work/Hashes-disk.raw-md5.csv"
+
+# The same case log line as the Linux build's.
+check "the VMDK's case log" exits 0 calc s.vmdk md5 -s 2M -m -l case.log -o logged
+check "describes it" grep -q "^media: VMDK image (streamOptimized), 1 extent, s.vmdk"$'\r'"\?$" "$work/case.log"
+
+# AFF needs afflib, which needs OpenSSL: Debian has no mingw-w64 package of
+# either, so the Windows build refuses AFF images in one line.
+(cd "$work" && affconvert -q -o d.aff disk.raw >/dev/null 2>&1) || { echo "media_check: affconvert failed" >&2; exit 1; }
+(cd "$work" && qemu-img convert -f raw -O vdi disk.raw d.vdi) || exit 1
+check "AFF is refused" exits 255 calc d.aff md5 -s 2M -m
+check "in one line" grep -qx "Z:.*quarnel.exe: error: cannot read d.aff as a disk: AFF images are not available in this build"$'\r'"\?" "$work/out.txt"
+check "and a VDI as the Linux build does" exits 255 calc d.vdi md5 -s 2M -m
+check "naming it" grep -q "cannot read d.vdi as a disk: it is a VirtualBox VDI image, which this build does not read" "$work/out.txt"
 
 # One changed sector of the raw image, against the E01's hash file.
 cp "$work/disk.raw" "$work/changed.raw"
