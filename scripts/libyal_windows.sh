@@ -81,6 +81,33 @@ run configure ./configure CPPFLAGS="-DUNICODE -D_UNICODE -I$dir/headers" --host=
   --with-zlib=/usr/$host --with-openssl=no --with-libfuse=no --disable-python
 run make make -j "${JOBS:-4}" SUBDIRS="$libraries"
 run install make install SUBDIRS="include $name"
+# Each library carries its own copy of the helpers it is made of (libbfio,
+# libcerror, libcdata, ...), each of its own version: only the library's own
+# names stay global, so that two of them link into one program without
+# clashing, and none calls another's copy of a helper.
+# The pointers the compiler keeps to a helper's functions and data sit in
+# sections that the linker keeps once per name (.rdata$.refptr.NAME): with
+# the same names in two libraries, one library's would point into the
+# other's discarded copy. Each library's get names of its own.
+ownComdats() {
+  local object=$1 args=() section
+  while read -r section; do
+    local own=".rdata\$.refptr.$name.${section#.rdata\$.refptr.}"
+    args+=(--rename-section "$section=$own" --redefine-sym "$section=$own")
+  done < <($host-objdump -h "$object" | awk '$2 ~ /^\.rdata\$\.refptr\./ {print $2}')
+  [ ${#args[@]} -eq 0 ] || $host-objcopy "${args[@]}" "$object"
+}
+localiseHelpers() {
+  local archive=$install/lib/$name.a objects=$dir/objects
+  rm -rf "$objects" && mkdir -p "$objects"
+  (cd "$objects" && $host-ar x "$archive") &&
+    $host-ld -r -o "$dir/$name-all.o" "$objects"/*.o &&
+    $host-objcopy --wildcard --keep-global-symbol="${name}_*" "$dir/$name-all.o" &&
+    ownComdats "$dir/$name-all.o" &&
+    rm -f "$archive" && $host-ar rcs "$archive" "$dir/$name-all.o" &&
+    rm -rf "$objects" "$dir/$name-all.o"
+}
+run localise localiseHelpers
 cp debian/copyright "$install/copyright"
 # The version last: its presence marks a finished install.
 cp "$script" "$install/built-by.sh"

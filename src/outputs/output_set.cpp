@@ -69,8 +69,7 @@ size_t outputSet::add(const std::string& noun, const std::string& name) {
 }
 
 size_t outputSet::addRecord(const std::string& noun, const std::string& name) {
-  outputs_.push_back({noun, name, nullptr});
-  outputs_.back().record = true;
+  outputs_.push_back({noun, name, nullptr, false, "", true});
   return outputs_.size() - 1;
 }
 
