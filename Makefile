@@ -99,6 +99,10 @@ test-windows: $(WINDOWS_BUILD)/wineprefix/system.reg
 	cmake --build $(BUILD)/test -j $(JOBS) --target quarnel
 	$(WINDOWS_CMAKE) -DQUARNEL_TESTS=ON >/dev/null
 	cmake --build $(WINDOWS_BUILD) -j $(JOBS)
+	# One Wine server for all the tests, kept 30 s past its last client: a
+	# test that started just as a server was going away met "recvmsg:
+	# Connection reset by peer".
+	$(WINE_ENV) wineserver -p30
 	cd $(WINDOWS_BUILD) && ctest --output-on-failure -j $(JOBS) -LE slow
 	$(WINE_ENV) tests/windows/cross_check.sh $(WINDOWS_BUILD)/quarnel.exe $(BUILD)/test/quarnel
 	$(WINE_ENV) tests/windows/names_check.sh $(WINDOWS_BUILD)/quarnel.exe $(BUILD)/test/quarnel \
