@@ -27,7 +27,7 @@ chmod 755 "$scratch/bin/dpkg-query"
 fresh="PATH=$scratch/bin:$PATH"
 buildTest="build-essential cmake libssl-dev nlohmann-json3-dev libtsk-dev libewf-dev libgtest-dev man-db groff-base zsh bash mount util-linux
 libxml2-utils python3-jsonschema chromium xz-utils sleuthkit forensics-samples-ntfs forensics-samples-ext4 forensics-samples-vfat
-forensics-samples-exfat forensics-samples-multiple ewf-tools fuse3 libfuse3-dev parallel"
+forensics-samples-exfat forensics-samples-multiple ewf-tools fuse3 libfuse3-dev parallel python3-rdflib"
 buildTest=$(echo $buildTest)
 
 asRoot() { env "$fresh" "$@"; }

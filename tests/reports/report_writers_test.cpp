@@ -39,10 +39,11 @@ TEST(ReportFormat, ExtensionPicksTheWriter) {
     std::optional<reportFormat> want;
   } rows[] = {{"r.xml", reportFormat::dfxml}, {"dir.json/r.DFXML", reportFormat::dfxml},
               {"r.json", reportFormat::json}, {"R.HTML", reportFormat::html},
+              {"run.JSONLD", reportFormat::caseJsonld}, {"r.jsonld.json", reportFormat::json},
               {"r.htm", std::nullopt},        {"r.json.txt", std::nullopt},
               {"xml", std::nullopt}};
   for (const row& r : rows) EXPECT_EQ(reportFormatOf(r.path), r.want) << r.path;
-  EXPECT_EQ(knownReportExtensions(), ".xml, .dfxml, .json or .html");
+  EXPECT_EQ(knownReportExtensions(), ".xml, .dfxml, .json, .html or .jsonld");
 }
 
 TEST(JsonReport, CalcParsesBackToTheRunsFacts) {
