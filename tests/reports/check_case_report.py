@@ -1,5 +1,8 @@
 #!/usr/bin/python3
-"""Reads a CASE/UCO report as RDF and checks it with SPARQL: check_case_report.py REPORT EXPECT.
+"""Reads a CASE/UCO report as RDF and checks it with SPARQL: check_case_report.py REPORT [EXPECT].
+
+Without EXPECT only that the report parses as JSON-LD and describes every
+node once.
 
 EXPECT is a JSON object: "image" (the image file, whose bytes every digest is
 checked against), "segmentSize", "tool" and "version", "changed" (the byte
@@ -164,14 +167,16 @@ def check_action(graph, expect):
 
 
 def main():
-    with open(sys.argv[2], encoding="utf-8") as f:
-        expect = json.load(f)
     with open(sys.argv[1], encoding="utf-8") as f:
         document = json.load(f)
-    with open(expect["image"], "rb") as f:
-        data = f.read()
     graph = rdflib.Graph().parse(sys.argv[1], format="json-ld")
     nodes = check_ids(document)
+    if len(sys.argv) < 3:
+        report(f"{len(nodes)} nodes, {len(graph)} triples")
+    with open(sys.argv[2], encoding="utf-8") as f:
+        expect = json.load(f)
+    with open(expect["image"], "rb") as f:
+        data = f.read()
     segments = check_segments(graph, data, expect)
     check_image(graph, data, expect)
     check_action(graph, expect)
@@ -180,10 +185,14 @@ def main():
     if "explained" in expect:
         got = sorted([str(r.path), int(r.offset)] for r in graph.query(EXPLAINED))
         check("explained files", got, sorted(expect["explained"]))
+    report(f"{segments} segments, {len(nodes)} nodes, {len(graph)} triples")
+
+
+def report(summary):
     for p in problems:
         print(p)
     if not problems:
-        print(f"{segments} segments, {len(nodes)} nodes, {len(graph)} triples")
+        print(summary)
     sys.exit(1 if problems else 0)
 
 
