@@ -49,9 +49,8 @@ json hashes(const std::string& id, const std::vector<digestFact>& digests) {
 }
 
 json contentFacet(const std::string& id, int64_t size, const std::vector<digestFact>& digests) {
-  json facet = {{"@id", id + "-content"},
-                {"@type", "uco-observable:ContentDataFacet"},
-                {"uco-observable:sizeInBytes", size}};
+  json facet = {{"@id", id + "-content"}, {"@type", "uco-observable:ContentDataFacet"}};
+  if (size >= 0) facet["uco-observable:sizeInBytes"] = size;
   if (!digests.empty()) facet["uco-observable:hash"] = hashes(id, digests);
   return facet;
 }

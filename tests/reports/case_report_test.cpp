@@ -161,6 +161,8 @@ TEST(CaseReport, VerifyGivesEachLineItsOutcome) {
   EXPECT_EQ(unusable["uco-core:statement"], run.ranges[5].reason);
   EXPECT_EQ(unusable["uco-core:object"][0]["@id"], g.base + "hash-file");
   EXPECT_EQ(hashesOf(g.at("hash-file")), std::vector<std::string>{"SHA256 " + std::string(64, 'c')});
+  // The run does not say how large the hash file is: no size, rather than a made-up one.
+  EXPECT_FALSE(g.at("hash-file")["uco-core:hasFacet"][1].contains("uco-observable:sizeInBytes"));
   EXPECT_EQ(g.at("action")["uco-action:object"][1]["@id"], g.base + "hash-file");
   EXPECT_EQ(g.at("verdict")["uco-core:statement"], verdictText(run.facts));
   EXPECT_EQ(g.at("verdict")["uco-core:description"],
