@@ -74,7 +74,8 @@ TEST_F(ReportTools, CaseGraphOfCalcAndVerifyAnswersTheQueries) {
   dir_.write("verify.expect", verify.dump());
   std::string check = kSource + "/tests/reports/check_case_report.py";
   for (const char* name : {"calc", "verify"}) {
-    runResult r = tool("/usr/bin/python3", {"python3", check, std::string(name) + ".jsonld", std::string(name) + ".expect"});
+    std::string report = std::string(name) + ".jsonld";
+    runResult r = tool("/usr/bin/python3", {"python3", check, report, std::string(name) + ".expect"});
     if (r.code == 77) GTEST_SKIP() << r.out;
     EXPECT_EQ(r.code, 0) << name << ": " << r.out << r.err;
     EXPECT_TRUE(r.out.starts_with("10 segments, ")) << r.out;

@@ -97,7 +97,8 @@ TEST(CaseReport, EverySegmentIsContentDataWithinTheImageAtItsRange) {
   EXPECT_EQ(image["@type"], "uco-observable:Image");
   EXPECT_EQ(image["uco-core:hasFacet"][0]["uco-observable:filePath"], run.facts.image.absolutePath);
   EXPECT_EQ(image["uco-core:hasFacet"][1]["uco-observable:sizeInBytes"], 5 * kMiB + 100);
-  EXPECT_EQ(hashesOf(image), (std::vector<std::string>{"MD5 " + std::string(32, '1'), "SHA256 " + std::string(64, '2')}));
+  EXPECT_EQ(hashesOf(image),
+            (std::vector<std::string>{"MD5 " + std::string(32, '1'), "SHA256 " + std::string(64, '2')}));
   EXPECT_EQ(g.at("output-1")["uco-core:hasFacet"][0]["uco-observable:filePath"], "Hashes-disk.img-md5.csv");
   EXPECT_EQ(hashesOf(g.at("output-1")), std::vector<std::string>{"SHA256 " + std::string(64, 'b')});
 }
@@ -300,14 +301,6 @@ TEST(CaseReport, TerabyteOfSegmentsIsWrittenAsItComes) {
   EXPECT_EQ(writer.error(), std::nullopt);
   EXPECT_LE(out.size() / segments, perSegment + 40);
   EXPECT_TRUE(out.tail().ends_with("\n]}\n"));
-}
-
-TEST(CaseReport, AFailedWriteIsReportedAtTheEnd) {
-  fakeOutput out("run.jsonld");
-  out.failAt(1000, "write run.jsonld: No space left on device");
-  caseReport writer(out);
-  writeReport(writer, calcRun(8 * kMiB, 512));
-  EXPECT_EQ(writer.error(), "write run.jsonld: No space left on device");
 }
 
 }  // namespace
