@@ -37,22 +37,33 @@ json dateTime(const std::string& iso) { return {{"@type", "xsd:dateTime"}, {"@va
 // The vocabulary's names of the digests: "MD5", "SHA1", "SHA256", ...
 std::string hashMethod(const std::string& algorithm) { return upperCase(algorithm); }
 
-json hashes(const std::string& id, const std::vector<digestFact>& digests) {
-  json list = json::array();
+// A segment's nodes are put together as text, not as objects of the JSON
+// library: a verify of tiny segments writes tens of millions of them. Ids,
+// hex digests, algorithm names and numbers need no escaping; any other text
+// goes through quoted(), the library's.
+std::string quoted(const std::string& text) { return dump(json(text)); }
+
+std::string hashesText(const std::string& id, const std::vector<digestFact>& digests) {
+  std::string s;
   for (const digestFact& d : digests) {
-    list.push_back({{"@id", id + "-" + d.algorithm},
-                    {"@type", "uco-types:Hash"},
-                    {"uco-types:hashMethod", hashMethod(d.algorithm)},
-                    {"uco-types:hashValue", {{"@type", "xsd:hexBinary"}, {"@value", d.hex}}}});
+    s += s.empty() ? "" : ",";
+    s += "{\"@id\":\"" + id + "-" + d.algorithm + "\",\"@type\":\"uco-types:Hash\",\"uco-types:hashMethod\":\"" +
+         hashMethod(d.algorithm) + "\",\"uco-types:hashValue\":{\"@type\":\"xsd:hexBinary\",\"@value\":\"" + d.hex +
+         "\"}}";
   }
-  return list;
+  return s;
+}
+
+// size < 0: not known, and not given.
+std::string contentFacetText(const std::string& id, int64_t size, const std::vector<digestFact>& digests) {
+  std::string s = "{\"@id\":\"" + id + "-content\",\"@type\":\"uco-observable:ContentDataFacet\"";
+  if (size >= 0) s += ",\"uco-observable:sizeInBytes\":" + std::to_string(size);
+  if (!digests.empty()) s += ",\"uco-observable:hash\":[" + hashesText(id, digests) + "]";
+  return s + "}";
 }
 
 json contentFacet(const std::string& id, int64_t size, const std::vector<digestFact>& digests) {
-  json facet = {{"@id", id + "-content"}, {"@type", "uco-observable:ContentDataFacet"}};
-  if (size >= 0) facet["uco-observable:sizeInBytes"] = size;
-  if (!digests.empty()) facet["uco-observable:hash"] = hashes(id, digests);
-  return facet;
+  return json::parse(contentFacetText(id, size, digests));
 }
 
 json fileFacet(const std::string& id, const std::string& path, int64_t size) {
@@ -70,19 +81,14 @@ json fileNode(const std::string& id, const std::string& name, const std::string&
 }
 
 // source lies within target at offset, size bytes long.
-json containedWithin(const std::string& id, const std::string& source, const std::string& target, int64_t offset,
-                     int64_t size) {
-  json range = {{"@id", id + "-facet"},
-                {"@type", "uco-observable:DataRangeFacet"},
-                {"uco-observable:rangeOffset", offset},
-                {"uco-observable:rangeSize", size}};
-  return {{"@id", id},
-          {"@type", "uco-observable:ObservableRelationship"},
-          {"uco-core:source", idRef(source)},
-          {"uco-core:target", idRef(target)},
-          {"uco-core:kindOfRelationship", "Contained_Within"},
-          {"uco-core:isDirectional", true},
-          {"uco-core:hasFacet", json::array({range})}};
+std::string containedWithin(const std::string& id, const std::string& source, const std::string& target,
+                            int64_t offset, int64_t size) {
+  return "{\"@id\":\"" + id + "\",\"@type\":\"uco-observable:ObservableRelationship\",\"uco-core:source\":{\"@id\":\"" +
+         source + "\"},\"uco-core:target\":{\"@id\":\"" + target +
+         "\"},\"uco-core:kindOfRelationship\":\"Contained_Within\",\"uco-core:isDirectional\":true," +
+         "\"uco-core:hasFacet\":[{\"@id\":\"" + id + "-facet\",\"@type\":\"uco-observable:DataRangeFacet\"," +
+         "\"uco-observable:rangeOffset\":" + std::to_string(offset) +
+         ",\"uco-observable:rangeSize\":" + std::to_string(size) + "}]}";
 }
 
 std::string sectorsText(const sectorSpan& s) {
@@ -113,15 +119,17 @@ const std::vector<digestFact>& contentDigests(const rangeFact& r) {
   return r.outcome == rangeOutcome::different ? r.computed : r.digests;
 }
 
-json segmentNode(const std::string& id, const rangeFact& r, bool verify) {
-  json n = {{"@id", id}, {"@type", "uco-observable:ContentData"}, {"uco-core:name", sectorsText(r.sectors)}};
+std::string segmentNode(const std::string& id, const rangeFact& r, bool verify) {
+  std::string s = "{\"@id\":\"" + id + "\",\"@type\":\"uco-observable:ContentData\",\"uco-core:name\":\"" +
+                  sectorsText(r.sectors) + "\"";
   if (verify) {
-    n["uco-core:description"] = lineText(r);
-    n["uco-observable:state"] = outcomeName(r.outcome);
-    if (r.outcome != rangeOutcome::unreadable) n["uco-observable:hasChanged"] = r.outcome == rangeOutcome::different;
+    s += ",\"uco-core:description\":" + quoted(lineText(r));
+    s += std::string(",\"uco-observable:state\":\"") + outcomeName(r.outcome) + "\"";
+    if (r.outcome != rangeOutcome::unreadable) {
+      s += std::string(",\"uco-observable:hasChanged\":") + (r.outcome == rangeOutcome::different ? "true" : "false");
+    }
   }
-  n["uco-core:hasFacet"] = json::array({contentFacet(id, r.length, contentDigests(r))});
-  return n;
+  return s + ",\"uco-core:hasFacet\":[" + contentFacetText(id, r.length, contentDigests(r)) + "]}";
 }
 
 // A hash-file line that names no range: a note on the hash file.
@@ -233,8 +241,8 @@ void caseReport::range(const rangeFact& r) {
   }
   segments_++;
   std::string id = base_ + "segment-" + std::to_string(segments_);
-  node(dump(segmentNode(id, r, verify_)));
-  node(dump(containedWithin(id + "-range", id, base_ + "image", r.offset, r.length)));
+  node(segmentNode(id, r, verify_));
+  node(containedWithin(id + "-range", id, base_ + "image", r.offset, r.length));
   if (r.outcome == rangeOutcome::different || r.outcome == rangeOutcome::unreadable) {
     kept_.push_back({r.offset, r.length, segments_});
     longest_ = std::max(longest_, r.length);
@@ -270,8 +278,7 @@ void caseReport::explainedNodes(const runFacts& f) {
       int64_t to = std::min(end, s.offset + s.length);
       if (to <= from) continue;
       std::string segment = base_ + "segment-" + std::to_string(s.number);
-      node(dump(containedWithin(id + "-in-segment-" + std::to_string(s.number), id, segment, from - s.offset,
-                                to - from)));
+      node(containedWithin(id + "-in-segment-" + std::to_string(s.number), id, segment, from - s.offset, to - from));
     }
   }
 }
