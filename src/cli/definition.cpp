@@ -93,8 +93,8 @@ flags::option badSectorsOption(const char* help, std::shared_ptr<badSectorsValue
 
 const char* const kReportHelp =
     "Also write a report of the run to FILE, in the format its extension names: .xml or .dfxml "
-    "(Digital Forensics XML), .json, or .html (one page with a map of the image). May be given "
-    "more than once.";
+    "(Digital Forensics XML), .json, .html (one page with a map of the image) or .jsonld (a CASE/UCO "
+    "graph in JSON-LD). May be given more than once.";
 
 flags::option jobsOption(std::shared_ptr<jobsValue> jobs) {
   return {.name = "jobs", .shortName = 'j', .help = kJobsHelp, .defaultText = "auto", .value = jobs,

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "base/strings.h"
+#include "reports/case_report.h"
 #include "reports/dfxml_report.h"
 #include "reports/html_report.h"
 #include "reports/json_report.h"
@@ -14,11 +15,12 @@ struct extension {
   reportFormat format;
 };
 
-constexpr std::array<extension, 4> kExtensions{{
+constexpr std::array<extension, 5> kExtensions{{
     {".xml", reportFormat::dfxml},
     {".dfxml", reportFormat::dfxml},
     {".json", reportFormat::json},
     {".html", reportFormat::html},
+    {".jsonld", reportFormat::caseJsonld},
 }};
 
 bool endsWith(const std::string& text, const std::string& suffix) {
@@ -56,6 +58,8 @@ std::unique_ptr<reportWriter> makeReportWriter(reportFormat format, outputFile& 
       return std::make_unique<dfxmlReport>(out);
     case reportFormat::json:
       return std::make_unique<jsonReport>(out);
+    case reportFormat::caseJsonld:
+      return std::make_unique<caseReport>(out);
     case reportFormat::html:
       break;
   }

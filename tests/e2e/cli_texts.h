@@ -70,8 +70,9 @@ Flags:
                           beside the hash files and ends with exit code 3.
   -r, --report=FILE       Also write a report of the run to FILE, in the format
                           its extension names: .xml or .dfxml (Digital Forensics
-                          XML), .json, or .html (one page with a map of the
-                          image). May be given more than once.
+                          XML), .json, .html (one page with a map of the image)
+                          or .jsonld (a CASE/UCO graph in JSON-LD). May be given
+                          more than once.
   -e, --explain           With --bad-sectors=zero, name the partition and the
                           files, directories and file system areas that every
                           unreadable range hits, in Explained-<unreadable map
@@ -147,8 +148,9 @@ Flags:
                            sectors.
   -r, --report=FILE        Also write a report of the run to FILE, in the format
                            its extension names: .xml or .dfxml (Digital
-                           Forensics XML), .json, or .html (one page with a map
-                           of the image). May be given more than once.
+                           Forensics XML), .json, .html (one page with a map of
+                           the image) or .jsonld (a CASE/UCO graph in JSON-LD).
+                           May be given more than once.
   -e, --explain            For every differing range (and, with
                            --bad-sectors=zero, every unreadable one), name the
                            partition and the files, directories and file system

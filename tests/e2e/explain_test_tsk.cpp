@@ -12,6 +12,7 @@
 #include <regex>
 #include <set>
 
+#include "base/build_info.h"
 #include "e2e/explain_samples_tsk.h"
 #include "testing/text_lines.h"
 
@@ -175,6 +176,38 @@ INSTANTIATE_TEST_SUITE_P(
         sampleCase{"vfat", "fat32", "pic1/debian.png", "audio1", "", "Sectors:"},
         sampleCase{"exfat", "exfat", "pic1/debian.png", "audio1", "", "Sectors:"}),
     [](const ::testing::TestParamInfo<sampleCase>& info) { return std::string(info.param.image); });
+
+// The CASE/UCO report of verify --explain names every file of the
+// Explained- file and relates it to each differing segment it lies in; read
+// back by rdflib's SPARQL against the Explained- and diff files.
+TEST(Explain, CaseGraphRelatesTheNamedFilesToTheSegmentsTheyLieIn) {
+  runDir dir;
+  sampleImage img(dir, "ext4");
+  ASSERT_EQ(dir.run({"calc", "-s", "2M", "ext4", "md5"}).code, 0);
+  int64_t unit = numberAfter(img.tool("fsstat", {}), "Block Size: ");
+  int64_t inode = img.inodeOf("pic1/debian.png");
+  int64_t block = firstNumberAfter(img.tool("istat", {std::to_string(inode)}), "Direct Blocks:");
+  img.flip(kPartitionStart * 512 + block * unit + 7);
+  runResult r = dir.run({"verify", "-e", "-r", "v.jsonld", "ext4", "Hashes-ext4-md5.csv"});
+  ASSERT_EQ(r.code, 1) << r.out << r.err;
+  std::vector<std::pair<int64_t, int64_t>> ranges = diffRanges(dir.read("Diffs-Hashes-ext4-md5.csv"));
+  ASSERT_EQ(ranges.size(), 1u);
+  int64_t segment = ranges[0].first * 512;
+  nlohmann::json explained = nlohmann::json::array();
+  for (const line& l : parseExplained(dir.read("Explained-Diffs-Hashes-ext4-md5.csv"))) {
+    if (!l.path.empty()) explained.push_back({l.path, segment});
+  }
+  ASSERT_GE(explained.size(), 2u);
+  nlohmann::json expect = {{"image", "ext4"}, {"segmentSize", 2 * 1024 * 1024}, {"tool", "quarnel"},
+                           {"version", kProgramVersion}, {"verdict", "Changed: 1 segment differs"},
+                           {"digests", {"md5"}}, {"whole", nlohmann::json::array()}, {"changed", {segment}},
+                           {"explained", explained}};
+  dir.write("v.expect", expect.dump());
+  std::string check = std::string(QUARNEL_SOURCE_DIR) + "/tests/reports/check_case_report.py";
+  runResult checked = dir.runProgram("/usr/bin/python3", {"python3", check, "v.jsonld", "v.expect"});
+  if (checked.code == 77) GTEST_SKIP() << checked.out;
+  EXPECT_EQ(checked.code, 0) << checked.out << checked.err;
+}
 
 TEST(Explain, NothingDifferentWritesNoExplainedFile) {
   runDir dir;

@@ -106,7 +106,7 @@ TEST_F(Report, RefusedBeforeAnythingIsRead) {
     std::string message;
   } refusals[] = {
       {{"calc", "img.dd", "md5", "-r", "run.txt"},
-       "./quarnel: error: unknown report format for run.txt: use .xml, .dfxml, .json or .html\n"},
+       "./quarnel: error: unknown report format for run.txt: use .xml, .dfxml, .json, .html or .jsonld\n"},
       {{"calc", "disk.json", "md5", "-r", "./disk.json"},
        "./quarnel: error: report file ./disk.json is the input file itself, refusing to overwrite it.\n"},
       {{"verify", "img.dd", "h.csv", "-l", "case.json", "-r", "case.json"},

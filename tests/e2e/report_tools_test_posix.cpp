@@ -1,10 +1,14 @@
 // The reports of real runs with the field's own tools: xmllint against the
-// DFXML schema, Python's jsonschema against doc/report.schema.json, and the
-// HTML page rendered by headless Chromium, its map read back from pixels.
+// DFXML schema, Python's jsonschema against doc/report.schema.json, rdflib's
+// SPARQL over the CASE/UCO graph, and the HTML page rendered by headless
+// Chromium, its map read back from pixels.
 #include <gtest/gtest.h>
 
 #include <sstream>
 
+#include <nlohmann/json.hpp>
+
+#include "base/build_info.h"
 #include "e2e/run_util.h"
 #include "testing/sample_digests.h"
 
@@ -19,10 +23,14 @@ class ReportTools : public ::testing::Test {
  protected:
   void SetUp() override {
     dir_.write("img.dd", sampleBytes(20 * MiB));
-    ASSERT_EQ(dir_.run({"calc", "img.dd", "md5", "-s", "2M", "-r", "calc.xml", "-r", "calc.json"}).code, 0);
+    dir_.write("before.dd", sampleBytes(20 * MiB));
+    ASSERT_EQ(dir_.run({"calc", "img.dd", "md5", "sha1", "-s", "2M", "-w", "-r", "calc.xml", "-r", "calc.json", "-r",
+                        "calc.jsonld"})
+                  .code,
+              0);
     dir_.patch("img.dd", 7 * MiB, "changed");
     runResult r = dir_.run({"verify", "img.dd", "Hashes-img.dd-md5.csv", "-r", "verify.xml", "-r",
-                            "verify.json", "-r", "verify.html"});
+                            "verify.json", "-r", "verify.html", "-r", "verify.jsonld"});
     ASSERT_EQ(r.code, 1) << r.out << r.err;
   }
 
@@ -47,6 +55,30 @@ TEST_F(ReportTools, JsonOfCalcAndVerifyIsValid) {
   for (const char* name : {"calc.json", "verify.json"}) {
     runResult r = tool("/usr/bin/python3", {"python3", check, kSource + "/doc/report.schema.json", name});
     EXPECT_EQ(r.code, 0) << name << ": " << r.out << r.err;
+  }
+}
+
+// The CASE/UCO graph read by rdflib: every segment's range and digests
+// against the image's own bytes (calc's against the image before the change),
+// the image's size and whole digests, the tool and its times, the verdict,
+// and the one segment that differs; every node's id once.
+TEST_F(ReportTools, CaseGraphOfCalcAndVerifyAnswersTheQueries) {
+  using json = nlohmann::json;
+  json calc = {{"image", "before.dd"}, {"segmentSize", 2 * MiB}, {"tool", "quarnel"}, {"version", kProgramVersion},
+               {"verdict", "Hashed: 20 MiB in segments of 2 MiB, md5 and sha1"}, {"digests", {"md5", "sha1"}},
+               {"whole", {"md5", "sha1"}}};
+  json verify = {{"image", "img.dd"}, {"segmentSize", 2 * MiB}, {"tool", "quarnel"}, {"version", kProgramVersion},
+                 {"verdict", "Changed: 1 segment differs"}, {"digests", {"md5"}}, {"whole", json::array()},
+                 {"changed", {6 * MiB}}};
+  dir_.write("calc.expect", calc.dump());
+  dir_.write("verify.expect", verify.dump());
+  std::string check = kSource + "/tests/reports/check_case_report.py";
+  for (const char* name : {"calc", "verify"}) {
+    std::string report = std::string(name) + ".jsonld";
+    runResult r = tool("/usr/bin/python3", {"python3", check, report, std::string(name) + ".expect"});
+    if (r.code == 77) GTEST_SKIP() << r.out;
+    EXPECT_EQ(r.code, 0) << name << ": " << r.out << r.err;
+    EXPECT_TRUE(r.out.starts_with("10 segments, ")) << r.out;
   }
 }
 

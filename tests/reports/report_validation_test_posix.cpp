@@ -1,9 +1,11 @@
 // The reports against the published schemas, with the field's own tools:
-// xmllint for DFXML, Python's jsonschema for doc/report.schema.json.
+// xmllint for DFXML, Python's jsonschema for doc/report.schema.json, rdflib
+// for the CASE/UCO graph.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 
+#include "reports/case_report.h"
 #include "reports/dfxml_report.h"
 #include "reports/json_report.h"
 #include "reports/sample_run.h"
@@ -67,6 +69,21 @@ TEST(ReportValidation, JsonIsValidAgainstDocSchema) {
     std::string path = writeFile<jsonReport>(dir, "r" + std::to_string(i++) + ".json", run);
     std::string log;
     EXPECT_EQ(shell("/usr/bin/python3 '" + check + "' '" + schema + "' '" + path + "'", dir, &log), 0) << log;
+  }
+}
+
+// Every sample, the failed run's bytes that are no UTF-8 and the container's
+// header text included, is RDF that describes each node once.
+TEST(ReportValidation, CaseGraphParsesAsJsonLd) {
+  scratchDir dir;
+  std::string check = kSource + "/tests/reports/check_case_report.py";
+  int i = 0;
+  for (const sampleRun& run : runs()) {
+    std::string path = writeFile<caseReport>(dir, "r" + std::to_string(i++) + ".jsonld", run);
+    std::string log;
+    int code = shell("/usr/bin/python3 '" + check + "' '" + path + "'", dir, &log);
+    if (code == 77) GTEST_SKIP() << log;
+    EXPECT_EQ(code, 0) << log;
   }
 }
 

@@ -39,10 +39,12 @@ TEST(ReportFormat, ExtensionPicksTheWriter) {
     std::optional<reportFormat> want;
   } rows[] = {{"r.xml", reportFormat::dfxml}, {"dir.json/r.DFXML", reportFormat::dfxml},
               {"r.json", reportFormat::json}, {"R.HTML", reportFormat::html},
+              {"run.JSONLD", reportFormat::caseJsonld}, {"r.jsonld.json", reportFormat::json},
               {"r.htm", std::nullopt},        {"r.json.txt", std::nullopt},
               {"xml", std::nullopt}};
   for (const row& r : rows) EXPECT_EQ(reportFormatOf(r.path), r.want) << r.path;
-  EXPECT_EQ(knownReportExtensions(), ".xml, .dfxml, .json or .html");
+  EXPECT_EQ(knownReportExtensions(), ".xml, .dfxml, .json, .html or .jsonld");
+  EXPECT_EQ(reportFilePatterns(), (std::vector<std::string>{"*.xml", "*.dfxml", "*.json", "*.html", "*.jsonld"}));
 }
 
 TEST(JsonReport, CalcParsesBackToTheRunsFacts) {
@@ -376,7 +378,8 @@ TEST(HtmlReport, ExplainedRangesAreCappedAndShownAsTheExplainedFileWritesThem) {
 
 TEST(ReportWriters, AFailedWriteIsReportedAtTheEnd) {
   sampleRun run = calcRun(8 * kMiB, 512);
-  for (reportFormat format : {reportFormat::dfxml, reportFormat::json, reportFormat::html}) {
+  for (reportFormat format :
+       {reportFormat::dfxml, reportFormat::json, reportFormat::html, reportFormat::caseJsonld}) {
     fakeOutput out("report");
     out.failAt(1000, "write report: No space left on device");
     std::unique_ptr<reportWriter> writer = makeReportWriter(format, out);
