@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "reports/image_map.h"
+#include "reports/image_map_svg.h"
 #include "reports/report_writer.h"
 
 class htmlReport : public streamedReport {
@@ -29,8 +30,14 @@ class htmlReport : public streamedReport {
     int64_t total = 0;
   };
   void keep(rowList& list, const rangeFact& range);
+  void mark(cellState state, int64_t offset, int64_t length, int64_t line);
+
+  // Findings the map draws where they lie, at most kTableRows of them.
+  static constexpr size_t kMarks = kTableRows;
 
   std::optional<imageMap> map_;
   rowList different_;
   rowList unusable_;
+  std::vector<mapMark> marks_;
+  bool allMarks_ = true;
 };
