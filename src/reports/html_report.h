@@ -23,6 +23,8 @@ class htmlReport : public streamedReport {
 
   // Rows each table shows at most; the rest are counted.
   static constexpr size_t kTableRows = 1000;
+  // Findings the map draws where they lie, at most; with more, none is zoomed into.
+  static constexpr size_t kMarks = kTableRows;
 
  private:
   struct rowList {
@@ -31,9 +33,6 @@ class htmlReport : public streamedReport {
   };
   void keep(rowList& list, const rangeFact& range);
   void mark(cellState state, int64_t offset, int64_t length, int64_t line);
-
-  // Findings the map draws where they lie, at most kTableRows of them.
-  static constexpr size_t kMarks = kTableRows;
 
   std::optional<imageMap> map_;
   rowList different_;
