@@ -64,6 +64,10 @@ std::string legend(const runFacts& f) {
     if ((f.command == "calc") != calcOnly && style.state != cellState::unreadable) continue;
     s += std::string("<span style=\"background:") + style.colour + "\"></span>" + style.label;
   }
+  if (!f.partitions.empty()) {
+    s += std::string("<span style=\"background:") + kPartitionColour + "\"></span>partition<span style=\"background:" +
+         kBoundColour + "\"></span>partition bound";
+  }
   return s + "</p>\n";
 }
 
