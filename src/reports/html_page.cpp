@@ -133,7 +133,8 @@ std::string zoomSections(const imageMap& map, const std::vector<mapMark>& marks,
   std::string s;
   for (size_t i = 0; i < windows.size() && i < kMostZooms; i++) {
     const zoomWindow& w = windows[i];
-    s += formatString("<h3>Sectors %lld to %lld, zoomed</h3>\n", static_cast<long long>(w.startByte / kReportSectorSize),
+    s += formatString("<h3>Sectors %lld to %lld, zoomed</h3>\n",
+                      static_cast<long long>(w.startByte / kReportSectorSize),
                       static_cast<long long>((w.endByte - 1) / kReportSectorSize)) +
          zoomMapSvg(map, marks, w);
   }

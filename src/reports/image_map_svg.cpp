@@ -132,7 +132,9 @@ std::string partitionBand(const std::vector<partitionFact>& parts, const scale& 
     std::string title = formatString("partition %zu: ", i + 1) + p.name;
     s += rect(static_cast<double>(x0), static_cast<double>(std::max<int64_t>(x1 - x0, 1)), top, kBandHeight,
               kPartitionColour, title);
-    for (int64_t x : {x0, x1}) bounds += rect(static_cast<double>(x), kBoundWidth, top, kBandHeight, kBoundColour, title);
+    for (int64_t x : {x0, x1}) {
+      bounds += rect(static_cast<double>(x), kBoundWidth, top, kBandHeight, kBoundColour, title);
+    }
     if (x1 - x0 >= 14) labels += text(static_cast<double>(x0 + x1) / 2, kLabelRow - 2, "middle", std::to_string(i + 1));
   }
   return s + bounds + labels + "</g>\n";
@@ -154,7 +156,9 @@ std::string stretches(const std::vector<mapStretch>& list, int64_t cells, const 
     double w = static_cast<double>(st.cells) * kMapWidth / static_cast<double>(cells);
     std::string title = stretchTitle(st, marks);
     s += rect(x, w, top, kMapHeight, stateColour(st.state), title);
-    if (isFinding(st.state) && w < kMinMark) narrow += rect(x, w, top, kMapHeight, stateColour(st.state), title, kMinMark);
+    if (isFinding(st.state) && w < kMinMark) {
+      narrow += rect(x, w, top, kMapHeight, stateColour(st.state), title, kMinMark);
+    }
   }
   return s + narrow;
 }

@@ -19,7 +19,9 @@ int column(int64_t sector) { return static_cast<int>(std::min<int64_t>(sector * 
 // each partition from its first column, a bound two columns wide at each end.
 std::vector<std::string> bandRuns(const std::vector<std::pair<int64_t, int64_t>>& parts) {
   std::vector<std::string> pixel(1000, kOutsideColour);
-  for (auto [start, end] : parts) std::fill(pixel.begin() + column(start), pixel.begin() + column(end), kPartitionColour);
+  for (auto [start, end] : parts) {
+    std::fill(pixel.begin() + column(start), pixel.begin() + column(end), kPartitionColour);
+  }
   for (auto [start, end] : parts) {
     for (int x : {column(start), column(end)}) std::fill(pixel.begin() + x, pixel.begin() + x + 2, kBoundColour);
   }
@@ -35,21 +37,22 @@ std::vector<std::string> bandRuns(const std::vector<std::pair<int64_t, int64_t>>
 TEST(ReportPartitionsSlow, TheBandBoundsEachPartitionWhereMmlsHasIt) {
   runDir dir;
   sampleImage img(dir, "multiple");
-  ASSERT_EQ(dir.run({"calc", "-s", "2M", "multiple", "md5"}).code, 0);
+  ASSERT_EQ(dir.run({"calc", "-s", "2M", "multiple", "md5", "-r", "calc.html"}).code, 0);
   std::vector<std::pair<int64_t, std::string>> named = mmlsPartitions(img.tool("mmls", {}, -1));
   ASSERT_EQ(named.size(), 4u);
   dir.patch("multiple", named[1].first * 512 + 4096, "changed");
   runResult r = dir.run({"verify", "multiple", "Hashes-multiple-md5.csv", "-r", "map.html"});
   ASSERT_EQ(r.code, 1) << r.out << r.err;
   std::vector<std::pair<int64_t, int64_t>> parts;  // first sector, the one after the last
-  std::string page = dir.read("map.html");
   for (size_t i = 0; i < named.size(); i++) {
     auto [start, name] = named[i];
     parts.push_back({start, start + numbersIn(name).back()});
     std::string row = "<tr><td>" + std::to_string(i + 1) + "</td><td class=\"n\">" + std::to_string(start) +
                       "</td><td class=\"n\">" + std::to_string(parts.back().second - 1) + "</td><td>" + name +
                       "</td></tr>";
-    EXPECT_NE(page.find(row), std::string::npos) << row;
+    for (const char* page : {"calc.html", "map.html"}) {
+      EXPECT_NE(dir.read(page).find(row), std::string::npos) << page << row;
+    }
   }
   std::string log = screenshot(dir.absolute("map.html"), dir.absolute("shot.png"), dir.absolute("profile"), 1200);
   ASSERT_TRUE(dir.exists("shot.png")) << log;

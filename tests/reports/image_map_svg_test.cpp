@@ -49,9 +49,13 @@ TEST(ZoomWindows, EachTinyClusterInTheMiddleThirdOfItsWindow) {
       {"one segment", {changed(kGiB, 2 * kMiB)}, {{kGiB - 2 * kMiB, kGiB + 4 * kMiB, 0, 1}}},
       {"at sector 0, the window kept in the image", {changed(0, 2 * kMiB)}, {{0, 4 * kMiB, 0, 1}}},
       {"at the end", {changed(size - 2 * kMiB, 2 * kMiB)}, {{size - 4 * kMiB, size, 0, 1}}},
-      {"far apart", {changed(0, kMiB), changed(2 * kGiB, kMiB)}, {{0, 2 * kMiB, 0, 1}, {2 * kGiB - kMiB, 2 * kGiB + 2 * kMiB, 1, 1}}},
+      {"far apart",
+       {changed(0, kMiB), changed(2 * kGiB, kMiB)},
+       {{0, 2 * kMiB, 0, 1}, {2 * kGiB - kMiB, 2 * kGiB + 2 * kMiB, 1, 1}}},
       // 8 MiB apart, under two pixels of 4 GiB: one cluster of 10 MiB.
-      {"close together", {changed(kGiB, kMiB), changed(kGiB + 9 * kMiB, kMiB)}, {{kGiB - 10 * kMiB, kGiB + 20 * kMiB, 0, 2}}},
+      {"close together",
+       {changed(kGiB, kMiB), changed(kGiB + 9 * kMiB, kMiB)},
+       {{kGiB - 10 * kMiB, kGiB + 20 * kMiB, 0, 2}}},
       // 100 MiB is 24 pixels of 4 GiB: seen without a zoom.
       {"wide enough", {changed(kGiB, 100 * kMiB)}, {}},
   };

@@ -365,7 +365,8 @@ TEST(DfxmlReport, ExplainedRowsAreFileObjectsWithTheirByteRuns) {
   // An inode that is no number stays ours: the schema's is one.
   EXPECT_NE(xml.find("q:fstype=\"ntfs\" q:inode=\"0-128-1\">\n    <filename>/$MFT</filename>\n    <byte_runs>"),
             std::string::npos);
-  EXPECT_NE(xml.find("  <fileobject q:kind=\"partition table\">\n    <byte_runs><byte_run img_offset=\"0\" len=\"512\""),
+  EXPECT_NE(xml.find("  <fileobject q:kind=\"partition table\">\n"
+                     "    <byte_runs><byte_run img_offset=\"0\" len=\"512\""),
             std::string::npos);
   EXPECT_EQ(count(xml, "<fileobject"), 3u);
 }
@@ -377,7 +378,9 @@ TEST(HtmlReport, ATinyChangeIsZoomedIntoUnlessTheFindingsAreTooMany) {
     sampleRun run = verifyRun();
     run.facts.image.size = size;
     run.ranges.clear();
-    for (int64_t i = 0; i < changes; i++) run.ranges.push_back(byteRange(rangeOutcome::different, i * 2 * kMiB, 2 * kMiB));
+    for (int64_t i = 0; i < changes; i++) {
+      run.ranges.push_back(byteRange(rangeOutcome::different, i * 2 * kMiB, 2 * kMiB));
+    }
     run.ranges.push_back(byteRange(rangeOutcome::matched, changes * 2 * kMiB, size - changes * 2 * kMiB));
     std::string page = reportText<htmlReport>(run);
     bool zoomed = page.find("<h3>Sectors 0 to 8191, zoomed</h3>") != std::string::npos;
