@@ -94,16 +94,32 @@ const char* anchorAt(double x) {
   return x > kMapWidth - 60 ? "end" : "middle";
 }
 
+// The offsets of the ticks as sizes; where the rounded sizes repeat (far
+// into a large image), in whole units of the step: "1953125 MiB".
+std::vector<std::string> sizeLabels(const std::vector<int64_t>& ticks) {
+  std::vector<std::string> labels;
+  for (int64_t t : ticks) labels.push_back(sizeText(t));
+  if (std::adjacent_find(labels.begin(), labels.end()) == labels.end() || ticks.size() < 2) return labels;
+  static const char* const kUnits[] = {"bytes", "KiB", "MiB", "GiB", "TiB", "PiB", "EiB"};
+  int64_t unit = 1;
+  size_t u = 0;
+  while (unit * 1024 <= ticks[1] - ticks[0] && u + 1 < std::size(kUnits)) unit *= 1024, u++;
+  for (size_t i = 0; i < ticks.size(); i++) labels[i] = std::to_string(ticks[i] / unit) + " " + kUnits[u];
+  return labels;
+}
+
 // The ticks below a strip at y, each with its sector and its offset as a
 // size, and the last sector at the right end where it has room.
 std::string axis(const scale& sc, int y) {
   std::string s = formatString("<g fill=\"#333333\" font-size=\"11\" font-family=\"sans-serif\">\n");
   double lastX = -1;
-  for (int64_t tick : scaleTicks(sc.start, sc.end)) {
-    double x = std::min(sc.x(tick), kMapWidth - 1.0);
+  std::vector<int64_t> ticks = scaleTicks(sc.start, sc.end);
+  std::vector<std::string> sizes = sizeLabels(ticks);
+  for (size_t i = 0; i < ticks.size(); i++) {
+    double x = std::min(sc.x(ticks[i]), kMapWidth - 1.0);
     s += rect(x, 1, y, 6, "#444444", "");
-    s += text(x, y + 18, anchorAt(x), formatString("sector %lld", ll(tick / kReportSectorSize)));
-    s += text(x, y + 31, anchorAt(x), sizeText(tick));
+    s += text(x, y + 18, anchorAt(x), formatString("sector %lld", ll(ticks[i] / kReportSectorSize)));
+    s += text(x, y + 31, anchorAt(x), sizes[i]);
     lastX = x;
   }
   if (sc.end > sc.start && lastX < kMapWidth - 150) {

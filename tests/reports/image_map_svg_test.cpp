@@ -118,6 +118,9 @@ TEST(ZoomMapSvg, TheFindingWhereItLiesOnWhatMatchedAroundIt) {
   EXPECT_NE(svg.find(redRect("333.33", "333.33")), std::string::npos) << svg;
   EXPECT_NE(svg.find(std::string("fill=\"") + stateColour(cellState::matched) + "\""), std::string::npos);
   EXPECT_NE(svg.find("sector 2097152"), std::string::npos) << svg;
+  // Ticks a MiB apart at 1 GiB: 1.0 GiB rounded alike, so in MiB.
+  EXPECT_NE(svg.find(">1023 MiB</text>"), std::string::npos) << svg;
+  EXPECT_NE(svg.find(">1024 MiB</text>"), std::string::npos) << svg;
 }
 
 }  // namespace
