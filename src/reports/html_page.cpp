@@ -126,7 +126,8 @@ std::string partitionList(const std::vector<partitionFact>& parts) {
   return s + "</table>\n";
 }
 
-std::string zoomSections(const imageMap& map, const std::vector<mapMark>& marks, bool allMarks, int64_t size) {
+std::string zoomSections(const imageMap& map, const std::vector<mapMark>& marks, bool allMarks,
+                         const std::vector<partitionFact>& parts, int64_t size) {
   std::vector<zoomWindow> windows = zoomWindows(marks, size);
   if (windows.empty()) return "";
   if (!allMarks) return "<p>The findings are too many to be zoomed into; the tables list them.</p>\n";
@@ -136,7 +137,7 @@ std::string zoomSections(const imageMap& map, const std::vector<mapMark>& marks,
     s += formatString("<h3>Sectors %lld to %lld, zoomed</h3>\n",
                       static_cast<long long>(w.startByte / kReportSectorSize),
                       static_cast<long long>((w.endByte - 1) / kReportSectorSize)) +
-         zoomMapSvg(map, marks, w);
+         zoomMapSvg(map, marks, parts, w);
   }
   if (windows.size() > kMostZooms) {
     s += formatString("<p>%zu more clusters of findings are not zoomed into; the tables list them.</p>\n",
@@ -153,7 +154,7 @@ std::string mapSection(const imageMap& map, const runFacts& f, const std::vector
        " columns shows the worst outcome of the bytes it stands for, and a finding is drawn at least " +
        std::to_string(kMinMark) + " columns wide however small it is.";
   if (!f.partitions.empty()) s += " The band above the map bounds the partitions of the partition table.";
-  return s + "</p>\n" + partitionList(f.partitions) + zoomSections(map, marks, allMarks, f.image.size);
+  return s + "</p>\n" + partitionList(f.partitions) + zoomSections(map, marks, allMarks, f.partitions, f.image.size);
 }
 
 std::string rangeTable(const std::string& title, const std::vector<rangeFact>& rows, int64_t total) {

@@ -129,13 +129,14 @@ std::string axis(const scale& sc, int y) {
   return s + "</g>\n";
 }
 
-int64_t boundX(const scale& sc, int64_t sector) {
-  auto x = static_cast<int64_t>(sc.x(sector * kReportSectorSize));
+int64_t boundX(const scale& sc, int64_t byte) {
+  auto x = static_cast<int64_t>(sc.x(byte));
   return std::clamp<int64_t>(x, 0, kMapWidth - kBoundWidth);
 }
 
-// The band above the strip: each partition from its first sector to its
-// last, a bound at each end and its number above it.
+// The band above a strip: each partition from its first sector to its
+// last, as far as the strip shows it, a bound at each end it shows and its
+// number above it.
 std::string partitionBand(const std::vector<partitionFact>& parts, const scale& sc) {
   int top = kLabelRow + 2;
   std::string s = rect(0, kMapWidth, top, kBandHeight, kOutsideColour, "outside every partition");
@@ -143,17 +144,29 @@ std::string partitionBand(const std::vector<partitionFact>& parts, const scale& 
   std::string labels = "<g fill=\"#333333\" font-size=\"11\" font-family=\"sans-serif\">\n";
   for (size_t i = 0; i < parts.size(); i++) {
     const partitionFact& p = parts[i];
-    int64_t x0 = boundX(sc, p.sectors.startLba);
-    int64_t x1 = boundX(sc, p.sectors.endLba + 1);
+    int64_t first = p.sectors.startLba * kReportSectorSize, after = (p.sectors.endLba + 1) * kReportSectorSize;
+    if (after <= sc.start || first >= sc.end) continue;
+    int64_t x0 = boundX(sc, std::max(first, sc.start));
+    int64_t x1 = after > sc.end ? kMapWidth : boundX(sc, after);
     std::string title = formatString("partition %zu: ", i + 1) + p.name;
     s += rect(static_cast<double>(x0), static_cast<double>(std::max<int64_t>(x1 - x0, 1)), top, kBandHeight,
               kPartitionColour, title);
-    for (int64_t x : {x0, x1}) {
-      bounds += rect(static_cast<double>(x), kBoundWidth, top, kBandHeight, kBoundColour, title);
-    }
+    if (first >= sc.start) bounds += rect(static_cast<double>(x0), kBoundWidth, top, kBandHeight, kBoundColour, title);
+    if (after <= sc.end) bounds += rect(static_cast<double>(x1), kBoundWidth, top, kBandHeight, kBoundColour, title);
     if (x1 - x0 >= 14) labels += text(static_cast<double>(x0 + x1) / 2, kLabelRow - 2, "middle", std::to_string(i + 1));
   }
   return s + bounds + labels + "</g>\n";
+}
+
+// Where a strip of sc begins below the partitions' band: 0 when no
+// partition reaches into it.
+int stripTop(const std::vector<partitionFact>& parts, const scale& sc) {
+  for (const partitionFact& p : parts) {
+    if ((p.sectors.endLba + 1) * kReportSectorSize > sc.start && p.sectors.startLba * kReportSectorSize < sc.end) {
+      return kLabelRow + 2 + kBandHeight + kBandGap;
+    }
+  }
+  return 0;
 }
 
 std::string svgOpen(int height) {
@@ -218,25 +231,28 @@ std::vector<zoomWindow> zoomWindows(const std::vector<mapMark>& marks, int64_t i
 std::string wholeMapSvg(const imageMap& map, const std::vector<mapMark>& marks,
                         const std::vector<partitionFact>& partitions, int64_t imageSize) {
   scale sc{0, imageSize};
-  int top = partitions.empty() ? 0 : kLabelRow + 2 + kBandHeight + kBandGap;
+  int top = stripTop(partitions, sc);
   std::string s = svgOpen(top + kMapHeight + kAxisHeight);
-  if (!partitions.empty()) s += partitionBand(partitions, sc);
+  if (top > 0) s += partitionBand(partitions, sc);
   s += "<g id=\"map\">\n" + stretches(map.stretches(), map.cells(), marks, top) + "</g>\n";
   return s + axis(sc, top + kMapHeight) + "</svg>\n";
 }
 
-std::string zoomMapSvg(const imageMap& map, const std::vector<mapMark>& marks, const zoomWindow& window) {
+std::string zoomMapSvg(const imageMap& map, const std::vector<mapMark>& marks,
+                       const std::vector<partitionFact>& partitions, const zoomWindow& window) {
   scale sc{window.startByte, window.endByte};
-  std::string s = svgOpen(kMapHeight + kAxisHeight);
+  int top = stripTop(partitions, sc);
+  std::string s = svgOpen(top + kMapHeight + kAxisHeight);
+  if (top > 0) s += partitionBand(partitions, sc);
   for (const mapStretch& st : map.background()) {
     int64_t a = std::max(st.startByte, window.startByte);
     int64_t b = std::min(st.endByte, window.endByte);
-    if (a < b) s += rect(sc.x(a), sc.x(b) - sc.x(a), 0, kMapHeight, stateColour(st.state), stretchTitle(st, marks));
+    if (a < b) s += rect(sc.x(a), sc.x(b) - sc.x(a), top, kMapHeight, stateColour(st.state), stretchTitle(st, marks));
   }
   for (const mapMark& m : marks) {
     if (m.endByte <= window.startByte || m.startByte >= window.endByte) continue;
     double x = sc.x(m.startByte);
-    s += rect(x, sc.x(m.endByte) - x, 0, kMapHeight, stateColour(m.state), markTitle(m), kMinMark);
+    s += rect(x, sc.x(m.endByte) - x, top, kMapHeight, stateColour(m.state), markTitle(m), kMinMark);
   }
-  return s + axis(sc, kMapHeight) + "</svg>\n";
+  return s + axis(sc, top + kMapHeight) + "</svg>\n";
 }

@@ -48,8 +48,10 @@ std::vector<zoomWindow> zoomWindows(const std::vector<mapMark>& marks, int64_t i
 std::string wholeMapSvg(const imageMap& map, const std::vector<mapMark>& marks,
                         const std::vector<partitionFact>& partitions, int64_t imageSize);
 // One zoomed strip: what the whole map gives as matched, hashed or not
-// covered, and every mark that reaches into it where it lies.
-std::string zoomMapSvg(const imageMap& map, const std::vector<mapMark>& marks, const zoomWindow& window);
+// covered, every mark that reaches into it where it lies, and the band of
+// the partitions that reach into it.
+std::string zoomMapSvg(const imageMap& map, const std::vector<mapMark>& marks,
+                       const std::vector<partitionFact>& partitions, const zoomWindow& window);
 
 // The colours of the partitions' band, for the tests that read it back.
 inline constexpr const char* kOutsideColour = "#f2f2f2";

@@ -71,8 +71,8 @@ std::unique_ptr<imageMap> mapOf(int64_t size, const std::vector<mapMark>& marks)
   return owned;
 }
 
-std::string redRect(const std::string& x, const std::string& width) {
-  return "<rect x=\"" + x + "\" y=\"0\" width=\"" + width + "\" height=\"48\" fill=\"" +
+std::string redRect(const std::string& x, const std::string& width, int y = 0) {
+  return "<rect x=\"" + x + "\" y=\"" + std::to_string(y) + "\" width=\"" + width + "\" height=\"48\" fill=\"" +
          stateColour(cellState::different) + "\">";
 }
 
@@ -114,13 +114,37 @@ TEST(ZoomMapSvg, TheFindingWhereItLiesOnWhatMatchedAroundIt) {
   std::unique_ptr<imageMap> map = mapOf(4 * kGiB, marks);
   std::vector<zoomWindow> windows = zoomWindows(marks, 4 * kGiB);
   ASSERT_EQ(windows.size(), 1u);
-  std::string svg = zoomMapSvg(*map, marks, windows[0]);
+  std::string svg = zoomMapSvg(*map, marks, {}, windows[0]);
   EXPECT_NE(svg.find(redRect("333.33", "333.33")), std::string::npos) << svg;
   EXPECT_NE(svg.find(std::string("fill=\"") + stateColour(cellState::matched) + "\""), std::string::npos);
   EXPECT_NE(svg.find("sector 2097152"), std::string::npos) << svg;
   // Ticks a MiB apart at 1 GiB: 1.0 GiB rounded alike, so in MiB.
   EXPECT_NE(svg.find(">1023 MiB</text>"), std::string::npos) << svg;
   EXPECT_NE(svg.find(">1024 MiB</text>"), std::string::npos) << svg;
+  EXPECT_EQ(svg.find(kBoundColour), std::string::npos);
+}
+
+// A zoomed strip across the bound of two partitions: the band shows both,
+// their bound where they meet, none for the ends outside it.
+TEST(ZoomMapSvg, TheBoundOfPartitionsWhereItLiesInTheWindow) {
+  std::vector<partitionFact> parts = {{{2048, 2 * kGiB / 512 - 1}, "first"}, {{2 * kGiB / 512, 8388607}, "second"}};
+  std::vector<mapMark> marks = {changed(2 * kGiB - kMiB, 2 * kMiB)};
+  std::unique_ptr<imageMap> map = mapOf(4 * kGiB, marks);
+  std::vector<zoomWindow> windows = zoomWindows(marks, 4 * kGiB);
+  ASSERT_EQ(windows.size(), 1u);
+  std::string svg = zoomMapSvg(*map, marks, parts, windows[0]);
+  // 2 GiB lies in the middle of the 6 MiB window.
+  std::string bound = std::string("<rect x=\"500.00\" y=\"14\" width=\"2.00\" height=\"10\" fill=\"") + kBoundColour;
+  EXPECT_NE(svg.find(bound), std::string::npos) << svg;
+  // The end of the first and the start of the second, both there; no other.
+  auto count = [&svg](const std::string& what) {
+    size_t n = 0;
+    for (size_t at = svg.find(what); at != std::string::npos; at = svg.find(what, at + 1)) n++;
+    return n;
+  };
+  EXPECT_EQ(count(bound), 2u);
+  EXPECT_EQ(count(kBoundColour), 2u) << svg;
+  EXPECT_NE(svg.find(redRect("333.33", "333.33", 28)), std::string::npos) << svg;
 }
 
 }  // namespace
