@@ -1,8 +1,9 @@
 // The HTML report of a 1 TiB image in 2 MiB segments (524,288 ranges, one
-// in a thousand different): how long writing it takes and how large the
-// page is. The page must stay small and quick whatever the segment count.
-// The CASE/UCO graph of the same run and of ten million one-sector lines:
-// it grows with the segments, so its cost a segment is what counts.
+// in a thousand different), and of 4 TiB with one change: how long writing
+// it takes and how large the page is. The page must stay small and quick
+// whatever the segment count. The CASE/UCO graph of the same run and of ten
+// million one-sector lines: it grows with the segments, so its cost a
+// segment is what counts.
 #include <benchmark/benchmark.h>
 
 #include <span>
@@ -58,6 +59,34 @@ void BM_HtmlReportOfATebibyte(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_HtmlReportOfATebibyte)->Unit(benchmark::kMillisecond);
+
+// 4 TiB in 2 MiB segments (2,097,152 ranges), one of them different: the
+// page with its scale and the zoomed strip around the one change.
+void BM_HtmlReportOfFourTebibytesOneChange(benchmark::State& state) {
+  const int64_t image = 4 * kMiB * kMiB;
+  runFacts facts;
+  facts.command = "verify";
+  facts.image.size = image;
+  facts.algorithms = {"md5"};
+  for (auto _ : state) {
+    countingOutput out;
+    htmlReport writer(out);
+    writer.begin(facts);
+    for (int64_t i = 0; i < image / (2 * kMiB); i++) {
+      rangeFact r;
+      r.outcome = i == 1000 * 1000 ? rangeOutcome::different : rangeOutcome::matched;
+      r.offset = i * 2 * kMiB;
+      r.length = 2 * kMiB;
+      r.sectors = {i * 4096, i * 4096 + 4095};
+      r.line = i + 1;
+      r.digests = {{"md5", std::string(32, 'e')}};
+      writer.range(r);
+    }
+    writer.end(facts);
+    state.counters["page bytes"] = static_cast<double>(out.size);
+  }
+}
+BENCHMARK(BM_HtmlReportOfFourTebibytesOneChange)->Unit(benchmark::kMillisecond);
 
 // A hash file of ten million one-sector lines, every other sector of a
 // 10 GB image: each line is a span of its own, so the map's union settles

@@ -219,6 +219,7 @@ Error endReports(runReports& reports, runFacts& facts, const Error& failure, cal
     facts.outputs.push_back(outputFactOf("unreadable map", args.unreadableFileName, outputs.back()->Name()));
   }
   explainedFacts(facts, result.explained);
+  if (!failure) partitionFacts(facts, *args.input);
   for (const sectorRun& run : result.unreadable) facts.unreadable.push_back({run.first, run.last});
   wholeFacts(facts, result.wholes);
   storedFacts(facts, result.stored, result.uncompared);

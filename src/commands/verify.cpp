@@ -72,7 +72,8 @@ Error explainChanges(verifyArgs& args, int64_t imageSize, const compareResult& r
 }
 
 // The facts that only the end knows, then every report completed.
-Error endReports(runReports& reports, runFacts& facts, const Error& failure, const verifyResult& result) {
+Error endReports(runReports& reports, runFacts& facts, const Error& failure, const verifyResult& result,
+                 inputFile& image) {
   if (reports.empty()) return std::nullopt;
   facts.listed = result.computed + result.errors;
   facts.different = result.diffs;
@@ -84,6 +85,7 @@ Error endReports(runReports& reports, runFacts& facts, const Error& failure, con
   facts.complete = result.complete;
   facts.outputs.push_back(outputFactOf("diff file", result.diffsFname, result.written));
   explainedFacts(facts, result.explained);
+  if (!failure) partitionFacts(facts, image);
   if (result.whole) wholeFacts(facts, {*result.whole});
   storedFacts(facts, result.stored, result.uncompared);
   endFacts(facts, failure, verifyExitCode(result));
@@ -172,7 +174,7 @@ commandStatus verify(verifyArgs& args, bool showProgress, verifyResult* result) 
     result->stored = checkStoredDigests(stored, whole);
     result->uncompared = uncomparedStoredDigests(stored, result->stored, args.whole);
   }
-  Error reported = endReports(reports, facts, failure, *result);
+  Error reported = endReports(reports, facts, failure, *result, *args.input);
   if (failure && r.judged == 0) return endedBeforeComparing(args, *failure);
   if (failure) return reportOnNewLine(*failure + reportsNote(reports));
   if (reported) return reportOnNewLine(*reported + reportsNote(reports));

@@ -7,3 +7,5 @@ bool explainAvailable() { return false; }
 Error explainRanges(inputFile&, int64_t, const std::vector<sectorRange>&, std::vector<explanation>*) {
   return std::string("--explain is not available in this build");
 }
+
+std::vector<partitionBound> imagePartitions(inputFile&, int64_t) { return {}; }

@@ -105,3 +105,15 @@ Error explainRanges(inputFile& image, int64_t imageSize, const std::vector<secto
   out->insert(out->end(), sorted.begin(), sorted.end());
   return std::nullopt;
 }
+
+std::vector<partitionBound> imagePartitions(inputFile& image, int64_t imageSize) {
+  tskImage img(image, imageSize);
+  std::vector<partitionBound> bounds;
+  for (const volumePart& part : tableParts(img.info())) {
+    if (part.kind != partKind::fileSystem) continue;
+    bounds.push_back({part.sectors.startLba, part.sectors.endLba, part.name});
+  }
+  std::stable_sort(bounds.begin(), bounds.end(),
+                   [](const partitionBound& a, const partitionBound& b) { return a.startLba < b.startLba; });
+  return bounds;
+}

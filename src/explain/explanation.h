@@ -49,3 +49,17 @@ bool explainAvailable();
 // unreadable record per range part in it.
 Error explainRanges(inputFile& image, int64_t imageSize, const std::vector<sectorRange>& ranges,
                     std::vector<explanation>* out);
+
+// A partition of the image's partition table: sectors startLba..endLba.
+struct partitionBound {
+  int64_t startLba = 0;
+  int64_t endLba = 0;
+  std::string name;  // as an explanation's partition names it
+
+  bool operator==(const partitionBound&) const = default;
+};
+
+// The partitions that may hold a file system, in order of their start,
+// read through image's positioned reads; none when the image has no
+// partition table the library knows, and none in a build without it.
+std::vector<partitionBound> imagePartitions(inputFile& image, int64_t imageSize);

@@ -33,10 +33,15 @@ std::vector<volumePart> wholeDisk(int64_t imageSize) {
 }  // namespace
 
 std::vector<volumePart> volumeParts(TSK_IMG_INFO* img, int64_t imageSize) {
+  std::vector<volumePart> parts = tableParts(img);
+  return parts.empty() ? wholeDisk(imageSize) : parts;
+}
+
+std::vector<volumePart> tableParts(TSK_IMG_INFO* img) {
   TSK_VS_INFO* vs = tsk_vs_open(img, 0, TSK_VS_TYPE_DETECT);
   if (!vs) {
     tsk_error_reset();
-    return wholeDisk(imageSize);
+    return {};
   }
   std::vector<volumePart> parts;
   for (TSK_PNUM_T i = 0; i < vs->part_count; i++) {

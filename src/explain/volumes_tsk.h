@@ -24,3 +24,6 @@ struct volumePart {
 // and other entries of the volume system itself; the library's own
 // "unallocated" entries are left out (what no entry holds is outside).
 std::vector<volumePart> volumeParts(TSK_IMG_INFO* img, int64_t imageSize);
+// The entries of the partition table alone, in the same order; none when
+// the image has no table the library knows.
+std::vector<volumePart> tableParts(TSK_IMG_INFO* img);

@@ -81,6 +81,27 @@ std::string wholeImage(const runFacts& f) {
   return s + "  </fileobject>\n";
 }
 
+bool allDigits(const std::string& text) {
+  return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
+}
+
+// What a changed or unreadable range holds, as a file object with the run
+// of sectors it covers: the file's path and inode where it is a file's, the
+// partition, file system and kind of place as attributes of ours.
+std::string explainedObject(const explainedFact& e) {
+  std::string s = "  <fileobject" + attr("q:kind", e.kind);
+  if (!e.partition.empty()) s += attr("q:partition", e.partition);
+  if (!e.fsType.empty()) s += attr("q:fstype", e.fsType);
+  if (!e.inode.empty() && !allDigits(e.inode)) s += attr("q:inode", e.inode);
+  s += ">\n";
+  if (!e.path.empty()) s += "    " + element("filename", e.path) + "\n";
+  if (allDigits(e.inode)) s += "    " + element("inode", e.inode) + "\n";
+  int64_t sectors = e.sectors.endLba - e.sectors.startLba + 1;
+  return s + "    <byte_runs><byte_run" + attr("img_offset", e.sectors.startLba * kReportSectorSize) +
+         attr("len", sectors * kReportSectorSize) + attr("q:start_lba", e.sectors.startLba) +
+         attr("q:end_lba", e.sectors.endLba) + "/></byte_runs>\n  </fileobject>\n";
+}
+
 std::string result(const runFacts& f) {
   std::string s = "  <q:result" + attr("outcome", outcomeText(f)) + attr("exit_code", f.exitCode) +
                   attr("end_time", f.endTime);
@@ -135,6 +156,8 @@ void dfxmlReport::range(const rangeFact& r) {
 void dfxmlReport::end(const runFacts& f) {
   out_ << "    </byte_runs>\n    " << element("sector_size", std::to_string(f.image.sectorSize)) << "\n";
   if (f.failed) out_ << "    " << element("error", f.error) << "\n";
-  out_ << "  </diskimageobject>\n" << wholeImage(f) << result(f) << "</dfxml>\n";
+  out_ << "  </diskimageobject>\n" << wholeImage(f);
+  for (const explainedFact& e : f.explained) out_ << explainedObject(e);
+  out_ << result(f) << "</dfxml>\n";
   out_.flush();
 }

@@ -57,35 +57,16 @@ std::string moreRows(size_t shown, int64_t total, const char* where) {
                       where);
 }
 
-std::string stretchTitle(const mapStretch& s) {
-  std::string t = formatString("%s: bytes %lld to %lld (sectors %lld to %lld)", stateLabel(s.state),
-                               static_cast<long long>(s.startByte), static_cast<long long>(s.endByte - 1),
-                               static_cast<long long>(s.startByte / kReportSectorSize),
-                               static_cast<long long>((s.endByte - 1) / kReportSectorSize));
-  if (s.state == cellState::notCovered && s.coveredBytes > 0) {
-    t += formatString(", %lld of them covered", static_cast<long long>(s.coveredBytes));
-  }
-  for (const stateStyle& style : kStyles) {
-    int64_t n = s.ranges[static_cast<size_t>(style.state)];
-    if (n > 0) t += formatString("; %lld %s", static_cast<long long>(n), style.label);
-  }
-  return t;
-}
-
-std::string stretchRect(const mapStretch& s, int64_t cells) {
-  double x = static_cast<double>(s.firstCell) * kMapWidth / static_cast<double>(cells);
-  double w = static_cast<double>(s.cells) * kMapWidth / static_cast<double>(cells);
-  return formatString("<rect x=\"%.2f\" y=\"0\" width=\"%.2f\" height=\"%d\" fill=\"%s\"><title>", x, w,
-                      kMapHeight, stateColour(s.state)) +
-         esc(stretchTitle(s)) + "</title></rect>\n";
-}
-
 std::string legend(const runFacts& f) {
   std::string s = "<p class=\"legend\">";
   for (const stateStyle& style : kStyles) {
     bool calcOnly = style.state == cellState::hashed;
     if ((f.command == "calc") != calcOnly && style.state != cellState::unreadable) continue;
     s += std::string("<span style=\"background:") + style.colour + "\"></span>" + style.label;
+  }
+  if (!f.partitions.empty()) {
+    s += std::string("<span style=\"background:") + kPartitionColour + "\"></span>partition<span style=\"background:" +
+         kBoundColour + "\"></span>partition bound";
   }
   return s + "</p>\n";
 }
@@ -132,14 +113,48 @@ std::string verdictSection(const runFacts& f) {
   return s;
 }
 
-std::string mapSection(const imageMap& map, const runFacts& f) {
-  std::string s = "<h2>Map of the image</h2>\n" + legend(f) +
-                  formatString("<svg id=\"map\" xmlns=\"http://www.w3.org/2000/svg\" width=\"%d\" height=\"%d\" "
-                               "viewBox=\"0 0 %d %d\" preserveAspectRatio=\"none\" role=\"img\">\n",
-                               kMapWidth, kMapHeight, kMapWidth, kMapHeight);
-  for (const mapStretch& stretch : map.stretches()) s += stretchRect(stretch, map.cells());
-  return s + "</svg>\n<p>From sector 0 on the left to the last sector on the right; each of the " +
-         std::to_string(map.cells()) + " columns shows the worst outcome of the bytes it stands for.</p>\n";
+namespace {
+
+std::string partitionList(const std::vector<partitionFact>& parts) {
+  if (parts.empty()) return "";
+  std::string s = "<table><tr><th>partition</th><th>first sector</th><th>last sector</th><th>entry</th></tr>\n";
+  for (size_t i = 0; i < parts.size(); i++) {
+    const partitionFact& p = parts[i];
+    s += "<tr><td>" + std::to_string(i + 1) + "</td>" + number(p.sectors.startLba) + number(p.sectors.endLba) +
+         evidenceCell(p.name) + "</tr>\n";
+  }
+  return s + "</table>\n";
+}
+
+std::string zoomSections(const imageMap& map, const std::vector<mapMark>& marks, bool allMarks,
+                         const std::vector<partitionFact>& parts, int64_t size) {
+  std::vector<zoomWindow> windows = zoomWindows(marks, size);
+  if (windows.empty()) return "";
+  if (!allMarks) return "<p>The findings are too many to be zoomed into; the tables list them.</p>\n";
+  std::string s;
+  for (size_t i = 0; i < windows.size() && i < kMostZooms; i++) {
+    const zoomWindow& w = windows[i];
+    s += formatString("<h3>Sectors %lld to %lld, zoomed</h3>\n",
+                      static_cast<long long>(w.startByte / kReportSectorSize),
+                      static_cast<long long>((w.endByte - 1) / kReportSectorSize)) +
+         zoomMapSvg(map, marks, parts, w);
+  }
+  if (windows.size() > kMostZooms) {
+    s += formatString("<p>%zu more clusters of findings are not zoomed into; the tables list them.</p>\n",
+                      windows.size() - kMostZooms);
+  }
+  return s;
+}
+
+}  // namespace
+
+std::string mapSection(const imageMap& map, const runFacts& f, const std::vector<mapMark>& marks, bool allMarks) {
+  std::string s = "<h2>Map of the image</h2>\n" + legend(f) + wholeMapSvg(map, marks, f.partitions, f.image.size);
+  s += "<p>From sector 0 on the left to the last sector on the right; each of the " + std::to_string(map.cells()) +
+       " columns shows the worst outcome of the bytes it stands for, and a finding is drawn at least " +
+       std::to_string(kMinMark) + " columns wide however small it is.";
+  if (!f.partitions.empty()) s += " The band above the map bounds the partitions of the partition table.";
+  return s + "</p>\n" + partitionList(f.partitions) + zoomSections(map, marks, allMarks, f.partitions, f.image.size);
 }
 
 std::string rangeTable(const std::string& title, const std::vector<rangeFact>& rows, int64_t total) {

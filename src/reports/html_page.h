@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "reports/image_map.h"
+#include "reports/image_map_svg.h"
 #include "reports/report_facts.h"
 
 // The colour of each map state, "#rrggbb": the tests read them back from
@@ -15,7 +16,11 @@ const char* stateLabel(cellState state);
 
 std::string pageHead(const runFacts& facts);
 std::string verdictSection(const runFacts& facts);
-std::string mapSection(const imageMap& map, const runFacts& facts);
+// marks: the findings where they lie, sorted; zoomed strips are drawn
+// only when they are all there (allMarks), or a strip could show as
+// matched what differs.
+std::string mapSection(const imageMap& map, const runFacts& facts, const std::vector<mapMark>& marks,
+                       bool allMarks);
 // total counts every row; only rows are shown.
 std::string rangeTable(const std::string& title, const std::vector<rangeFact>& rows, int64_t total);
 std::string lineTable(const std::vector<rangeFact>& rows, int64_t total);
@@ -27,7 +32,3 @@ std::string explainedTable(const std::vector<explainedFact>& rows, size_t limit)
 std::string containerSection(const runFacts& facts);
 std::string recordSection(const runFacts& facts);
 std::string pageTail();
-
-// The map's drawing width in SVG units and CSS pixels.
-inline constexpr int kMapWidth = 1000;
-inline constexpr int kMapHeight = 48;

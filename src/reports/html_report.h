@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "reports/image_map.h"
+#include "reports/image_map_svg.h"
 #include "reports/report_writer.h"
 
 class htmlReport : public streamedReport {
@@ -22,6 +23,8 @@ class htmlReport : public streamedReport {
 
   // Rows each table shows at most; the rest are counted.
   static constexpr size_t kTableRows = 1000;
+  // Findings the map draws where they lie, at most; with more, none is zoomed into.
+  static constexpr size_t kMarks = kTableRows;
 
  private:
   struct rowList {
@@ -29,8 +32,11 @@ class htmlReport : public streamedReport {
     int64_t total = 0;
   };
   void keep(rowList& list, const rangeFact& range);
+  void mark(cellState state, int64_t offset, int64_t length, int64_t line);
 
   std::optional<imageMap> map_;
   rowList different_;
   rowList unusable_;
+  std::vector<mapMark> marks_;
+  bool allMarks_ = true;
 };

@@ -66,10 +66,10 @@ std::vector<int64_t> imageMap::coveredPerCell() const {
 
 // A differing or unreadable byte shows whatever else covers it; a byte
 // that no range read shows as not covered, whatever matched beside it.
-cellState imageMap::stateOf(int64_t index, int64_t covered) const {
+cellState imageMap::stateOf(int64_t index, int64_t covered, bool findings) const {
   const cell& c = cells_[static_cast<size_t>(index)];
   for (cellState s : {cellState::unreadable, cellState::different, cellState::unusable}) {
-    if (c.touching[static_cast<size_t>(s)] > 0) return s;
+    if (findings && c.touching[static_cast<size_t>(s)] > 0) return s;
   }
   if (showCoverage_ && covered < cellSize(index)) return cellState::notCovered;
   if (c.touching[static_cast<size_t>(cellState::matched)] > 0) return cellState::matched;
@@ -77,11 +77,15 @@ cellState imageMap::stateOf(int64_t index, int64_t covered) const {
   return cellState::notCovered;
 }
 
-std::vector<mapStretch> imageMap::stretches() const {
+std::vector<mapStretch> imageMap::stretches() const { return drawn(true); }
+
+std::vector<mapStretch> imageMap::background() const { return drawn(false); }
+
+std::vector<mapStretch> imageMap::drawn(bool findings) const {
   std::vector<int64_t> covered = coveredPerCell();
   std::vector<mapStretch> out;
   for (int64_t i = 0; i < cells(); i++) {
-    cellState s = stateOf(i, covered[static_cast<size_t>(i)]);
+    cellState s = stateOf(i, covered[static_cast<size_t>(i)], findings);
     if (out.empty() || out.back().state != s) {
       out.push_back(mapStretch{s, i, 0, cellStart(i), cellStart(i), 0, {}});
     }

@@ -36,6 +36,10 @@ class imageMap {
   void add(const rangeFact& range);
   // Neighbouring cells of one state drawn as one stretch.
   std::vector<mapStretch> stretches() const;
+  // The same with the findings (differing, unusable, unreadable) left
+  // out: what the rest of each cell is, for a strip that draws the
+  // findings where they lie. A cell not wholly covered stays not covered.
+  std::vector<mapStretch> background() const;
   int64_t cells() const { return static_cast<int64_t>(cells_.size()); }
 
   static constexpr int64_t kDefaultCells = 1000;
@@ -55,7 +59,8 @@ class imageMap {
   void settle(int64_t start, int64_t end);
   // The covered bytes of every cell: the settled ones and the spans held.
   std::vector<int64_t> coveredPerCell() const;
-  cellState stateOf(int64_t index, int64_t covered) const;
+  cellState stateOf(int64_t index, int64_t covered, bool findings) const;
+  std::vector<mapStretch> drawn(bool findings) const;
 
   int64_t imageSize_;
   bool showCoverage_;

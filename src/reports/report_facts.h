@@ -41,6 +41,12 @@ struct explainedFact {
   std::string inode;
 };
 
+// A partition of the image's partition table, as the map bounds it.
+struct partitionFact {
+  sectorSpan sectors;
+  std::string name;  // "Linux (0x83) at sector 2048, 225280 sectors"
+};
+
 enum class rangeOutcome {
   hashed,      // calc: digested
   matched,     // verify: digest equal to the listed one
@@ -125,6 +131,7 @@ struct runFacts {
   std::vector<storedCheckFact> storedChecks;  // one per stored digest, once the run has ended
   std::vector<sectorSpan> unreadable;
   std::vector<explainedFact> explained;
+  std::vector<partitionFact> partitions;  // none without a partition table
   // verify's counts
   int64_t listed = 0;
   int64_t different = 0;

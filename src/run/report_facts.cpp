@@ -4,6 +4,7 @@
 #include "base/host.h"
 #include "base/path_names.h"
 #include "base/fatal.h"
+#include "explain/explanation.h"
 #include "run/read_back.h"
 #include "outputs/output_set.h"
 #include "results/hex.h"
@@ -92,6 +93,12 @@ void explainedFacts(runFacts& f, const explainOutcome& explained) {
     f.explained.push_back({{e.startLba, e.endLba}, e.partition, e.fstype, e.kind, e.path, e.inode});
   }
   f.outputs.push_back(outputFactOf("explained file", explained.fileName, partialName(explained.fileName)));
+}
+
+void partitionFacts(runFacts& f, inputFile& image) {
+  for (const partitionBound& p : imagePartitions(image, f.image.size)) {
+    f.partitions.push_back({{p.startLba, p.endLba}, p.name});
+  }
 }
 
 void endFacts(runFacts& f, const Error& failure, int exitCode) {

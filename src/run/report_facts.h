@@ -27,6 +27,10 @@ void storedFacts(runFacts& facts, const std::vector<storedCheck>& checks,
 // reports list them; nothing when no file was written.
 void explainedFacts(runFacts& facts, const explainOutcome& explained);
 
+// The partitions of the image's partition table, read once the image is
+// read: the map draws their bounds, with or without --explain.
+void partitionFacts(runFacts& facts, inputFile& image);
+
 // The run's end: the time, and how it ended; a failure is exit code 255.
 // A failed run publishes nothing: its outputs, listed by their finished
 // names, are then named by the partial names they keep.

@@ -6,6 +6,10 @@ which at least 900 pixels have one of the given #rrggbb colours), and prints
 the colour runs along its middle row, one "COLOUR FIRST_X LAST_X" per line,
 x counted from the strip's left edge.
 
+map_colours.py SCREENSHOT.png --strip N COLOUR...: the same for the N-th
+such strip from the top (0 is the first): a zoomed strip below the map, or
+the partitions' band above it.
+
 map_colours.py SCREENSHOT.png --count COLOUR...: prints "COLOUR N", the
 number of pixels of each colour anywhere in the screenshot.
 
@@ -73,19 +77,26 @@ def main():
     if sys.argv[2:3] == ["--count"]:
         count(rows, width, step, sys.argv[3:])
         return
-    wanted = {bytes.fromhex(c.lstrip("#")): c for c in sys.argv[2:]}
+    args, strip = sys.argv[2:], 0
+    if args[:1] == ["--strip"]:
+        strip, args = int(args[1]), args[2:]
+    wanted = {bytes.fromhex(c.lstrip("#")): c for c in args}
 
     def colour(row, x):
         return wanted.get(bytes(row[x * step:x * step + 3]))
 
-    for y in range(height):
-        if sum(1 for x in range(width) if colour(rows[y], x)) >= 900:
-            break
-    else:
-        raise SystemExit("no map strip found")
-    top = y
-    while y < height and sum(1 for x in range(width) if colour(rows[y], x)) >= 900:
-        y += 1
+    def in_strip(y):
+        return sum(1 for x in range(width) if colour(rows[y], x)) >= 900
+
+    y = 0
+    for _ in range(strip + 1):
+        while y < height and not in_strip(y):
+            y += 1
+        if y == height:
+            raise SystemExit("no map strip %d found" % strip)
+        top = y
+        while y < height and in_strip(y):
+            y += 1
     row = rows[(top + y) // 2]
     xs = [x for x in range(width) if colour(row, x)]
     left, runs = xs[0], []

@@ -46,7 +46,11 @@ std::vector<sampleRun> runs() {
   addContainer(ewf.facts, {"differs", "not compared"});
   sampleRun ewfVerify = verifyRun();
   addContainer(ewfVerify.facts, {"matches"});
-  return {whole, verifyRun(), failed, ewf, ewfVerify};
+  sampleRun explained = verifyRun();
+  explained.facts.explained = {{{2048, 2055}, "1: Linux <83> at sector 2048", "ext4", "content", "/a\x01 & b", "12"},
+                               {{2056, 2056}, "2: NTFS", "ntfs", "metadata", "/$MFT", "0-128-1"},
+                               {{0, 0}, "", "", "partition table", "", ""}};
+  return {whole, verifyRun(), failed, ewf, ewfVerify, explained};
 }
 
 TEST(ReportValidation, DfxmlIsValidAgainstTheSchema) {

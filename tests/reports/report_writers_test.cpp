@@ -353,6 +353,54 @@ TEST(HtmlReport, TerabyteOfSegmentsStaysSmallAndTablesAreCapped) {
 // 65,536 explained ranges: the page shows the first rows and says that
 // the Explained- file lists them all; the text from the evidence reads as
 // the file's lines do, control characters escaped.
+TEST(DfxmlReport, ExplainedRowsAreFileObjectsWithTheirByteRuns) {
+  sampleRun run = verifyRun();
+  run.facts.explained = {{{2048, 2055}, "1: Linux at sector 2048", "ext4", "content", "/a <b>", "12"},
+                         {{2056, 2056}, "1: Linux at sector 2048", "ntfs", "metadata", "/$MFT", "0-128-1"},
+                         {{0, 0}, "", "", "partition table", "", ""}};
+  std::string xml = reportText<dfxmlReport>(run);
+  EXPECT_NE(xml.find("  <fileobject q:kind=\"content\" q:partition=\"1: Linux at sector 2048\" q:fstype=\"ext4\">\n"
+                     "    <filename>/a &lt;b&gt;</filename>\n    <inode>12</inode>\n"
+                     "    <byte_runs><byte_run img_offset=\"1048576\" len=\"4096\" q:start_lba=\"2048\" "
+                     "q:end_lba=\"2055\"/></byte_runs>\n  </fileobject>\n"),
+            std::string::npos) << xml;
+  // An inode that is no number stays ours: the schema's is one.
+  EXPECT_NE(xml.find("q:fstype=\"ntfs\" q:inode=\"0-128-1\">\n    <filename>/$MFT</filename>\n    <byte_runs>"),
+            std::string::npos);
+  EXPECT_NE(xml.find("  <fileobject q:kind=\"partition table\">\n"
+                     "    <byte_runs><byte_run img_offset=\"0\" len=\"512\""),
+            std::string::npos);
+  EXPECT_EQ(count(xml, "<fileobject"), 3u);
+}
+
+TEST(HtmlReport, ATinyChangeIsZoomedIntoUnlessTheFindingsAreTooMany) {
+  // The first segments of 4 TiB differ, a column at most; one range matched the rest.
+  const int64_t size = 4 * 1024 * 1024 * kMiB;
+  for (int64_t changes : {int64_t{1}, static_cast<int64_t>(htmlReport::kMarks + 1)}) {
+    sampleRun run = verifyRun();
+    run.facts.image.size = size;
+    run.ranges.clear();
+    for (int64_t i = 0; i < changes; i++) {
+      run.ranges.push_back(byteRange(rangeOutcome::different, i * 2 * kMiB, 2 * kMiB));
+    }
+    run.ranges.push_back(byteRange(rangeOutcome::matched, changes * 2 * kMiB, size - changes * 2 * kMiB));
+    std::string page = reportText<htmlReport>(run);
+    bool zoomed = page.find("<h3>Sectors 0 to 8191, zoomed</h3>") != std::string::npos;
+    EXPECT_EQ(zoomed, changes == 1) << changes;
+    EXPECT_EQ(page.find("too many to be zoomed into") != std::string::npos, changes > 1) << changes;
+  }
+}
+
+TEST(HtmlReport, PartitionsAreListedUnderTheMap) {
+  sampleRun run = verifyRun();
+  run.facts.partitions = {{{2048, 4095}, "Linux (0x83) at sector 2048, 2048 sectors"}};
+  std::string page = reportText<htmlReport>(run);
+  EXPECT_NE(page.find("<tr><td>1</td><td class=\"n\">2048</td><td class=\"n\">4095</td>"
+                      "<td>Linux (0x83) at sector 2048, 2048 sectors</td></tr>"),
+            std::string::npos);
+  EXPECT_EQ(reportText<htmlReport>(verifyRun()).find("<th>partition</th><th>first sector</th>"), std::string::npos);
+}
+
 TEST(HtmlReport, ExplainedRangesAreCappedAndShownAsTheExplainedFileWritesThem) {
   sampleRun run = verifyRun();
   const std::string part = "=HYPERLINK(\"x\")\x1b[2J at sector 2048, 8192 sectors";
