@@ -17,7 +17,10 @@
 #include "cli/definition.h"
 #include "cli/output_names.h"
 #include "cli/paths.h"
+#include "commands/acquire.h"
 #include "commands/resume.h"
+#include "imaging/image_names.h"
+#include "imaging/output_set_files.h"
 #include "engine/hash_ranges.h"
 #include "explain/explanation.h"
 #include "media/media.h"
@@ -142,7 +145,12 @@ std::vector<reportOutput> addReports(const std::vector<std::string>& names, std:
   return reports;
 }
 
-std::unique_ptr<calcArgs> finishCalc(commandLine& line, std::shared_ptr<outputSet> outputs) {
+// acquire adds the image's names to the set, with the source's size known,
+// before the set is checked.
+using imagePlanner = std::function<void(int64_t sourceSize)>;
+
+std::unique_ptr<calcArgs> finishCalc(commandLine& line, std::shared_ptr<outputSet> outputs,
+                                     const imagePlanner& planImage = nullptr) {
   checkHashNames(line.calcHashNames);
   checkSegmentSize(line.calcSegmentSize->bytes());
   std::string prefix = calcOutputPrefix(line);
@@ -172,6 +180,11 @@ std::unique_ptr<calcArgs> finishCalc(commandLine& line, std::shared_ptr<outputSe
     checkExplainAvailable();
     if (mapName.empty()) fatal("--explain for calc needs --bad-sectors=zero.");
     explained = explainedOutputOf(mapName, outputs);
+  }
+  if (planImage) {
+    int64_t size = 0;
+    checkErr(fileSize(*line.calcInput, &size));
+    planImage(size);
   }
   checkReportFormats(line.calcReports);
   std::vector<reportOutput> reports = addReports(line.calcReports, outputs);
@@ -207,6 +220,62 @@ std::unique_ptr<calcArgs> finishCalc(commandLine& line, std::shared_ptr<outputSe
                                         Error* err) { return sealTakers.at(hashName)(content, err); };
   args->identifySources = sourceIdentities;
   args->finishedFileName = [prefix](const std::string& hashName) { return outputFileName(prefix, hashName); };
+  return args;
+}
+
+// What acquire's own options ask of the image, checked before anything
+// is read.
+acquireTarget acquireTargetOf(commandLine& line) {
+  acquireTarget target;
+  target.name = line.acquireTarget;
+  if (target.name.empty() || target.name == "-") fatal("<target> must name the image file to write.");
+  std::optional<imageCompression> compression;
+  if (!line.acquireCompress.empty()) {
+    imageCompression c = imageCompression::none;
+    checkErr(parseCompression(line.acquireCompress, &c));
+    compression = c;
+  }
+  checkErr(chooseTarget(target.name, line.acquireSplit->bytes(), compression, &target.chosen));
+  if (line.acquireVerifyImage != "yes" && line.acquireVerifyImage != "no") {
+    fatalf("invalid value %s for --verify-image: use yes or no", line.acquireVerifyImage.c_str());
+  }
+  target.verify = line.acquireVerifyImage == "yes";
+  target.params.header = {line.acquireCase, line.acquireEvidence, line.acquireExaminer, line.acquireDescription,
+                          line.acquireNotes, std::string(kProgramName) + " " + kProgramVersion};
+  return target;
+}
+
+// Acquire reads the source once, in order, so that every byte goes to the
+// image as it goes to the digests; the whole source's digests are stored
+// in an EWF image.
+void checkAcquireJobs(commandLine& line) {
+  int typed = line.calcJobs->jobs();
+  if (typed != kAutoJobs && typed != 1) {
+    fatal("acquire reads the source with one job: it writes the image in the order read; use --jobs 1 or auto.");
+  }
+  if (line.calcResume) {
+    fatal("cannot resume an acquisition: the image's files of an interrupted run are not taken over; run it "
+          "again without --resume.");
+  }
+}
+
+std::unique_ptr<calcArgs> finishAcquire(commandLine& line, std::shared_ptr<outputSet> outputs) {
+  acquireTarget target = acquireTargetOf(line);
+  checkAcquireJobs(line);
+  line.calcWhole = true;
+  auto files = std::make_shared<outputSetFiles>(*outputs);
+  auto planImage = [&](int64_t size) {
+    target.params.mediaSize = size;
+    target.params.physical = line.calcInput->Device().kind != deviceKind::none;
+    std::vector<std::string> names;
+    checkErr(imageNames(target.name, target.chosen, size, headerBytes(target.params.header), &names));
+    files->plan(names);
+  };
+  std::unique_ptr<calcArgs> args = finishCalc(line, outputs, planImage);
+  target.files = files;
+  args->command = "acquire";
+  args->jobsWhy = "1 (acquire reads the source once, in order, for the image and every digest)";
+  args->image = acquireStep(std::move(target));
   return args;
 }
 
@@ -277,6 +346,10 @@ parsedArgs parseArgs(int argc, char** argv) {
   parsed.outputs = std::make_shared<outputSet>();
   if (result.command == "calc") {
     parsed.calc = finishCalc(line, parsed.outputs);
+    parsed.calc->origin = origin;
+  }
+  if (result.command == "acquire") {
+    parsed.calc = finishAcquire(line, parsed.outputs);
     parsed.calc->origin = origin;
   }
   if (result.command == "verify") {

@@ -159,9 +159,11 @@ void runPipelines(firstError& errs, calcArgs& args, int64_t size, std::vector<ha
   taskGroup tasks;
   chanPtr<readRange> readRanges = produceReadRanges(tasks, errs, args.segmentSize, size, start.from);
   std::vector<chanPtr<wholeDigest>> wholes;
+  chanPtr<segmentChunk> copied;
   std::vector<chanPtr<segment>> calculated =
       hashRangesAndWhole(tasks, errs, *args.input, args.jobs, args.whole, containers, readRanges,
-                         progress, size, size, &wholes, args.badSectors);
+                         progress, size, size, &wholes, args.badSectors, args.image ? &copied : nullptr);
+  if (args.image) args.image->copy(tasks, errs, copied);
   if (args.badSectors == badSectorPolicy::zero) {
     calculated[0] = gatherUnreadable(tasks, calculated[0], result->unreadable);
   }
@@ -222,6 +224,8 @@ Error endReports(runReports& reports, runFacts& facts, const Error& failure, cal
   for (const sectorRun& run : result.unreadable) facts.unreadable.push_back({run.first, run.last});
   wholeFacts(facts, result.wholes);
   storedFacts(facts, result.stored, result.uncompared);
+  facts.imageFiles = result.image.files;
+  facts.imageCheck = result.image.logText;
   endFacts(facts, failure ? failure : err, calcExitCode(result));
   Error ended = reports.end(facts);
   return err ? err : ended;
@@ -243,6 +247,15 @@ void checkStored(calcArgs& args, calcResult* result) {
   result->uncompared = uncomparedStoredDigests(stored, result->stored, args.whole);
 }
 
+// acquire: the image completed and read back, once the hash files are on
+// the device.
+Error finishImage(calcArgs& args, const outputList& outputs, calcResult* result) {
+  if (!args.image) return std::nullopt;
+  imageEnd end{args.hashNames, {}, result->unreadable, result->wholes};
+  for (size_t i = 0; i < args.hashNames.size(); i++) end.hashFiles.push_back(outputs[i]->Name());
+  return args.image->finish(end, &result->image);
+}
+
 std::string summaryOf(const calcArgs& args, const calcResult& result) {
   std::string summary = formatString("Segment hashes calculated. \nInput file: %s. Output file(s): %s",
                                      args.input->Name().c_str(), joinStrings(result.outputs, ", ").c_str());
@@ -253,6 +266,7 @@ std::string summaryOf(const calcArgs& args, const calcResult& result) {
   for (const wholeDigest& d : result.wholes) summary.append("\n").append(wholeDigestLine(d));
   for (const storedCheck& c : result.stored) summary.append("\n").append(storedCheckLine(c));
   for (const storedUncompared& u : result.uncompared) summary.append("\n").append(storedUncomparedLine(u));
+  if (!result.image.summary.empty()) summary.append("\n").append(result.image.summary);
   return summary;
 }
 
@@ -269,6 +283,7 @@ commandStatus calc(calcArgs& args, bool showProgress, calcResult* result, caseLo
   if (Error err = prepareOutputs(args, containers, size, showProgress, log, &outputs, &seals, &start)) {
     return reportOnNewLine(*err);
   }
+  if (Error err = args.image ? args.image->open() : std::nullopt) return reportOnNewLine(*err);
   // The kept segments count as done: the time left is that of the rest.
   progressCallbacks display = getProgress(showProgress, size, start.from, args.quiet);
   runReports reports;
@@ -284,6 +299,7 @@ commandStatus calc(calcArgs& args, bool showProgress, calcResult* result, caseLo
   result->read = tally.figures();
   syncAndClose(errs, outputs, seals.files);
   if (!errs.failed()) errs.check(explainUnreadable(args, size, result));
+  if (!errs.failed()) errs.check(finishImage(args, outputs, result));
   if (!errs.failed()) checkStored(args, result);
   Error reported = endReports(reports, facts, errs.error(), args, outputs, *result);
   if (Error err = errs.error()) return failed(args, *err, keptNote(outputs, reports));

@@ -37,13 +37,17 @@ std::vector<chanPtr<segment>> hashRanges(taskGroup& tasks, firstError& errs, inp
 // Hashes the ranges as --jobs says. With whole (one job only: see
 // wholeDigestRefusal) the same single read also feeds one whole-image digest
 // per container, started into *wholes. inputSize: as for readFile; sectors
-// read as zeros count as zeros in the whole-image digests too.
+// read as zeros count as zeros in the whole-image digests too. With copy
+// (one job only), the same read also feeds one more consumer, the chunk
+// channel put in *copy: the bytes the digests see, zeros where sectors
+// were read as zeros.
 std::vector<chanPtr<segment>> hashRangesAndWhole(taskGroup& tasks, firstError& errs, inputFile& input, int jobs,
                                                  bool whole, const std::vector<hashContainer>& containers,
                                                  chanPtr<readRange> ranges, progressFunc progress,
                                                  int64_t imageSize, int64_t inputSize,
                                                  std::vector<chanPtr<wholeDigest>>* wholes,
-                                                 badSectorPolicy badSectors = badSectorPolicy::stop);
+                                                 badSectorPolicy badSectors = badSectorPolicy::stop,
+                                                 chanPtr<segmentChunk>* copy = nullptr);
 
 // Waits for each whole-image digest's result, in the order started.
 std::vector<wholeDigest> collectWholeDigests(const std::vector<chanPtr<wholeDigest>>& started);

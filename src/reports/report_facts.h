@@ -125,6 +125,9 @@ struct runFacts {
   std::vector<storedCheckFact> storedChecks;  // one per stored digest, once the run has ended
   std::vector<sectorSpan> unreadable;
   std::vector<explainedFact> explained;
+  // acquire: the image's files as published, and its read-back's verdict.
+  std::vector<std::string> imageFiles;
+  std::string imageCheck;
   // verify's counts
   int64_t listed = 0;
   int64_t different = 0;
