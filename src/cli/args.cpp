@@ -7,6 +7,7 @@
 
 #include "base/build_info.h"
 #include "base/fatal.h"
+#include "base/path_names.h"
 #include "base/file_system.h"
 #include "base/console.h"
 #include "base/process.h"
@@ -259,9 +260,45 @@ void checkAcquireJobs(commandLine& line) {
   }
 }
 
+// The folder a target is written in.
+std::string folderOf(const std::string& target) {
+  size_t at = target.find_last_of(platform::backslashSeparates() ? "/\\" : "/");
+  if (at == std::string::npos) return ".";
+  return at == 0 ? target.substr(0, 1) : target.substr(0, at);
+}
+
+// A target on a file system that lies on the source device (the device
+// itself, one of its partitions, a device built on them) writes to the
+// evidence.
+void checkTargetOffSource(const std::string& target, inputFile& source) {
+  if (source.Device().kind == deviceKind::none) return;
+  std::vector<std::string> through = platform::writesToDevice(folderOf(target), source.Name());
+  if (through.empty()) return;
+  fatalf("target %s is on a file system of %s, which lies on the source %s: an acquisition never writes to "
+         "the device it reads.",
+         target.c_str(), through.front().c_str(), source.Name().c_str());
+}
+
+// A raw or split image takes the source's size, an uncompressed EWF image
+// that and a checksum and two table entries per chunk of 32 KiB, and its
+// sections: a file system that reports less free space cannot hold it. A
+// compressed image may take far less: it is not judged.
+void checkRoom(const std::string& target, const imageTarget& chosen, int64_t size) {
+  if (chosen.format == imageFormat::ewf && chosen.compression != imageCompression::none) return;
+  int64_t free = platform::freeBytes(folderOf(target));
+  if (free < 0) return;
+  constexpr int64_t kChunk = 32768, kPerChunk = 12, kSections = 65536;
+  int64_t needed = size;
+  if (chosen.format == imageFormat::ewf) needed += kPerChunk * (size / kChunk + 1) + kSections;
+  if (needed <= free) return;
+  fatalf("target %s does not fit: the image takes %lld bytes and its file system has %lld bytes free.",
+         target.c_str(), static_cast<long long>(needed), static_cast<long long>(free));
+}
+
 std::unique_ptr<calcArgs> finishAcquire(commandLine& line, std::shared_ptr<outputSet> outputs) {
   acquireTarget target = acquireTargetOf(line);
   checkAcquireJobs(line);
+  checkTargetOffSource(target.name, *line.calcInput);
   line.calcWhole = true;
   auto files = std::make_shared<outputSetFiles>(*outputs);
   auto planImage = [&](int64_t size) {
@@ -270,6 +307,7 @@ std::unique_ptr<calcArgs> finishAcquire(commandLine& line, std::shared_ptr<outpu
     std::vector<std::string> names;
     checkErr(imageNames(target.name, target.chosen, size, headerBytes(target.params.header), &names));
     files->plan(names);
+    checkRoom(target.name, target.chosen, size);
   };
   std::unique_ptr<calcArgs> args = finishCalc(line, outputs, planImage);
   target.files = files;

@@ -82,7 +82,9 @@ TEST(Acquire, EveryFormatHoldsTheSourceAndReadsBackAsItThroughMedia) {
     ASSERT_EQ(r.code, 0) << r.out << r.err;
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.out, summaryOf(c.target, c.files));
-    if (c.raw) EXPECT_EQ(joined(dir, c.files), source());
+    if (c.raw) {
+      EXPECT_EQ(joined(dir, c.files), source());
+    }
     expectCalcsHashFiles(dir);
     runResult back = dir.run({"calc", "-q", "--media", c.target, "md5", "-s", "2M", "-o", "back"});
     ASSERT_EQ(back.code, 0) << back.out << back.err;
