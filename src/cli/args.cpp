@@ -246,13 +246,13 @@ acquireTarget acquireTargetOf(commandLine& line) {
   return target;
 }
 
-// Acquire reads the source once, in order, so that every byte goes to the
-// image as it goes to the digests; the whole source's digests are stored
-// in an EWF image.
-void checkAcquireJobs(commandLine& line) {
+// An EWF image is written in order, from one sequential read that also
+// digests the whole source for it to store; raw and split images are
+// written at their offsets, by as many jobs as calc would take.
+void checkAcquireJobs(commandLine& line, const imageTarget& chosen) {
   int typed = line.calcJobs->jobs();
-  if (typed != kAutoJobs && typed != 1) {
-    fatal("acquire reads the source with one job: it writes the image in the order read; use --jobs 1 or auto.");
+  if (chosen.format == imageFormat::ewf && typed != kAutoJobs && typed != 1) {
+    fatal("an EWF image is written in order, from one read: use --jobs 1 or auto for an EWF target.");
   }
   if (line.calcResume) {
     fatal("cannot resume an acquisition: the image's files of an interrupted run are not taken over; run it "
@@ -297,9 +297,10 @@ void checkRoom(const std::string& target, const imageTarget& chosen, int64_t siz
 
 std::unique_ptr<calcArgs> finishAcquire(commandLine& line, std::shared_ptr<outputSet> outputs) {
   acquireTarget target = acquireTargetOf(line);
-  checkAcquireJobs(line);
+  checkAcquireJobs(line, target.chosen);
   checkTargetOffSource(target.name, *line.calcInput);
-  line.calcWhole = true;
+  bool ewf = target.chosen.format == imageFormat::ewf;
+  line.calcWhole = ewf;
   auto files = std::make_shared<outputSetFiles>(*outputs);
   auto planImage = [&](int64_t size) {
     target.params.mediaSize = size;
@@ -312,7 +313,7 @@ std::unique_ptr<calcArgs> finishAcquire(commandLine& line, std::shared_ptr<outpu
   std::unique_ptr<calcArgs> args = finishCalc(line, outputs, planImage);
   target.files = files;
   args->command = "acquire";
-  args->jobsWhy = "1 (acquire reads the source once, in order, for the image and every digest)";
+  if (ewf) args->jobsWhy = "1 (an EWF image is written in order, from one read that digests the whole source)";
   args->image = acquireStep(std::move(target));
   return args;
 }

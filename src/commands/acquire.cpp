@@ -3,7 +3,6 @@
 #include "base/strings.h"
 #include "commands/image_check.h"
 #include "engine/bad_sectors.h"
-#include "commands/image_copy.h"
 
 namespace {
 
@@ -88,9 +87,7 @@ std::shared_ptr<imageStep> acquireStep(acquireTarget target) {
     a->writer = openImageWriter(a->target.name, a->target.chosen, a->target.params, *a->target.files, &err);
     return err;
   };
-  step->copy = [a](taskGroup& tasks, firstError& errs, chanPtr<segmentChunk> chunks) {
-    copyChunks(tasks, errs, *a->writer, std::move(chunks));
-  };
+  step->write = [a](int64_t offset, std::span<const uint8_t> bytes) { return a->writer->WriteAt(offset, bytes); };
   step->finish = [a](const imageEnd& end, imageOutcome* outcome) { return finishAcquisition(*a, end, outcome); };
   return step;
 }

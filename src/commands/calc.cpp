@@ -159,11 +159,9 @@ void runPipelines(firstError& errs, calcArgs& args, int64_t size, std::vector<ha
   taskGroup tasks;
   chanPtr<readRange> readRanges = produceReadRanges(tasks, errs, args.segmentSize, size, start.from);
   std::vector<chanPtr<wholeDigest>> wholes;
-  chanPtr<segmentChunk> copied;
   std::vector<chanPtr<segment>> calculated =
       hashRangesAndWhole(tasks, errs, *args.input, args.jobs, args.whole, containers, readRanges,
-                         progress, size, size, &wholes, args.badSectors, args.image ? &copied : nullptr);
-  if (args.image) args.image->copy(tasks, errs, copied);
+                         progress, size, size, &wholes, args.badSectors, args.image ? &args.image->write : nullptr);
   if (args.badSectors == badSectorPolicy::zero) {
     calculated[0] = gatherUnreadable(tasks, calculated[0], result->unreadable);
   }

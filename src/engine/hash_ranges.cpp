@@ -59,7 +59,14 @@ std::vector<chanPtr<segment>> hashRangesAndWhole(taskGroup& tasks, firstError& e
                                                  chanPtr<readRange> ranges, progressFunc progress,
                                                  int64_t imageSize, int64_t inputSize,
                                                  std::vector<chanPtr<wholeDigest>>* wholes,
-                                                 badSectorPolicy badSectors, chanPtr<segmentChunk>* copy) {
+                                                 badSectorPolicy badSectors, const byteSink* copy) {
+  if (jobs != 1 && copy && !whole) {
+    workersPlan plan = planForJobs(jobs, algorithmsOf(containers), readUnit(input));
+    plan.inputSize = inputSize;
+    plan.badSectors = badSectors;
+    plan.copy = *copy;
+    return hashSegmentsInParallel(tasks, errs, input, algorithmsOf(containers), plan, ranges, std::move(progress));
+  }
   if (!whole && !copy) {
     return hashRanges(tasks, errs, input, jobs, containers, ranges, std::move(progress), inputSize, badSectors);
   }
@@ -78,7 +85,7 @@ std::vector<chanPtr<segment>> hashRangesAndWhole(taskGroup& tasks, firstError& e
     *wholes = startWholeDigests(tasks, errs, containers, {first, first + static_cast<std::ptrdiff_t>(digests)},
                                 imageSize);
   }
-  if (copy) *copy = chunks.back();
+  if (copy) copyChunks(tasks, errs, *copy, chunks.back());
   return segments;
 }
 

@@ -12,6 +12,7 @@
 #include "base/error.h"
 #include "base/first_error.h"
 #include "base/tasks.h"
+#include "engine/chunk_copy.h"
 #include "engine/segment.h"
 #include "engine/whole_digest.h"
 
@@ -35,8 +36,9 @@ struct imageOutcome {
 struct imageStep {
   // Creates the image's files, before anything is read.
   std::function<Error()> open;
-  // Starts the task that writes the chunks of the read to the image.
-  std::function<void(taskGroup& tasks, firstError& errs, chanPtr<segmentChunk> chunks)> copy;
+  // Writes bytes of the read to the image at their offset: in order with
+  // one job, else from the workers at once.
+  byteSink write;
   // Completes the image (unreadable sectors, stored digests, every file
   // on the device) and, unless told not to, reads it back.
   std::function<Error(const imageEnd& end, imageOutcome* outcome)> finish;

@@ -26,13 +26,17 @@ std::string joined(const runDir& dir, const std::vector<std::string>& parts) {
   return all;
 }
 
-std::string summaryOf(const std::string& target, const std::vector<std::string>& files) {
+// An EWF image stores the whole source's digests, which the summary shows.
+std::string summaryOf(const std::string& target, const std::vector<std::string>& files, bool whole) {
   std::string names;
   for (const std::string& f : files) names += (names.empty() ? "" : ", ") + f;
+  std::string digests =
+      whole ? "\nWhole image md5: " + hexDigest("md5", source()) + "\nWhole image sha1: " + hexDigest("sha1", source())
+            : "";
   return "Segment hashes calculated. \nInput file: src.img. Output file(s): Hashes-src.img-md5.csv, "
-         "Hashes-src.img-sha1.csv\nWhole image md5: " +
-         hexDigest("md5", source()) + "\nWhole image sha1: " + hexDigest("sha1", source()) +
-         "\nImage file(s): " + names + "\nImage verified: every segment of " + target + " equals the source.\n";
+         "Hashes-src.img-sha1.csv" +
+         digests + "\nImage file(s): " + names + "\nImage verified: every segment of " + target +
+         " equals the source.\n";
 }
 
 // The hash files are those of the source, and those calc writes.
@@ -63,6 +67,9 @@ struct formatCase {
 TEST(Acquire, EveryFormatHoldsTheSourceAndReadsBackAsItThroughMedia) {
   const std::vector<formatCase> cases = {
       {"one raw file", "disk.dd", {}, {"disk.dd"}, true},
+      {"one raw file, written by three jobs at their offsets", "disk.dd", {"-j", "3"}, {"disk.dd"}, true},
+      {"split, written by two jobs, parts across segments", "disk.001", {"-j", "2", "--split", "3000000"},
+       {"disk.001", "disk.002"}, true},
       {"split, numeric", "disk.001", {"--split", "2M"}, {"disk.001", "disk.002", "disk.003"}, true},
       {"split from zero, parts not on segment bounds", "disk.000", {"--split", "3000000"},
        {"disk.000", "disk.001"}, true},
@@ -81,7 +88,7 @@ TEST(Acquire, EveryFormatHoldsTheSourceAndReadsBackAsItThroughMedia) {
     runResult r = dir.run(args);
     ASSERT_EQ(r.code, 0) << r.out << r.err;
     EXPECT_EQ(r.err, "");
-    EXPECT_EQ(r.out, summaryOf(c.target, c.files));
+    EXPECT_EQ(r.out, summaryOf(c.target, c.files, !c.raw));
     if (c.raw) {
       EXPECT_EQ(joined(dir, c.files), source());
     }
@@ -144,8 +151,8 @@ TEST_F(AcquireE2E, RefusedBeforeReadingWithNothingWritten) {
        "--compress is for EWF targets (NAME.E01); disk.dd is a raw image."},
       {"an unknown compression", {"src.img", "disk.E01", "md5", "--compress", "huge"},
        "--compress huge: expected none, fast or best."},
-      {"parallel jobs", {"src.img", "disk.dd", "md5", "-j", "4"},
-       "acquire reads the source with one job: it writes the image in the order read; use --jobs 1 or auto."},
+      {"parallel jobs for an EWF image", {"src.img", "disk.E01", "md5", "-j", "4"},
+       "an EWF image is written in order, from one read: use --jobs 1 or auto for an EWF target."},
       {"resume", {"src.img", "disk.dd", "md5", "--resume"},
        "cannot resume an acquisition: the image's files of an interrupted run are not taken over; run it again "
        "without --resume."},

@@ -97,6 +97,8 @@ TEST_F(AcquireTools, AByteStoredWrongIsCaughtAndItsSegmentNamed) {
        "bytes 4194304 to 5243903 (sectors 8192 to 10241)"},
       {"split, first byte of the set", "disk.001", {"--split", "2M"}, "disk.001.partial", 0,
        "bytes 0 to 2097151 (sectors 0 to 4095)"},
+      {"one raw file written by three jobs", "disk.dd", {"-j", "3"}, "disk.dd.partial", 5 * MiB,
+       "bytes 4194304 to 5243903 (sectors 8192 to 10241)"},
   };
   for (const flipCase& c : cases) {
     SCOPED_TRACE(c.title);

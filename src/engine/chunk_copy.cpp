@@ -1,8 +1,8 @@
-#include "commands/image_copy.h"
+#include "engine/chunk_copy.h"
 
 namespace {
 
-void writeChunks(firstError& errs, imageWriter& writer, channel<segmentChunk>& in) {
+void writeChunks(firstError& errs, const byteSink& sink, channel<segmentChunk>& in) {
   bool segmentStarts = true;
   int64_t offset = 0;  // within the current segment
   bool broken = false;
@@ -12,13 +12,13 @@ void writeChunks(firstError& errs, imageWriter& writer, channel<segmentChunk>& i
     offset = segmentStarts ? n : offset + n;
     segmentStarts = part.isLast;
     if (broken || n == 0) return;
-    broken = errs.check(writer.WriteAt(at, part.data));
+    broken = errs.check(sink(at, part.data));
   };
   while (std::optional<segmentChunk> chunk = in.receive()) forEachPart(*chunk, take);
 }
 
 }  // namespace
 
-void copyChunks(taskGroup& tasks, firstError& errs, imageWriter& writer, chanPtr<segmentChunk> in) {
-  tasks.start([&errs, &writer, in] { writeChunks(errs, writer, *in); });
+void copyChunks(taskGroup& tasks, firstError& errs, const byteSink& sink, chanPtr<segmentChunk> in) {
+  tasks.start([&errs, &sink, in] { writeChunks(errs, sink, *in); });
 }
