@@ -22,7 +22,7 @@ struct workersPlan {
   badSectorPolicy badSectors = badSectorPolicy::stop;
   // Given every block as it is read (acquire's image), from the workers'
   // threads at once; none when empty.
-  byteSink copy;
+  byteSink copy = nullptr;
 
   // All read buffers of the run together.
   int64_t bufferBytes() const;
