@@ -43,7 +43,7 @@ Error finishAcquisition(acquisition& a, const imageEnd& end, imageOutcome* outco
   }
   imageCheck check;
   if (Error err = checkImage(a.writer->WorkingFiles(), a.target.chosen.format, end.hashFiles.front(),
-                             a.target.params.mediaSize, &check)) {
+                             a.target.params.mediaSize, end.jobs, &check)) {
     return err;
   }
   outcome->checked = true;

@@ -249,7 +249,7 @@ void checkStored(calcArgs& args, calcResult* result) {
 // the device.
 Error finishImage(calcArgs& args, const outputList& outputs, calcResult* result) {
   if (!args.image) return std::nullopt;
-  imageEnd end{args.hashNames, {}, result->unreadable, result->wholes};
+  imageEnd end{args.hashNames, {}, result->unreadable, result->wholes, args.jobs};
   for (size_t i = 0; i < args.hashNames.size(); i++) end.hashFiles.push_back(outputs[i]->Name());
   return args.image->finish(end, &result->image);
 }

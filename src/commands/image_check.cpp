@@ -1,5 +1,6 @@
 #include "commands/image_check.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "base/file_system.h"
@@ -60,7 +61,7 @@ Error algorithmOf(inputFile& hashes, hashContainer* hc) {
 }  // namespace
 
 Error checkImage(const std::vector<std::string>& files, imageFormat format, const std::string& hashFile,
-                 int64_t size, imageCheck* check) {
+                 int64_t size, int jobs, imageCheck* check) {
   Error err;
   std::unique_ptr<inputFile> image = openImage(files, format, &err);
   if (err) return "read back the image: " + *err;
@@ -76,8 +77,10 @@ Error checkImage(const std::vector<std::string>& files, imageFormat format, cons
   if (Error e = algorithmOf(*hashes, &hc)) return e;
   firstError errs;
   taskGroup tasks;
-  auto [ranges, listed] = readHashesFromFile(tasks, errs, *hashes, size, kLineQueue);
-  chanPtr<segment> hashed = hashRanges(tasks, errs, *image, 1, {hc}, ranges, nullptr, size)[0];
+  // As in verify: parallel workers need the listed segments read ahead.
+  size_t ahead = std::max<size_t>(kLineQueue, static_cast<size_t>(2 * rangesAhead(jobs, {hc})));
+  auto [ranges, listed] = readHashesFromFile(tasks, errs, *hashes, size, ahead);
+  chanPtr<segment> hashed = hashRanges(tasks, errs, *image, jobs, {hc}, ranges, nullptr, size)[0];
   droppedOutput diffs;
   judgedFunc judged = [check](const segment& expected, const segment* computed) {
     check->segments++;

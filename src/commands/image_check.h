@@ -18,6 +18,6 @@ struct imageCheck {
 
 // files: where the image's files are now, in order; hashFile: a segment
 // hash file of the source (possibly under its partial name); size: the
-// source's size, which the image must hold exactly.
+// source's size, which the image must hold exactly; jobs: as for verify.
 Error checkImage(const std::vector<std::string>& files, imageFormat format, const std::string& hashFile,
-                 int64_t size, imageCheck* check);
+                 int64_t size, int jobs, imageCheck* check);

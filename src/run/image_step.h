@@ -22,6 +22,7 @@ struct imageEnd {
   std::vector<std::string> hashFiles;   // the hash files under their partial names
   std::vector<sectorRun> unreadable;    // the sectors written as zeros
   std::vector<wholeDigest> wholes;      // the whole source's digests
+  int jobs = 1;                         // as the source was read: the read-back reads so too
 };
 
 // How the image came out: its files and the read-back's verdict.
