@@ -196,10 +196,12 @@ std::string keptNote(const outputList& outputs, const runReports& reports) {
 }
 
 // An interrupted run can be continued from its partial files, except where
-// --resume is refused (--whole, --bad-sectors=zero): the report says how.
+// --resume is refused (--whole, --bad-sectors=zero, an acquisition): the
+// report says how.
 commandError failed(const calcArgs& args, const std::string& err, const std::string& kept) {
   commandError e = reportOnNewLine(err + kept);
-  if (err == kInterrupted && !args.whole && args.badSectors != badSectorPolicy::zero) e.note = kResumeNote;
+  bool resumable = !args.whole && args.badSectors != badSectorPolicy::zero && !args.image;
+  if (err == kInterrupted && resumable) e.note = kResumeNote;
   return e;
 }
 
