@@ -24,10 +24,12 @@ Error completeImage(imageWriter& writer, const imageEnd& end) {
   return writer.Finish();
 }
 
-std::string rangeText(const readRange& r) {
-  return formatString("bytes %lld to %lld (sectors %lld to %lld)", static_cast<long long>(r.start),
+std::string rangeText(const differingSegment& d) {
+  const readRange& r = d.range;
+  return formatString("bytes %lld to %lld (sectors %lld to %lld)%s", static_cast<long long>(r.start),
                       static_cast<long long>(r.start + r.length - 1), static_cast<long long>(r.start / kSectorSize),
-                      static_cast<long long>((r.start + r.length - 1) / kSectorSize));
+                      static_cast<long long>((r.start + r.length - 1) / kSectorSize),
+                      d.unreadable ? ", unreadable in the image" : "");
 }
 
 Error finishAcquisition(acquisition& a, const imageEnd& end, imageOutcome* outcome) {
@@ -49,7 +51,7 @@ Error finishAcquisition(acquisition& a, const imageEnd& end, imageOutcome* outco
   outcome->checked = true;
   outcome->differing = static_cast<int64_t>(check.differing.size());
   std::string summary = imageVerdict(shown, outcome->differing, end.unreadable);
-  for (const readRange& r : check.differing) {
+  for (const differingSegment& r : check.differing) {
     summary += formatString("\nImage differs from the source: %s.", rangeText(r).c_str());
   }
   outcome->summary = written + summary;
@@ -59,7 +61,7 @@ Error finishAcquisition(acquisition& a, const imageEnd& end, imageOutcome* outco
                          : formatString("%lld of %lld segments read back differ from the source",
                                         static_cast<long long>(outcome->differing),
                                         static_cast<long long>(check.segments));
-  for (const readRange& r : check.differing) outcome->logText += "; " + rangeText(r);
+  for (const differingSegment& r : check.differing) outcome->logText += "; " + rangeText(r);
   return std::nullopt;
 }
 

@@ -80,11 +80,18 @@ Error checkImage(const std::vector<std::string>& files, imageFormat format, cons
   // As in verify: parallel workers need the listed segments read ahead.
   size_t ahead = std::max<size_t>(kLineQueue, static_cast<size_t>(2 * rangesAhead(jobs, {hc})));
   auto [ranges, listed] = readHashesFromFile(tasks, errs, *hashes, size, ahead);
-  chanPtr<segment> hashed = hashRanges(tasks, errs, *image, jobs, {hc}, ranges, nullptr, size)[0];
+  // What the image cannot give back differs from the source: it is read
+  // as zeros and its segment counted.
+  chanPtr<segment> hashed =
+      hashRanges(tasks, errs, *image, jobs, {hc}, ranges, nullptr, size, badSectorPolicy::zero)[0];
   droppedOutput diffs;
   judgedFunc judged = [check](const segment& expected, const segment* computed) {
     check->segments++;
-    if (computed && computed->hash != expected.hash) check->differing.push_back({expected.start, expected.length});
+    if (!computed) return;
+    bool unreadable = !computed->unreadable.empty();
+    if (unreadable || computed->hash != expected.hash) {
+      check->differing.push_back({{expected.start, expected.length}, unreadable});
+    }
   };
   compareResult r = verifySegments(diffs, hashed, listed, errs, judged);
   tasks.wait();

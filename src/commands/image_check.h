@@ -11,9 +11,16 @@
 #include "engine/segment.h"
 #include "imaging/target_format.h"
 
+struct differingSegment {
+  readRange range;
+  // Sectors of the image could not be read back (an EWF chunk whose
+  // checksum fails): never counted as equal, whatever the zeros read.
+  bool unreadable = false;
+};
+
 struct imageCheck {
-  int64_t segments = 0;              // listed segments read back
-  std::vector<readRange> differing;  // those whose digest differs, in order
+  int64_t segments = 0;                     // listed segments read back
+  std::vector<differingSegment> differing;  // those that differ, in order
 };
 
 // files: where the image's files are now, in order; hashFile: a segment

@@ -2,7 +2,8 @@
 // image written, ewfinfo shows its header values and acquisition errors,
 // ewfexport gives back the source byte for byte. A device that stores a
 // flipped byte (tests/shim/flip_write_shim_posix.cpp) is caught by the
-// read-back, which names that segment; a failing source disk
+// read-back, which names that segment, and the source's hash files are
+// published all the same; a failing source disk
 // (tests/shim/bad_sectors_shim_posix.cpp) with --bad-sectors=zero gives an
 // image with zeros where calc's digests have them.
 #include <gtest/gtest.h>
@@ -99,6 +100,10 @@ TEST_F(AcquireTools, AByteStoredWrongIsCaughtAndItsSegmentNamed) {
        "bytes 0 to 2097151 (sectors 0 to 4095)"},
       {"one raw file written by three jobs", "disk.dd", {"-j", "3"}, "disk.dd.partial", 5 * MiB,
        "bytes 4194304 to 5243903 (sectors 8192 to 10241)"},
+      // libewf's own checksum of the chunk fails: the segment does not read
+      // back, which is never taken for equal.
+      {"EWF, a byte of a chunk", "disk.E01", {}, "disk.E01.partial/disk.E01", 3000000,
+       "bytes 2097152 to 4194303 (sectors 4096 to 8191), unreadable in the image"},
   };
   for (const flipCase& c : cases) {
     SCOPED_TRACE(c.title);
