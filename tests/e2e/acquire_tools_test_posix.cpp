@@ -135,6 +135,39 @@ TEST_F(AcquireTools, AByteStoredWrongIsCaughtAndItsSegmentNamed) {
   EXPECT_NE(dir.read("disk.dd"), source());
 }
 
+// A conversion with proof: the disk inside a split set or an EWF image
+// (made by ewfacquire) becomes an image of another format, and the hash
+// files are those of the disk.
+TEST_F(AcquireTools, MediaSourcesConvertWithTheirDisksHashFiles) {
+  dir.write("set.001", source().substr(0, 3 * MiB));
+  dir.write("set.002", source().substr(3 * MiB));
+  runResult made = sh("ewfacquire -u -q -c best -t ev src.img >/dev/null");
+  ASSERT_EQ(made.code, 0) << made.out << made.err;
+  struct conversion {
+    const char* title;
+    std::string source;
+    std::string target;
+  };
+  for (const conversion& c : {conversion{"split set to E01", "set.001", "conv.E01"},
+                              conversion{"ewfacquire's E01 to a raw file", "ev.E01", "conv.dd"}}) {
+    SCOPED_TRACE(c.title);
+    sh("rm -f conv.* Hashes-* out.raw*");
+    runResult r = dir.run({"acquire", "-q", "--media", c.source, c.target, "md5", "-s", "2M"});
+    ASSERT_EQ(r.code, 0) << r.out << r.err;
+    EXPECT_NE(r.out.find("\nImage verified: every segment of " + c.target + " equals the source.\n"),
+              std::string::npos)
+        << r.out;
+    EXPECT_EQ(dir.read("Hashes-" + c.source + "-md5.csv"), expectedHashFile("md5", source(), 2 * MiB));
+    if (c.target == "conv.dd") {
+      EXPECT_EQ(dir.read("conv.dd"), source());
+      continue;
+    }
+    EXPECT_EQ(sh("ewfverify -q conv.E01").code, 0);
+    ASSERT_EQ(sh("ewfexport -q -u -f raw -t out conv.E01").code, 0);
+    EXPECT_EQ(dir.read("out.raw"), source());
+  }
+}
+
 TEST_F(AcquireTools, UnreadableSectorsAreZerosInTheImageAndItsAcquisitionErrors) {
   runResult r = runWith({std::string("LD_PRELOAD=") + QUARNEL_BAD_SECTORS_SHIM,
                          "QUARNEL_SHIM_FILE=" + dir.absolute("src.img"), "QUARNEL_SHIM_SECTORS=100-103,5000"},
