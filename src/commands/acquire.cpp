@@ -32,6 +32,25 @@ std::string rangeText(const differingSegment& d) {
                       d.unreadable ? ", unreadable in the image" : "");
 }
 
+// The read-back's verdict: the summary's lines (each differing segment
+// named) and the one line of the case log and the reports.
+void describeCheck(const std::string& shown, const imageCheck& check, const std::vector<sectorRun>& unreadable,
+                   imageOutcome* outcome) {
+  outcome->checked = true;
+  outcome->differing = static_cast<int64_t>(check.differing.size());
+  outcome->summary = imageVerdict(shown, outcome->differing, unreadable);
+  for (const differingSegment& r : check.differing) {
+    outcome->summary += formatString("\nImage differs from the source: %s.", rangeText(r).c_str());
+  }
+  outcome->logText = check.differing.empty()
+                         ? formatString("verified: %lld segments read back equal the source",
+                                        static_cast<long long>(check.segments))
+                         : formatString("%lld of %lld segments read back differ from the source",
+                                        static_cast<long long>(outcome->differing),
+                                        static_cast<long long>(check.segments));
+  for (const differingSegment& r : check.differing) outcome->logText += "; " + rangeText(r);
+}
+
 Error finishAcquisition(acquisition& a, const imageEnd& end, imageOutcome* outcome) {
   if (Error err = completeImage(*a.writer, end)) return err;
   outcome->files = a.writer->Files();
@@ -48,20 +67,8 @@ Error finishAcquisition(acquisition& a, const imageEnd& end, imageOutcome* outco
                              a.target.params.mediaSize, end.jobs, &check)) {
     return err;
   }
-  outcome->checked = true;
-  outcome->differing = static_cast<int64_t>(check.differing.size());
-  std::string summary = imageVerdict(shown, outcome->differing, end.unreadable);
-  for (const differingSegment& r : check.differing) {
-    summary += formatString("\nImage differs from the source: %s.", rangeText(r).c_str());
-  }
-  outcome->summary = written + summary;
-  outcome->logText = check.differing.empty()
-                         ? formatString("verified: %lld segments read back equal the source",
-                                        static_cast<long long>(check.segments))
-                         : formatString("%lld of %lld segments read back differ from the source",
-                                        static_cast<long long>(outcome->differing),
-                                        static_cast<long long>(check.segments));
-  for (const differingSegment& r : check.differing) outcome->logText += "; " + rangeText(r);
+  describeCheck(shown, check, end.unreadable, outcome);
+  outcome->summary = written + outcome->summary;
   return std::nullopt;
 }
 
