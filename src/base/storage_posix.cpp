@@ -1,7 +1,9 @@
 // The storage behind an image on Linux: sysfs and the mount table.
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/sysmacros.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -43,6 +45,26 @@ storageAnswer storageOf(const std::string& path) {
   sysfsView view{"/sys", mountTable(), fileSystemOf, deviceOf};
   if (S_ISBLK(st.st_mode)) return blockDeviceStorage(view, {major(st.st_rdev), minor(st.st_rdev)});
   return fileStorage(view, {major(st.st_dev), minor(st.st_dev)});
+}
+
+int64_t freeBytes(const std::string& folder) {
+  struct statvfs fs;
+  if (::statvfs(folder.c_str(), &fs) != 0) return -1;
+  return static_cast<int64_t>(fs.f_bavail) * static_cast<int64_t>(fs.f_frsize);
+}
+
+std::vector<std::string> writesToDevice(const std::string& folder, const std::string& source) {
+  struct stat st, at;
+  if (::stat(source.c_str(), &st) != 0 || !S_ISBLK(st.st_mode)) return {};
+  if (::stat(folder.c_str(), &at) != 0) return {};
+  sysfsView view{"/sys", mountTable(), fileSystemOf, deviceOf};
+  std::string name = blockDeviceName(view, {major(st.st_rdev), minor(st.st_rdev)});
+  if (name.empty()) return {};
+  std::vector<std::string> path = devicesBeneath(view, {major(at.st_dev), minor(at.st_dev)});
+  auto hit = std::find(path.begin(), path.end(), name);
+  if (hit == path.end()) return {};
+  path.erase(hit + 1, path.end());
+  return path;
 }
 
 }  // namespace platform

@@ -85,4 +85,14 @@ storageAnswer storageOf(const std::string& path) {
   return driveStorage(queries, path, windowsNames::driveKind(path));
 }
 
+int64_t freeBytes(const std::string& folder) {
+  ULARGE_INTEGER available;
+  if (!GetDiskFreeSpaceExW(systemPath(folder).c_str(), &available, nullptr, nullptr)) return -1;
+  return static_cast<int64_t>(available.QuadPart);
+}
+
+// The volumes of a physical drive are not followed here: the system does
+// not tell, and the answer is empty.
+std::vector<std::string> writesToDevice(const std::string&, const std::string&) { return {}; }
+
 }  // namespace platform

@@ -147,7 +147,69 @@ storageAnswer walker::mountSource(const mountEntry& m, int level) {
   return device(*d, level + 1);
 }
 
+// The devices a file system rests on, gathered from its device down.
+class beneath {
+ public:
+  explicit beneath(const sysfsView& view) : view_(view) {}
+  void fileSystem(deviceNumber d, int level) {
+    if (level > kMostLevels) return;
+    if (d.major != 0) return device(d, level);
+    std::optional<mountEntry> m = findMount(view_.mountinfo, d);
+    if (!m || !m->source.starts_with("/") || !view_.deviceOf) return;
+    if (std::optional<deviceNumber> under = view_.deviceOf(m->source)) device(*under, level + 1);
+  }
+  std::vector<std::string> found;
+
+ private:
+  void device(deviceNumber d, int level) {
+    std::error_code ec;
+    fs::path dir = fs::canonical(fs::path(view_.sysfsRoot) / "dev" / "block" / numberText(d), ec);
+    if (!ec) blockDir(dir, level);
+  }
+  void blockDir(fs::path dir, int level) {
+    if (level > kMostLevels) return;
+    std::error_code ec;
+    add(dir.filename().string());
+    if (fs::exists(dir / "partition", ec)) {
+      dir = dir.parent_path();
+      add(dir.filename().string());
+    }
+    if (fs::exists(dir / "loop", ec)) return loop(dir, level);
+    std::vector<fs::path> members;
+    for (const fs::directory_entry& e : fs::directory_iterator(dir / "slaves", ec)) members.push_back(e.path());
+    std::sort(members.begin(), members.end());
+    for (const fs::path& m : members) {
+      fs::path member = fs::canonical(m, ec);
+      if (!ec) blockDir(member, level + 1);
+    }
+  }
+  void loop(const fs::path& dir, int level) {
+    std::optional<std::string> backing = readLine(dir / "loop" / "backing_file");
+    if (!backing || backing->empty() || !view_.fileSystemOf) return;
+    const std::string deleted = " (deleted)";
+    if (backing->ends_with(deleted)) backing->resize(backing->size() - deleted.size());
+    if (std::optional<deviceNumber> d = view_.fileSystemOf(*backing)) fileSystem(*d, level + 1);
+  }
+  void add(const std::string& name) {
+    if (std::find(found.begin(), found.end(), name) == found.end()) found.push_back(name);
+  }
+
+  const sysfsView& view_;
+};
+
 }  // namespace
+
+std::vector<std::string> devicesBeneath(const sysfsView& view, deviceNumber fileSystem) {
+  beneath walk(view);
+  walk.fileSystem(fileSystem, 0);
+  return walk.found;
+}
+
+std::string blockDeviceName(const sysfsView& view, deviceNumber device) {
+  std::error_code ec;
+  fs::path dir = fs::canonical(fs::path(view.sysfsRoot) / "dev" / "block" / numberText(device), ec);
+  return ec ? std::string() : dir.filename().string();
+}
 
 storageAnswer blockDeviceStorage(const sysfsView& view, deviceNumber device) {
   return walker(view).device(device, 0);

@@ -10,6 +10,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "base/storage.h"
 
@@ -33,3 +34,12 @@ storageAnswer blockDeviceStorage(const sysfsView& view, deviceNumber device);
 
 // A file on the file system whose device number (st_dev) is fileSystem.
 storageAnswer fileStorage(const sysfsView& view, deviceNumber fileSystem);
+
+// The block devices (their sysfs names: "sda1", "sda", "dm-0", ...) whose
+// bytes a file system whose device number is fileSystem may write: its
+// device, a partition's disk, the members of a device-mapper or md device,
+// and the devices under a loop device's backing file, all the way down.
+std::vector<std::string> devicesBeneath(const sysfsView& view, deviceNumber fileSystem);
+
+// The sysfs name of a block device, by its number; empty when unknown.
+std::string blockDeviceName(const sysfsView& view, deviceNumber device);

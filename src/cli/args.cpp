@@ -7,6 +7,7 @@
 
 #include "base/build_info.h"
 #include "base/fatal.h"
+#include "base/path_names.h"
 #include "base/file_system.h"
 #include "base/console.h"
 #include "base/process.h"
@@ -17,7 +18,10 @@
 #include "cli/definition.h"
 #include "cli/output_names.h"
 #include "cli/paths.h"
+#include "commands/acquire.h"
 #include "commands/resume.h"
+#include "imaging/image_names.h"
+#include "imaging/output_set_files.h"
 #include "engine/hash_ranges.h"
 #include "explain/explanation.h"
 #include "media/media.h"
@@ -142,7 +146,12 @@ std::vector<reportOutput> addReports(const std::vector<std::string>& names, std:
   return reports;
 }
 
-std::unique_ptr<calcArgs> finishCalc(commandLine& line, std::shared_ptr<outputSet> outputs) {
+// acquire adds the image's names to the set, with the source's size known,
+// before the set is checked.
+using imagePlanner = std::function<void(int64_t sourceSize)>;
+
+std::unique_ptr<calcArgs> finishCalc(commandLine& line, std::shared_ptr<outputSet> outputs,
+                                     const imagePlanner& planImage = nullptr) {
   checkHashNames(line.calcHashNames);
   checkSegmentSize(line.calcSegmentSize->bytes());
   std::string prefix = calcOutputPrefix(line);
@@ -172,6 +181,11 @@ std::unique_ptr<calcArgs> finishCalc(commandLine& line, std::shared_ptr<outputSe
     checkExplainAvailable();
     if (mapName.empty()) fatal("--explain for calc needs --bad-sectors=zero.");
     explained = explainedOutputOf(mapName, outputs);
+  }
+  if (planImage) {
+    int64_t size = 0;
+    checkErr(fileSize(*line.calcInput, &size));
+    planImage(size);
   }
   checkReportFormats(line.calcReports);
   std::vector<reportOutput> reports = addReports(line.calcReports, outputs);
@@ -207,6 +221,100 @@ std::unique_ptr<calcArgs> finishCalc(commandLine& line, std::shared_ptr<outputSe
                                         Error* err) { return sealTakers.at(hashName)(content, err); };
   args->identifySources = sourceIdentities;
   args->finishedFileName = [prefix](const std::string& hashName) { return outputFileName(prefix, hashName); };
+  return args;
+}
+
+// What acquire's own options ask of the image, checked before anything
+// is read.
+acquireTarget acquireTargetOf(commandLine& line) {
+  acquireTarget target;
+  target.name = line.acquireTarget;
+  if (target.name.empty() || target.name == "-") fatal("<target> must name the image file to write.");
+  std::optional<imageCompression> compression;
+  if (!line.acquireCompress.empty()) {
+    imageCompression c = imageCompression::none;
+    checkErr(parseCompression(line.acquireCompress, &c));
+    compression = c;
+  }
+  checkErr(chooseTarget(target.name, line.acquireSplit->bytes(), compression, &target.chosen));
+  if (line.acquireVerifyImage != "yes" && line.acquireVerifyImage != "no") {
+    fatalf("invalid value %s for --verify-image: use yes or no", line.acquireVerifyImage.c_str());
+  }
+  target.verify = line.acquireVerifyImage == "yes";
+  target.params.header = {line.acquireCase, line.acquireEvidence, line.acquireExaminer, line.acquireDescription,
+                          line.acquireNotes, std::string(kProgramName) + " " + kProgramVersion};
+  return target;
+}
+
+// An EWF image is written in order, from one sequential read that also
+// digests the whole source for it to store; raw and split images are
+// written at their offsets, by as many jobs as calc would take.
+void checkAcquireJobs(commandLine& line, const imageTarget& chosen) {
+  int typed = line.calcJobs->jobs();
+  if (chosen.format == imageFormat::ewf && typed != kAutoJobs && typed != 1) {
+    fatal("an EWF image is written in order, from one read: use --jobs 1 or auto for an EWF target.");
+  }
+  if (line.calcResume) {
+    fatal("cannot resume an acquisition: the image's files of an interrupted run are not taken over; run it "
+          "again without --resume.");
+  }
+}
+
+// The folder a target is written in.
+std::string folderOf(const std::string& target) {
+  size_t at = target.find_last_of(platform::backslashSeparates() ? "/\\" : "/");
+  if (at == std::string::npos) return ".";
+  return at == 0 ? target.substr(0, 1) : target.substr(0, at);
+}
+
+// A target on a file system that lies on the source device (the device
+// itself, one of its partitions, a device built on them) writes to the
+// evidence.
+void checkTargetOffSource(const std::string& target, inputFile& source) {
+  if (source.Device().kind == deviceKind::none) return;
+  std::vector<std::string> through = platform::writesToDevice(folderOf(target), source.Name());
+  if (through.empty()) return;
+  fatalf("target %s is on a file system of %s, which lies on the source %s: an acquisition never writes to "
+         "the device it reads.",
+         target.c_str(), through.front().c_str(), source.Name().c_str());
+}
+
+// A raw or split image takes the source's size, an uncompressed EWF image
+// that and a checksum and two table entries per chunk of 32 KiB, and its
+// sections: a file system that reports less free space cannot hold it. A
+// compressed image may take far less: it is not judged.
+void checkRoom(const std::string& target, const imageTarget& chosen, int64_t size) {
+  if (chosen.format == imageFormat::ewf && chosen.compression != imageCompression::none) return;
+  int64_t free = platform::freeBytes(folderOf(target));
+  if (free < 0) return;
+  constexpr int64_t kChunk = 32768, kPerChunk = 12, kSections = 65536;
+  int64_t needed = size;
+  if (chosen.format == imageFormat::ewf) needed += kPerChunk * (size / kChunk + 1) + kSections;
+  if (needed <= free) return;
+  fatalf("target %s does not fit: the image takes %lld bytes and its file system has %lld bytes free.",
+         target.c_str(), static_cast<long long>(needed), static_cast<long long>(free));
+}
+
+std::unique_ptr<calcArgs> finishAcquire(commandLine& line, std::shared_ptr<outputSet> outputs) {
+  acquireTarget target = acquireTargetOf(line);
+  checkAcquireJobs(line, target.chosen);
+  checkTargetOffSource(target.name, *line.calcInput);
+  bool ewf = target.chosen.format == imageFormat::ewf;
+  line.calcWhole = ewf;
+  auto files = std::make_shared<outputSetFiles>(*outputs);
+  auto planImage = [&](int64_t size) {
+    target.params.mediaSize = size;
+    target.params.physical = line.calcInput->Device().kind != deviceKind::none;
+    std::vector<std::string> names;
+    checkErr(imageNames(target.name, target.chosen, size, headerBytes(target.params.header), &names));
+    files->plan(names);
+    checkRoom(target.name, target.chosen, size);
+  };
+  std::unique_ptr<calcArgs> args = finishCalc(line, outputs, planImage);
+  target.files = files;
+  args->command = "acquire";
+  if (ewf) args->jobsWhy = "1 (an EWF image is written in order, from one read that digests the whole source)";
+  args->image = acquireStep(std::move(target));
   return args;
 }
 
@@ -277,6 +385,10 @@ parsedArgs parseArgs(int argc, char** argv) {
   parsed.outputs = std::make_shared<outputSet>();
   if (result.command == "calc") {
     parsed.calc = finishCalc(line, parsed.outputs);
+    parsed.calc->origin = origin;
+  }
+  if (result.command == "acquire") {
+    parsed.calc = finishAcquire(line, parsed.outputs);
     parsed.calc->origin = origin;
   }
   if (result.command == "verify") {

@@ -218,6 +218,88 @@ flags::command verifyCommand(commandLine& line) {
   };
 }
 
+const char* const kAcquireHelp =
+    "Reads the source once and writes, from the same read, its image to <target> and its segment "
+    "hashes to Hashes-<source>-<hashtype>.csv, as calc names and writes them; then reads the image "
+    "back and verifies it against them segment by segment. The target's name chooses the format: "
+    "NAME.E01 an EWF image, NAME.001 (or NAME.000, NAME.aa) a split raw set of --split parts, any "
+    "other name one raw file.\nProcess exit code is 255 on errors, 3 when sectors were read as "
+    "zeros (--bad-sectors=zero), else the number of segments of the image that differ from the "
+    "source.";
+
+const char* const kSplitHelp =
+    "The size of each part of a split raw set (NAME.001), or the most bytes of each segment file "
+    "of an EWF image. May have a multiplier suffix as --segmentsize. Example: --split 2G";
+
+const char* const kCompressHelp = "How the chunks of an EWF image are compressed: none, fast or best.";
+
+const char* const kVerifyImageHelp =
+    "yes (the default) reads the image back once written and verifies it against the new hash "
+    "files; no skips it, and the summary says the image was not verified.";
+
+const char* const kAcquireBadSectorsHelp =
+    "What an unreadable sector does: stop (the default) ends the run with an error naming the "
+    "first unreadable sector; zero writes zeros for it in the image as in every digest, lists it "
+    "in Unreadable-<source>.csv, records it among an EWF image's acquisition errors and ends with "
+    "exit code 3.";
+
+const char* const kAcquireResumeHelp =
+    "Continue an interrupted acquisition; not available for acquire in this version: the run is "
+    "refused with the reason.";
+
+flags::option headerOption(const char* name, const char* help, std::string& value) {
+  return {.name = name, .help = help, .valueName = "TEXT", .value = holder<flags::stringValue>(value)};
+}
+
+flags::command acquireCommand(commandLine& line) {
+  return {
+      .name = "acquire",
+      .help = kAcquireHelp,
+      .options = {{.name = "segmentsize",
+                   .shortName = 's',
+                   .help = kSegmentSizeHelp,
+                   .defaultText = "4G",
+                   .value = line.calcSegmentSize},
+                  {.name = "opref",
+                   .shortName = 'o',
+                   .help = "Specify prefix to replace default 'Hashes-<source>' prefix.",
+                   .value = holder<flags::stringValue>(line.calcOutputPrefix)},
+                  jobsOption(line.calcJobs),
+                  logOption(line.calcLogPath),
+                  badSectorsOption(kAcquireBadSectorsHelp, line.calcBadSectors),
+                  reportOption(line.calcReports),
+                  mediaOption(line.calcMedia),
+                  yesOption(line.calcYes),
+                  quietOption(line.calcQuiet),
+                  {.name = "resume", .help = kAcquireResumeHelp, .isBool = true,
+                   .value = holder<flags::flagValue>(line.calcResume)},
+                  {.name = "split", .help = kSplitHelp, .valueName = "SIZE", .value = line.acquireSplit},
+                  {.name = "compress", .help = kCompressHelp, .valueName = "none|fast|best",
+                   .value = holder<flags::stringValue>(line.acquireCompress), .hints = {"none", "fast", "best"}},
+                  {.name = "verify-image", .help = kVerifyImageHelp, .defaultText = "yes", .valueName = "yes|no",
+                   .value = holder<flags::stringValue>(line.acquireVerifyImage), .hints = {"yes", "no"}},
+                  headerOption("case", "The case number an EWF image records.", line.acquireCase),
+                  headerOption("evidence", "The evidence number an EWF image records.", line.acquireEvidence),
+                  headerOption("examiner", "The examiner's name an EWF image records.", line.acquireExaminer),
+                  headerOption("description", "The description an EWF image records.", line.acquireDescription),
+                  headerOption("notes", "The notes an EWF image records.", line.acquireNotes)},
+      .args = {{.name = "source",
+                .help = "The device or file to acquire.",
+                .required = true,
+                .value = holder<flags::fileValue>(line.calcInput)},
+               {.name = "target",
+                .help = "The image to write: NAME.E01, NAME.001 (split) or any other name (raw).",
+                .required = true,
+                .value = holder<flags::stringValue>(line.acquireTarget)},
+               {.name = "hashtype",
+                .help = getCalcHashtypesHelpString(),
+                .required = true,
+                .collectsRest = true,
+                .value = holder<flags::stringListValue>(line.calcHashNames),
+                .hints = knownHashNames()}},
+  };
+}
+
 }  // namespace
 
 std::string getCalcHashtypesHelpString() {
@@ -230,5 +312,6 @@ commandLine::commandLine() : app(flags::makeApplication(kProgramName, kDescripti
   app.builtin(flags::builtinAction::version).shortName = 'v';
   app.commands.push_back(calcCommand(*this));
   app.commands.push_back(verifyCommand(*this));
+  app.commands.push_back(acquireCommand(*this));
   app.manSections = manualSections(app);
 }

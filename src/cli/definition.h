@@ -49,6 +49,16 @@ struct commandLine {
   std::shared_ptr<badSectorsValue> calcBadSectors = std::make_shared<badSectorsValue>();
   std::shared_ptr<badSectorsValue> verifyBadSectors = std::make_shared<badSectorsValue>();
   std::vector<std::string> calcReports;
+  // acquire shares calc's values (one command runs) and adds its own.
+  std::string acquireTarget;
+  std::shared_ptr<strictBytesValue> acquireSplit = std::make_shared<strictBytesValue>();
+  std::string acquireCompress;
+  std::string acquireVerifyImage;
+  std::string acquireCase;
+  std::string acquireEvidence;
+  std::string acquireExaminer;
+  std::string acquireDescription;
+  std::string acquireNotes;
   std::vector<std::string> verifyReports;
 
   flags::application app;

@@ -17,10 +17,13 @@ const std::vector<flags::manEntry> kExitStatus = {
      "segments holding unreadable sectors (--bad-sectors=zero) and unusable lines of the hash file "
      "(ranges past the end of the input included), 254 for 254 or more. The diff file lists them. "
      "With --complete, the bytes of the input that no listed range covers count as one more.\n"
+     "acquire: the number of segments of the image, read back, that differ from the source, 254 "
+     "for 254 or more; the summary names each one.\n"
      "1 also when the help command names a command that does not exist."},
     {"3",
      "calc --bad-sectors=zero: the run completed, but sectors that could not be read were read as "
-     "zeros; Unreadable-<inputfile>.csv lists them. No other calc outcome uses 3."},
+     "zeros; Unreadable-<inputfile>.csv lists them. No other calc outcome uses 3. The same for "
+     "acquire --bad-sectors=zero, whose image holds zeros for those sectors and verified."},
     {"255", "An error; the one line on standard output says what went wrong. Also when verify's "
             "question whether to read a forensic container file as raw data is answered no: "
             "nothing was verified."},
@@ -115,6 +118,15 @@ const std::vector<example> kReleaseExamples = {
      {"quarnel calc -m disk.001 md5",
       "Hashes the raw image split into disk.001, disk.002, ... as one image, into "
       "Hashes-disk.001-md5.csv; its lines are those of the joined image."}},
+    {"acquire", {},
+     {"sudo quarnel acquire /dev/sdb disk.E01 md5 sha1",
+      "Images the disk into the EWF image disk.E01 and writes Hashes-sdb-md5.csv and "
+      "Hashes-sdb-sha1.csv from the same read, then reads the image back and verifies every segment "
+      "against them (/usr/share/doc/quarnel/acquire.md)."}},
+    {"acquire", {"case", "examiner", "log"},
+     {"sudo quarnel acquire --case 17 --examiner 'A. Lee' -l case.log /dev/sdb disk.E01 md5",
+      "Records the case number and the examiner in the image's header, and the run with the image's "
+      "check in case.log."}},
     {"verify", {"media", "whole"},
      {"quarnel verify -m -w ev.E01 Hashes-sdb-md5.csv",
       "Verifies the disk inside the EWF image ev.E01 (with ev.E02, ...) against the hash file of the "

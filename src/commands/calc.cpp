@@ -161,7 +161,7 @@ void runPipelines(firstError& errs, calcArgs& args, int64_t size, std::vector<ha
   std::vector<chanPtr<wholeDigest>> wholes;
   std::vector<chanPtr<segment>> calculated =
       hashRangesAndWhole(tasks, errs, *args.input, args.jobs, args.whole, containers, readRanges,
-                         progress, size, size, &wholes, args.badSectors);
+                         progress, size, size, &wholes, args.badSectors, args.image ? &args.image->write : nullptr);
   if (args.badSectors == badSectorPolicy::zero) {
     calculated[0] = gatherUnreadable(tasks, calculated[0], result->unreadable);
   }
@@ -196,10 +196,12 @@ std::string keptNote(const outputList& outputs, const runReports& reports) {
 }
 
 // An interrupted run can be continued from its partial files, except where
-// --resume is refused (--whole, --bad-sectors=zero): the report says how.
+// --resume is refused (--whole, --bad-sectors=zero, an acquisition): the
+// report says how.
 commandError failed(const calcArgs& args, const std::string& err, const std::string& kept) {
   commandError e = reportOnNewLine(err + kept);
-  if (err == kInterrupted && !args.whole && args.badSectors != badSectorPolicy::zero) e.note = kResumeNote;
+  bool resumable = !args.whole && args.badSectors != badSectorPolicy::zero && !args.image;
+  if (err == kInterrupted && resumable) e.note = kResumeNote;
   return e;
 }
 
@@ -223,6 +225,8 @@ Error endReports(runReports& reports, runFacts& facts, const Error& failure, cal
   for (const sectorRun& run : result.unreadable) facts.unreadable.push_back({run.first, run.last});
   wholeFacts(facts, result.wholes);
   storedFacts(facts, result.stored, result.uncompared);
+  facts.imageFiles = result.image.files;
+  facts.imageCheck = result.image.logText;
   endFacts(facts, failure ? failure : err, calcExitCode(result));
   Error ended = reports.end(facts);
   return err ? err : ended;
@@ -244,6 +248,15 @@ void checkStored(calcArgs& args, calcResult* result) {
   result->uncompared = uncomparedStoredDigests(stored, result->stored, args.whole);
 }
 
+// acquire: the image completed and read back, once the hash files are on
+// the device.
+Error finishImage(calcArgs& args, const outputList& outputs, calcResult* result) {
+  if (!args.image) return std::nullopt;
+  imageEnd end{args.hashNames, {}, result->unreadable, result->wholes, args.jobs};
+  for (size_t i = 0; i < args.hashNames.size(); i++) end.hashFiles.push_back(outputs[i]->Name());
+  return args.image->finish(end, &result->image);
+}
+
 std::string summaryOf(const calcArgs& args, const calcResult& result) {
   std::string summary = formatString("Segment hashes calculated. \nInput file: %s. Output file(s): %s",
                                      args.input->Name().c_str(), joinStrings(result.outputs, ", ").c_str());
@@ -254,6 +267,7 @@ std::string summaryOf(const calcArgs& args, const calcResult& result) {
   for (const wholeDigest& d : result.wholes) summary.append("\n").append(wholeDigestLine(d));
   for (const storedCheck& c : result.stored) summary.append("\n").append(storedCheckLine(c));
   for (const storedUncompared& u : result.uncompared) summary.append("\n").append(storedUncomparedLine(u));
+  if (!result.image.summary.empty()) summary.append("\n").append(result.image.summary);
   return summary;
 }
 
@@ -270,6 +284,7 @@ commandStatus calc(calcArgs& args, bool showProgress, calcResult* result, caseLo
   if (Error err = prepareOutputs(args, containers, size, showProgress, log, &outputs, &seals, &start)) {
     return reportOnNewLine(*err);
   }
+  if (Error err = args.image ? args.image->open() : std::nullopt) return reportOnNewLine(*err);
   // The kept segments count as done: the time left is that of the rest.
   progressCallbacks display = getProgress(showProgress, size, start.from, args.quiet);
   runReports reports;
@@ -285,6 +300,7 @@ commandStatus calc(calcArgs& args, bool showProgress, calcResult* result, caseLo
   result->read = tally.figures();
   syncAndClose(errs, outputs, seals.files);
   if (!errs.failed()) errs.check(explainUnreadable(args, size, result));
+  if (!errs.failed()) errs.check(finishImage(args, outputs, result));
   if (!errs.failed()) checkStored(args, result);
   Error reported = endReports(reports, facts, errs.error(), args, outputs, *result);
   if (Error err = errs.error()) return failed(args, *err, keptNote(outputs, reports));

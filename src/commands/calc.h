@@ -31,6 +31,7 @@ struct calcResult {
   std::vector<storedUncompared> uncompared;  // the container's digests not checked
   explainOutcome explained;  // with --explain; its file name empty when none was written
   readFigures read;          // what this run read, and how fast
+  imageOutcome image;        // acquire: the image written and its read-back
   // Ends the progress line with the run's summary, once it is published.
   std::function<void()> showSummary;
 };
@@ -44,8 +45,17 @@ inline constexpr const char* kResumeNote =
 // its hash files are not those of the medium's every byte.
 constexpr int kUnreadableExitCode = 3;
 
-// 0, or kUnreadableExitCode when sectors were read as zeros.
-inline int calcExitCode(const calcResult& r) { return r.unreadable.empty() ? 0 : kUnreadableExitCode; }
+// The most segments an exit code counts; 255 is kept for fatal reports.
+inline constexpr int64_t kMostCountedSegments = 254;
+
+// 0, or kUnreadableExitCode when sectors were read as zeros; an acquisition
+// whose image read back differing counts its differing segments instead.
+inline int calcExitCode(const calcResult& r) {
+  if (r.image.differing > 0) {
+    return static_cast<int>(r.image.differing < kMostCountedSegments ? r.image.differing : kMostCountedSegments);
+  }
+  return r.unreadable.empty() ? 0 : kUnreadableExitCode;
+}
 
 // Fills *result with the finished names of the segment hash files written;
 // a failure comes back for the report, once every task has ended. A

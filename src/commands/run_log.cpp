@@ -107,7 +107,7 @@ std::unique_ptr<caseLog> beginLog(const std::string& path, const std::vector<std
 }
 
 Error logCalcStart(caseLog& log, calcArgs& args) {
-  log.field("command", "calc");
+  log.field("command", args.command);
   if (Error err = logImage(log, *args.input)) return err;
   log.field("segment size", std::to_string(args.segmentSize));
   log.field("algorithms", joinStrings(args.hashNames, ", "));
@@ -128,6 +128,8 @@ void logCalcEnd(caseLog& log, const calcResult& result) {
   logThroughput(log, result.read);
   for (const wholeDigest& d : result.wholes) logWhole(log, d);
   logStored(log, result.stored, result.uncompared);
+  if (!result.image.files.empty()) log.field("image written", joinStrings(result.image.files, ", "));
+  if (!result.image.logText.empty()) log.field("image check", result.image.logText);
 }
 
 Error logVerifyStart(caseLog& log, verifyArgs& args) {

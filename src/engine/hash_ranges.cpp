@@ -59,20 +59,33 @@ std::vector<chanPtr<segment>> hashRangesAndWhole(taskGroup& tasks, firstError& e
                                                  chanPtr<readRange> ranges, progressFunc progress,
                                                  int64_t imageSize, int64_t inputSize,
                                                  std::vector<chanPtr<wholeDigest>>* wholes,
-                                                 badSectorPolicy badSectors) {
-  if (!whole) {
+                                                 badSectorPolicy badSectors, const byteSink* copy) {
+  if (jobs != 1 && copy && !whole) {
+    workersPlan plan = planForJobs(jobs, algorithmsOf(containers), readUnit(input));
+    plan.inputSize = inputSize;
+    plan.badSectors = badSectors;
+    plan.copy = *copy;
+    return hashSegmentsInParallel(tasks, errs, input, algorithmsOf(containers), plan, ranges, std::move(progress));
+  }
+  if (!whole && !copy) {
     return hashRanges(tasks, errs, input, jobs, containers, ranges, std::move(progress), inputSize, badSectors);
   }
-  // One reader, two consumers per algorithm: the segment hasher first, then
-  // the whole-image digest of the same blocks.
+  // One reader, one or two consumers per algorithm: the segment hasher
+  // first, then the whole-image digest of the same blocks; the copy last.
   size_t hashers = containers.size();
+  size_t digests = whole ? hashers : 0;
+  size_t consumers = hashers + digests + (copy ? 1 : 0);
   std::vector<chanPtr<segmentChunk>> chunks =
-      readFile(tasks, errs, input, kReadBlockSize, static_cast<int>(2 * hashers), ranges, std::move(progress),
+      readFile(tasks, errs, input, kReadBlockSize, static_cast<int>(consumers), ranges, std::move(progress),
                inputSize, badSectors);
   std::vector<chanPtr<segment>> segments;
   for (size_t i = 0; i < hashers; i++) segments.push_back(calculateHash(tasks, errs, containers[i], chunks[i]));
-  *wholes = startWholeDigests(tasks, errs, containers,
-                              {chunks.begin() + static_cast<std::ptrdiff_t>(hashers), chunks.end()}, imageSize);
+  auto first = chunks.begin() + static_cast<std::ptrdiff_t>(hashers);
+  if (whole) {
+    *wholes = startWholeDigests(tasks, errs, containers, {first, first + static_cast<std::ptrdiff_t>(digests)},
+                                imageSize);
+  }
+  if (copy) copyChunks(tasks, errs, *copy, chunks.back());
   return segments;
 }
 

@@ -13,6 +13,7 @@
 #include "base/files.h"
 #include "base/first_error.h"
 #include "base/tasks.h"
+#include "engine/chunk_copy.h"
 #include "engine/hash_registry.h"
 #include "engine/reader.h"
 #include "engine/segment.h"
@@ -37,13 +38,17 @@ std::vector<chanPtr<segment>> hashRanges(taskGroup& tasks, firstError& errs, inp
 // Hashes the ranges as --jobs says. With whole (one job only: see
 // wholeDigestRefusal) the same single read also feeds one whole-image digest
 // per container, started into *wholes. inputSize: as for readFile; sectors
-// read as zeros count as zeros in the whole-image digests too.
+// read as zeros count as zeros in the whole-image digests too. With copy,
+// the same read also gives every byte the digests see to copy (zeros
+// where sectors were read as zeros): in order with one job, else at its
+// offset as each worker reads it. copy must outlive the tasks.
 std::vector<chanPtr<segment>> hashRangesAndWhole(taskGroup& tasks, firstError& errs, inputFile& input, int jobs,
                                                  bool whole, const std::vector<hashContainer>& containers,
                                                  chanPtr<readRange> ranges, progressFunc progress,
                                                  int64_t imageSize, int64_t inputSize,
                                                  std::vector<chanPtr<wholeDigest>>* wholes,
-                                                 badSectorPolicy badSectors = badSectorPolicy::stop);
+                                                 badSectorPolicy badSectors = badSectorPolicy::stop,
+                                                 const byteSink* copy = nullptr);
 
 // Waits for each whole-image digest's result, in the order started.
 std::vector<wholeDigest> collectWholeDigests(const std::vector<chanPtr<wholeDigest>>& started);

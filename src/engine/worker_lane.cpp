@@ -25,6 +25,7 @@ Error workerLane::took(inputFile& input, int64_t at, std::span<const uint8_t> by
   if (plan_->inputSize != kAnySize && end < at + want_ && end < plan_->inputSize) {
     return sizeChangedError(input, plan_->inputSize, end);
   }
+  if (plan_->copy && !bytes.empty()) return plan_->copy(at, bytes);
   return std::nullopt;
 }
 

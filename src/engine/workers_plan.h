@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/bad_sectors.h"
+#include "engine/chunk_copy.h"
 #include "engine/hash_registry.h"
 #include "engine/reader.h"
 
@@ -19,6 +20,9 @@ struct workersPlan {
   int64_t inputSize = kAnySize;        // the input's size at the start, if it must hold still
   int64_t unit = 1;                    // reads are widened to this (a device's sector)
   badSectorPolicy badSectors = badSectorPolicy::stop;
+  // Given every block as it is read (acquire's image), from the workers'
+  // threads at once; none when empty.
+  byteSink copy = nullptr;
 
   // All read buffers of the run together.
   int64_t bufferBytes() const;

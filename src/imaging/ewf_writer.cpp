@@ -196,6 +196,13 @@ class ewfWriter : public imageWriter {
     return names;
   }
 
+  std::vector<std::string> WorkingFiles() const override {
+    std::vector<std::string> names;
+    int64_t made = madeSoFar();
+    for (int64_t n = 1; n <= made; n++) names.push_back(staged(n));
+    return names;
+  }
+
  private:
   std::string stagedBase() const {
     std::string element = finalElement(target_);

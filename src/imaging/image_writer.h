@@ -63,6 +63,9 @@ class imageWriter {
   // The names of all the files the image is made of, in order, as they are
   // called once published: those made so far, all of them after Finish.
   virtual std::vector<std::string> Files() const = 0;
+  // Where those files are until the set publishes them, in the same order:
+  // after Finish, the names to read the image back from.
+  virtual std::vector<std::string> WorkingFiles() const = 0;
 };
 
 // The writer of the image at target in the chosen format, its files

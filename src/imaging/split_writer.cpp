@@ -47,6 +47,11 @@ class splitWriter : public imageWriter {
   }
 
   std::vector<std::string> Files() const override { return names_; }
+  std::vector<std::string> WorkingFiles() const override {
+    std::vector<std::string> names;
+    for (const std::unique_ptr<outputFile>& part : parts_) names.push_back(part->Name());
+    return names;
+  }
 
  private:
   std::vector<std::string> names_;

@@ -111,6 +111,7 @@ std::string result(const runFacts& f) {
          attr("uncovered_gaps", f.uncovered.gaps) + attr("uncovered_tail_bytes", f.uncovered.tailBytes);
   }
   if (!f.wholeReason.empty()) s += attr("whole_not_computed", f.wholeReason);
+  if (!f.imageCheck.empty()) s += attr("image_check", f.imageCheck);
   s += attr("verdict", verdictText(f)) + ">\n";
   for (const storedCheckFact& c : f.storedChecks) {
     s += "    <q:stored_check" + attr("algorithm", c.algorithm) + attr("stored", c.stored);

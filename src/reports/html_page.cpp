@@ -228,6 +228,8 @@ std::string recordSection(const runFacts& f) {
   for (const outputFact& o : f.outputs) s += row(o.role, o.path) + row(o.role + " sha256", o.sha256);
   for (const digestFact& d : f.wholes) s += row("whole image " + d.algorithm, d.hex);
   if (!f.wholeReason.empty()) s += row("whole image", "not computed: " + f.wholeReason);
+  for (const std::string& file : f.imageFiles) s += row("image file", file);
+  if (!f.imageCheck.empty()) s += row("image check", f.imageCheck);
   return s + row("outcome", outcomeText(f)) + row("exit code", std::to_string(f.exitCode)) + "</table>\n";
 }
 

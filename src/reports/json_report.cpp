@@ -137,6 +137,8 @@ json result(const runFacts& f) {
   j["wholeDigests"] = digests(f.wholes);
   if (!f.wholeReason.empty()) j["wholeNotComputed"] = f.wholeReason;
   if (f.container) j["storedChecks"] = storedChecks(f.storedChecks);
+  if (!f.imageFiles.empty()) j["imageFiles"] = f.imageFiles;
+  if (!f.imageCheck.empty()) j["imageCheck"] = f.imageCheck;
   j["unreadable"] = spans(f.unreadable);
   j["explained"] = explained(f.explained);
   j["outputs"] = outputs(f.outputs);

@@ -132,6 +132,9 @@ struct runFacts {
   std::vector<sectorSpan> unreadable;
   std::vector<explainedFact> explained;
   std::vector<partitionFact> partitions;  // none without a partition table
+  // acquire: the image's files as published, and its read-back's verdict.
+  std::vector<std::string> imageFiles;
+  std::string imageCheck;
   // verify's counts
   int64_t listed = 0;
   int64_t different = 0;

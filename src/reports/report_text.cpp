@@ -96,7 +96,8 @@ bool storedDigestDiffers(const runFacts& f) { return !storedDiffering(f).empty()
 
 std::string verdictText(const runFacts& f) {
   if (f.failed) return "Failed: " + f.error;
-  return f.command == "verify" ? verifyVerdict(f) : calcVerdict(f);
+  if (f.command == "verify") return verifyVerdict(f);
+  return f.imageCheck.empty() ? calcVerdict(f) : calcVerdict(f) + "; image " + f.imageCheck;
 }
 
 std::string uncoveredText(const uncoveredParts& u) {

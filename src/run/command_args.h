@@ -13,6 +13,7 @@
 #include "base/files.h"
 #include "engine/bad_sectors.h"
 #include "reports/report_facts.h"
+#include "run/image_step.h"
 
 // calc computes at most this many digests in one pass.
 constexpr size_t kMostHashNames = 2;
@@ -80,6 +81,10 @@ struct calcArgs {
   runOrigin origin;
   // --explain (with zero): what the unreadable ranges hit.
   std::optional<explainedOutput> explained;
+  // The command's name in the case log and the reports: "calc" or "acquire".
+  std::string command = "calc";
+  // acquire: the image written from the same read.
+  std::shared_ptr<imageStep> image;
 };
 
 struct verifyArgs {

@@ -52,7 +52,7 @@ std::string jobsText(int jobs, bool chosen, const std::string& why) {
 }  // namespace
 
 runFacts calcStartFacts(calcArgs& args, int64_t imageSize) {
-  runFacts f = originFacts(args.origin, "calc", *args.input, imageSize);
+  runFacts f = originFacts(args.origin, args.command, *args.input, imageSize);
   f.segmentSize = args.segmentSize;
   f.algorithms = args.hashNames;
   f.jobs = jobsText(args.jobs, args.jobsAuto, args.jobsWhy);

@@ -156,6 +156,37 @@ TEST_F(FakeSysfs, NoSysfsAtAllCountsAsRotational) {
                {"no mount table", {0, 30}, false, "storage not known: no mounted file system has device 0:30"});
 }
 
+struct beneathCase {
+  const char* title;
+  deviceNumber fileSystem;
+  std::vector<std::string> devices;
+};
+
+// What a file system may write to: acquire refuses a target whose file
+// system rests on the source.
+TEST_F(FakeSysfs, AFileSystemRestsOnItsDeviceItsDiskItsMembersAndALoopsBackingFile) {
+  sysfsView v = view();
+  v.mountinfo += "35 27 7:0 / /loop rw - ext4 /dev/loop0 rw\n"
+                 "36 27 253:0 / /dm rw - ext4 /dev/dm-0 rw\n"
+                 "37 27 9:0 / /md rw - ext4 /dev/md0 rw\n";
+  const beneathCase cases[] = {
+      {"a partition and its disk", {252, 1}, {"vda1", "vda"}},
+      {"a whole disk", {259, 2}, {"nvme1n1"}},
+      {"a loop over a file on a partition", {7, 0}, {"loop0", "vda1", "vda"}},
+      {"device-mapper over partitions of two disks", {253, 0}, {"dm-0", "nvme0n1p1", "nvme0n1", "vda1", "vda"}},
+      {"md over a loop in memory and a disk", {9, 0}, {"md0", "loop2", "nvme1n1"}},
+      {"btrfs, by the device its mount names", {0, 40}, {"nvme0n1p1", "nvme0n1"}},
+      {"tmpfs, on no device", {0, 30}, {}},
+      {"unmounted", {0, 99}, {}},
+  };
+  for (const beneathCase& c : cases) {
+    SCOPED_TRACE(c.title);
+    EXPECT_EQ(devicesBeneath(v, c.fileSystem), c.devices);
+  }
+  EXPECT_EQ(blockDeviceName(v, {252, 1}), "vda1");
+  EXPECT_EQ(blockDeviceName(v, {8, 16}), "");
+}
+
 TEST_F(FakeSysfs, ALoopOverItselfEndsWithoutAnAnswer) {
   sysfsView v = view();
   v.fileSystemOf = [](const std::string&) { return std::optional(deviceNumber{7, 0}); };

@@ -31,6 +31,17 @@ Commands:
     segments with sectors read as zeros (--bad-sectors=zero) and unusable lines
     of the hash file (ranges beyond the end of the input included).
     If that number is over 254, exit code remains 254 anyway.
+
+  acquire [<flags>] <source> <target> <hashtype>...
+    Reads the source once and writes, from the same read, its image to <target>
+    and its segment hashes to Hashes-<source>-<hashtype>.csv, as calc names and
+    writes them; then reads the image back and verifies it against them segment
+    by segment. The target's name chooses the format: NAME.E01 an EWF image,
+    NAME.001 (or NAME.000, NAME.aa) a split raw set of --split parts, any other
+    name one raw file.
+    Process exit code is 255 on errors, 3 when sectors were read as zeros
+    (--bad-sectors=zero), else the number of segments of the image that differ
+    from the source.
 )txt";
 
 inline const char* const kCalcUsage = R"txt(usage: quarnel calc [<flags>] <inputfile> <hashtype>...

@@ -61,7 +61,7 @@ struct completionCase {
 TEST_F(Generated, BashScriptCompletesCommandsFlagsAndHashNames) {
   if (std::string why = missing("bash"); !why.empty()) GTEST_SKIP() << why;
   const std::vector<completionCase> cases = {
-      {"''", 1, "help\ncalc\nverify\n"},
+      {"''", 1, "help\ncalc\nverify\nacquire\n"},
       {"ve", 1, "verify\n"},
       {"--v", 1, "--version\n"},
       {"calc --s", 2, "--segmentsize\n"},

@@ -1,0 +1,46 @@
+// What acquire adds to calc's one read: the image written from the same
+// chunks as the digests, completed and read back once the hash files are
+// on the device.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "base/channel.h"
+#include "base/error.h"
+#include "base/first_error.h"
+#include "base/tasks.h"
+#include "engine/chunk_copy.h"
+#include "engine/segment.h"
+#include "engine/whole_digest.h"
+
+// What the run knows once its hash files are synced and closed.
+struct imageEnd {
+  std::vector<std::string> hashNames;   // the algorithms, in order
+  std::vector<std::string> hashFiles;   // the hash files under their partial names
+  std::vector<sectorRun> unreadable;    // the sectors written as zeros
+  std::vector<wholeDigest> wholes;      // the whole source's digests
+  int jobs = 1;                         // as the source was read: the read-back reads so too
+};
+
+// How the image came out: its files and the read-back's verdict.
+struct imageOutcome {
+  std::vector<std::string> files;  // the image's files, as published
+  bool checked = false;            // read back against the hash files
+  int64_t differing = 0;           // segments of the image that differ from the source
+  std::string summary;             // the lines for the summary, without a final newline
+  std::string logText;             // the verdict in one line, for the case log and the reports
+};
+
+struct imageStep {
+  // Creates the image's files, before anything is read.
+  std::function<Error()> open;
+  // Writes bytes of the read to the image at their offset: in order with
+  // one job, else from the workers at once.
+  byteSink write;
+  // Completes the image (unreadable sectors, stored digests, every file
+  // on the device) and, unless told not to, reads it back.
+  std::function<Error(const imageEnd& end, imageOutcome* outcome)> finish;
+};
