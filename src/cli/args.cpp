@@ -189,6 +189,8 @@ std::unique_ptr<calcArgs> finishCalc(commandLine& line, std::shared_ptr<outputSe
   args->jobs = jobs.jobs;
   args->jobsWhy = jobs.logText();
   args->jobsAuto = jobs.automatic;
+  args->jobsMeasuredAt = jobs.measuredAt;
+  args->jobsStorageWhy = jobs.storageWhy;
   args->badSectors = line.calcBadSectors->policy();
   args->unreadableFileName = mapName;
   args->createUnreadableFile = createMap;
@@ -246,6 +248,8 @@ std::unique_ptr<verifyArgs> finishVerify(commandLine& line, std::shared_ptr<outp
   args->jobs = jobs.jobs;
   args->jobsWhy = jobs.logText();
   args->jobsAuto = jobs.automatic;
+  args->jobsMeasuredAt = jobs.measuredAt;
+  args->jobsStorageWhy = jobs.storageWhy;
   args->badSectors = line.verifyBadSectors->policy();
   args->diffFileName = diffName;
   args->segmentHashesInput = std::move(line.verifyHashesFile);

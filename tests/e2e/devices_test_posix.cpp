@@ -230,8 +230,13 @@ TEST(Devices, AutoJobsFollowALoopDeviceToItsBackingFile) {
       unknownHere.push_back(unknown);
       continue;
     }
+    // A virtual disk's rotational flag is measured; an image this short
+    // ends within the one reader's stretch.
+    std::string told = nodeName(loop.path()) + " over " + storage;
+    bool measured = !seekFree && cores > 1 && (storage.starts_with("rotational vd") || storage.starts_with("rotational xvd"));
     EXPECT_EQ(logField(dir.read("case.log"), "jobs"),
-              std::to_string(seekFree ? cores : 1) + " (auto: " + nodeName(loop.path()) + " over " + storage + ")");
+              measured ? "1 (auto: " + told + ", read by one reader: too short to measure)"
+                       : std::to_string(seekFree ? cores : 1) + " (auto: " + told + ")");
     EXPECT_EQ(dir.read("Hashes-" + nodeName(loop.path()) + "-md5.csv"), expectedHashFile("md5", data, 2 * MiB));
   }
   if (unknownHere.size() == 2) GTEST_SKIP() << unknownHere[0] << "; " << unknownHere[1];
