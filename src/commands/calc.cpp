@@ -281,6 +281,7 @@ commandStatus calc(calcArgs& args, bool showProgress, calcResult* result, caseLo
   firstError errs;
   readTally tally;
   jobsProbe probe;
+  probe.stretchBytes = probeStretchFor(size);
   runPipelines(errs, args, size, containers, tally.counting(display.progress), outputs, seals, start, result, &probe);
   result->read = tally.figures();
   facts.jobsMeasured = measuredJobs(args, probe);

@@ -135,6 +135,7 @@ commandStatus verify(verifyArgs& args, bool showProgress, verifyResult* result) 
   auto [readRanges, fileSegments] = readHashesFromFile(tasks, errs, hashes, dataSize, ahead);
   std::vector<chanPtr<wholeDigest>> wholes;
   jobsProbe probe;
+  probe.stretchBytes = probeStretchFor(dataSize);
   chanPtr<segment> hashed = hashRangesAndWhole(tasks, errs, *args.input, args.jobs, args.whole, {hc}, readRanges,
                                                tally.counting(display.progress), dataSize, kAnySize, &wholes,
                                                args.badSectors, &probe)[0];

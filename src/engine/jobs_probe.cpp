@@ -165,6 +165,11 @@ std::string oneDecimal(double value, const char* unit) {
 
 }  // namespace
 
+int64_t probeStretchFor(int64_t imageSize) {
+  constexpr int64_t kLeast = 1024 * 1024;
+  return std::clamp<int64_t>(imageSize / 16, kLeast, kProbeBytes);
+}
+
 bool parallelFaster(const probeFigures& f) {
   // bytes per second compared without dividing: p/ps > s/ss.
   return static_cast<double>(f.parallelBytes) * f.sequentialSeconds >

@@ -37,6 +37,15 @@ TEST(JobsProbe, ParallelOnlyWhereItReadFaster) {
   }
 }
 
+TEST(JobsProbe, StretchesAreASixteenthOfTheImageWithinBounds) {
+  constexpr int64_t MiB = 1024 * 1024;
+  EXPECT_EQ(probeStretchFor(4096 * MiB), kProbeBytes);
+  EXPECT_EQ(probeStretchFor(2048 * MiB), kProbeBytes);
+  EXPECT_EQ(probeStretchFor(1024 * MiB), 64 * MiB);
+  EXPECT_EQ(probeStretchFor(64 * MiB), 4 * MiB);
+  EXPECT_EQ(probeStretchFor(3 * MiB), MiB);
+}
+
 TEST(JobsProbe, RatesAndTheCaseLogText) {
   EXPECT_EQ(rateText(5'900'000'000, 1.0), "5.9 GB/s");
   EXPECT_EQ(rateText(1'100'000'000, 1.0), "1.1 GB/s");
