@@ -41,10 +41,13 @@ class prober {
       algorithms_.push_back(c.algorithm);
       out_.push_back(makeChannel<segment>());
     }
-    plan_ = planForSeekingStorage(kMeasuredJobs, algorithms_, readUnit(input_));
-    plan_.inputSize = inputSize_;
-    plan_.badSectors = badSectors_;
-    probe_.workers = plan_.workers;
+    trial_ = planForSeekingStorage(kMeasuredJobs, algorithms_, readUnit(input_));
+    won_ = planForJobs(0, algorithms_, readUnit(input_));
+    for (workersPlan* p : {&trial_, &won_}) {
+      p->inputSize = inputSize_;
+      p->badSectors = badSectors_;
+    }
+    probe.workers = won_.workers;
   }
 
   const std::vector<chanPtr<segment>>& outputs() const { return out_; }
@@ -53,7 +56,7 @@ class prober {
  private:
   stretchRead read(channel<readRange>& in, const stretch& limit, const pipelineStart& start);
   std::vector<chanPtr<segment>> sequential(taskGroup& tasks, chanPtr<readRange> ranges);
-  std::vector<chanPtr<segment>> parallel(taskGroup& tasks, chanPtr<readRange> ranges);
+  std::vector<chanPtr<segment>> parallel(taskGroup& tasks, chanPtr<readRange> ranges, const workersPlan& plan);
   progressFunc counted();
 
   firstError& errs_;
@@ -65,7 +68,12 @@ class prober {
   jobsProbe& probe_;
   std::vector<digestAlgorithm> algorithms_;
   std::vector<chanPtr<segment>> out_;
-  workersPlan plan_;
+  // The workers' stretch reads in large blocks, so that a wrong guess on a
+  // disk that seeks costs little; once they have read faster, the storage
+  // serves reads at several offsets at once, and the rest is read as
+  // --jobs 0 reads it.
+  workersPlan trial_;
+  workersPlan won_;
   std::atomic<int64_t> read_{0};
   std::chrono::steady_clock::time_point lastTick_;  // the end of the stretch before
 };
@@ -106,8 +114,9 @@ std::vector<chanPtr<segment>> prober::sequential(taskGroup& tasks, chanPtr<readR
   return made;
 }
 
-std::vector<chanPtr<segment>> prober::parallel(taskGroup& tasks, chanPtr<readRange> ranges) {
-  return hashSegmentsInParallel(tasks, errs_, input_, algorithms_, plan_, ranges, counted());
+std::vector<chanPtr<segment>> prober::parallel(taskGroup& tasks, chanPtr<readRange> ranges,
+                                               const workersPlan& plan) {
+  return hashSegmentsInParallel(tasks, errs_, input_, algorithms_, plan, ranges, counted());
 }
 
 // One stretch read to its end: its ranges fed, its segments passed on in
@@ -138,13 +147,14 @@ stretchRead prober::read(channel<readRange>& in, const stretch& limit, const pip
 
 void prober::run(channel<readRange>& in) {
   pipelineStart one = [this](taskGroup& t, chanPtr<readRange> r) { return sequential(t, r); };
-  pipelineStart many = [this](taskGroup& t, chanPtr<readRange> r) { return parallel(t, r); };
+  pipelineStart trial = [this](taskGroup& t, chanPtr<readRange> r) { return parallel(t, r, trial_); };
+  pipelineStart many = [this](taskGroup& t, chanPtr<readRange> r) { return parallel(t, r, won_); };
   int64_t least = probe_.stretchBytes;
   lastTick_ = probe_.clock();
   stretchRead first = read(in, {least, 1}, one);
   bool ended = first.rangesEnded || errs_.failed();
   if (!ended) {
-    stretchRead second = read(in, {std::max(least, first.bytes), plan_.workers, 4 * least}, many);
+    stretchRead second = read(in, {std::max(least, first.bytes), trial_.workers, 4 * least}, trial);
     probe_.figures = {first.bytes, first.seconds, second.bytes, second.seconds};
     probe_.measured = true;
     probe_.parallel = parallelFaster(probe_.figures);

@@ -1,6 +1,8 @@
 // The measurement --jobs auto takes where the storage's own answer says
 // little: the run's first stretch of ranges is read by one reader, the next
-// stretch by the parallel workers, and the rest by whichever was faster.
+// stretch by the parallel workers (in large reads, so that a wrong guess on
+// a disk that seeks costs little), and the rest by whichever was faster
+// (the workers as --jobs 0 has them).
 // Every byte of both stretches is hashed as part of the run, so the
 // measurement costs nothing where parallel wins, and the two stretches are
 // different bytes, so neither is served by what the other left in the page
@@ -49,7 +51,7 @@ struct jobsProbe {
   int64_t stretchBytes = kProbeBytes;
   bool measured = false;  // both stretches were read, and figures holds them
   bool parallel = false;  // the rest was read by the workers
-  int workers = 1;        // the workers of the parallel stretch
+  int workers = 1;        // the workers that read the rest where parallel won
   probeFigures figures;
 };
 
