@@ -18,8 +18,8 @@ dir=$(realpath -m build/bench-data/storage)
 mkdir -p "$dir"
 img="$dir/image-${gib}g.img"
 [ -f "$img" ] || head -c $((gib * 1024 * 1024 * 1024)) /dev/urandom > "$img"
-spin="$dir/spin-256m.img"
-[ -f "$spin" ] || head -c $((256 * 1024 * 1024)) /dev/urandom > "$spin"
+spin="$dir/spin-128m.img"
+[ -f "$spin" ] || head -c $((128 * 1024 * 1024)) /dev/urandom > "$spin"
 mem=/dev/shm/quarnel-bench-storage.img
 head -c $((1024 * 1024 * 1024)) "$img" > "$mem"
 loop=$(losetup -f --show -r "$img")
@@ -38,13 +38,13 @@ median() {
   for _ in $(seq "$runs"); do
     $prep "$target"
     local s e
-    s=$(date +%s.%N); "$@" > /dev/null 2>&1; e=$(date +%s.%N)
+    s=$(date +%s.%N); "$@" > /dev/null 2>&1 || { echo "failed: $*" >&2; exit 1; }; e=$(date +%s.%N)
     t+=("$(echo "$e - $s" | bc)")
   done
   printf '%s\n' "${t[@]}" | sort -n | sed -n "$(((runs + 1) / 2))p"
 }
-calc() { rm -f out-md5.csv; "$bin" calc "$1" md5 -s 16M -o out -y -q "${@:2}"; }
-chosen() { rm -f out-md5.csv c.log; "$bin" calc "$1" md5 -s 16M -o out -y -q -l c.log > /dev/null; sed -n 's/^jobs: //p' c.log; }
+calc() { rm -f out-md5.csv*; "$bin" calc "$1" md5 -s 16M -o out -y -q "${@:2}"; }
+chosen() { rm -f out-md5.csv* c.log; "$bin" calc "$1" md5 -s 16M -o out -y -q -l c.log > /dev/null; sed -n 's/^jobs: //p' c.log; }
 
 echo "| storage | auto | --jobs 1 | 2 | 8 | 0 | best | auto / best | auto chose |"
 echo "|---|---|---|---|---|---|---|---|---|"
@@ -64,7 +64,7 @@ row "disk, cold (${gib} GiB)" drop "$img"
 row "page cache (1 GiB on tmpfs read warm)" warm "$mem"
 row "page cache (${gib} GiB on the disk)" warm "$img"
 row "loop device over the file, cold" drop "$loop"
-row "simulated spinning disk (FUSE, 256 MiB)" warm "$dir/mnt/disk"
+row "simulated spinning disk (FUSE, 128 MiB)" warm "$dir/mnt/disk"
 d=$(median drop "$img" dd if="$img" of=/dev/null bs=8M)
 a=$(median drop "$img" calc "$img")
 printf '\ncold disk: auto %.2f s, dd bs=8M %.2f s, ratio %.2f\n' "$a" "$d" "$(echo "$a / $d" | bc -l)"

@@ -154,7 +154,7 @@ void prober::run(channel<readRange>& in) {
   stretchRead first = read(in, {least, 1}, one);
   bool ended = first.rangesEnded || errs_.failed();
   if (!ended) {
-    stretchRead second = read(in, {std::max(least, first.bytes), trial_.workers, 4 * least}, trial);
+    stretchRead second = read(in, {std::max(least, first.bytes), std::min(2, trial_.workers), 4 * least}, trial);
     probe_.figures = {first.bytes, first.seconds, second.bytes, second.seconds};
     probe_.measured = true;
     probe_.parallel = parallelFaster(probe_.figures);

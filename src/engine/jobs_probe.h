@@ -27,9 +27,9 @@
 constexpr int kMeasuredJobs = -2;
 
 // Each stretch holds at least this many bytes of ranges (and the parallel
-// one at least a range per worker, within four times as many); a
-// sixteenth of a smaller image, so that most of it is read by the faster.
-constexpr int64_t kProbeBytes = 64 * 1024 * 1024;
+// one at least two ranges, within four times as many); a sixteenth of a
+// smaller image, so that most of it is read by the faster.
+constexpr int64_t kProbeBytes = 16 * 1024 * 1024;
 int64_t probeStretchFor(int64_t imageSize);
 
 using stopwatch = std::function<std::chrono::steady_clock::time_point()>;

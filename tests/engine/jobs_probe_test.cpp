@@ -40,8 +40,8 @@ TEST(JobsProbe, ParallelOnlyWhereItReadFaster) {
 TEST(JobsProbe, StretchesAreASixteenthOfTheImageWithinBounds) {
   constexpr int64_t MiB = 1024 * 1024;
   EXPECT_EQ(probeStretchFor(4096 * MiB), kProbeBytes);
-  EXPECT_EQ(probeStretchFor(2048 * MiB), kProbeBytes);
-  EXPECT_EQ(probeStretchFor(1024 * MiB), 64 * MiB);
+  EXPECT_EQ(probeStretchFor(256 * MiB), kProbeBytes);
+  EXPECT_EQ(probeStretchFor(128 * MiB), 8 * MiB);
   EXPECT_EQ(probeStretchFor(64 * MiB), 4 * MiB);
   EXPECT_EQ(probeStretchFor(3 * MiB), MiB);
 }
