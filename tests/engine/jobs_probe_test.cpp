@@ -125,6 +125,16 @@ std::vector<readRange> backwards(int64_t size, int64_t seg) {
   return out;
 }
 
+// verify's ranges again: both stretches from the middle of the image, the
+// rest beginning at 0, where a new one reader would not seek by itself.
+std::vector<readRange> restFromZero(int64_t size, int64_t seg) {
+  std::vector<readRange> all = contiguous(size, seg);
+  std::vector<readRange> out(all.begin() + 20, all.begin() + 28);
+  out.insert(out.end(), all.begin(), all.begin() + 20);
+  out.insert(out.end(), all.begin() + 28, all.end());
+  return out;
+}
+
 TEST(JobsProbe, TheFasterGoesOnAndTheSegmentsAreTheOneReadersWhicheverWins) {
   constexpr int64_t kStretch = 64 * 1024;
   constexpr int64_t kSize = 40 * kStretch + 1000;
@@ -133,6 +143,7 @@ TEST(JobsProbe, TheFasterGoesOnAndTheSegmentsAreTheOneReadersWhicheverWins) {
       {"the one reader faster", {1.0, 6.0}, contiguous(kSize, 16 * 1024), true, false},
       {"the one reader faster, ranges backwards", {1.0, 6.0}, backwards(kSize, 16 * 1024), true, false},
       {"the workers faster, ranges backwards", {6.0, 1.0}, backwards(kSize, 16 * 1024), true, true},
+      {"the one reader faster, the rest from 0", {1.0, 6.0}, restFromZero(kSize, 16 * 1024), true, false},
       {"all in the first stretch: never measured", {1.0, 1.0}, contiguous(kStretch / 2, 8 * 1024), false, false},
   };
   for (const probeCase& c : cases) {
