@@ -21,6 +21,7 @@ int runCalc(calcArgs& args, caseLog* log, outputSet& outputs) {
   if (log) checkErr(logCalcStart(*log, args));
   calcResult result;
   commandStatus status = calc(args, true, &result, log);
+  if (log) log->update("jobs", args.jobsWhy);
   if (log && status) logFailedRead(*log, result.read);
   reportIfFailed(status);
   finalizeArgs(&args, nullptr);
@@ -34,6 +35,7 @@ int runVerify(verifyArgs& args, caseLog* log, outputSet& outputs) {
   if (log) checkErr(logVerifyStart(*log, args));
   verifyResult result;
   commandStatus status = verify(args, true, &result);
+  if (log) log->update("jobs", args.jobsWhy);
   if (log && status) logFailedRead(*log, result.read);
   reportIfFailed(status);
   int code = verifyExitCode(result);

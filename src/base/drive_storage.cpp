@@ -10,10 +10,17 @@ std::string shortName(const std::string& device) {
   return device.starts_with(prefix) ? device.substr(prefix.size()) : device;
 }
 
+// STORAGE_BUS_TYPE's BusTypeiScsi, BusTypeUsb, BusTypeRAID, BusTypeVirtual,
+// BusTypeFileBackedVirtual and BusTypeSpaces.
+const int kUntoldBuses[] = {0x9, 0x7, 0x8, 0xE, 0xF, 0x10};
+
 storageAnswer askDrive(driveQueries& queries, const std::string& device) {
   std::optional<bool> penalty = queries.seekPenalty(device);
   if (!penalty) return storageNotKnown(shortName(device) + " does not say whether it has a seek penalty");
-  if (*penalty) return {false, "seek penalty " + shortName(device)};
+  if (*penalty) {
+    std::optional<int> bus = queries.busType(device);
+    return {false, "seek penalty " + shortName(device), bus && busSaysLittle(*bus), shortName(device)};
+  }
   return {true, "no seek penalty " + shortName(device)};
 }
 
@@ -32,6 +39,13 @@ storageAnswer askVolume(driveQueries& queries, const std::string& volume) {
 }
 
 }  // namespace
+
+bool busSaysLittle(int busType) {
+  for (int bus : kUntoldBuses) {
+    if (bus == busType) return true;
+  }
+  return false;
+}
 
 storageAnswer driveStorage(driveQueries& queries, const std::string& path, deviceKind kind) {
   if (kind == deviceKind::physicalDrive) return askDrive(queries, path);

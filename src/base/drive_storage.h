@@ -2,7 +2,8 @@
 // penalty": the seek penalty property of the drive behind it. A file leads
 // to its volume and the volume to the physical drives that hold it (all of
 // them must be free of a seek penalty); a drive is asked itself. Whatever
-// does not answer counts as a seek penalty.
+// does not answer counts as a seek penalty, and is measured, as is a seek
+// penalty told over a bus that says little (busSaysLittle).
 #pragma once
 
 #include <optional>
@@ -25,7 +26,15 @@ class driveQueries {
   // IOCTL_STORAGE_QUERY_PROPERTY, StorageDeviceSeekPenaltyProperty: the
   // device's IncursSeekPenalty, nullopt when it does not answer.
   virtual std::optional<bool> seekPenalty(const std::string& device) = 0;
+  // IOCTL_STORAGE_QUERY_PROPERTY, StorageDeviceProperty: the device's
+  // BusType (STORAGE_BUS_TYPE), nullopt when it does not answer.
+  virtual std::optional<int> busType(const std::string& device) = 0;
 };
+
+// The buses whose drives' seek penalty says what a host, bridge or
+// controller chose to say: iSCSI, USB, RAID, virtual and file-backed
+// virtual disks, Storage Spaces. A penalty told over one is measured.
+bool busSaysLittle(int busType);
 
 // kind: how path opens (windowsNames::driveKind).
 storageAnswer driveStorage(driveQueries& queries, const std::string& path, deviceKind kind);

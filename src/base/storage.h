@@ -1,22 +1,34 @@
 // Whether the storage an image lies on serves reads at several offsets at
 // once without a seek penalty: what --jobs auto decides by. The platform
 // asks the system (storage_posix.cpp: sysfs and the mount table;
-// storage_win32.cpp: the drive's seek penalty property). Whatever it cannot
-// find out counts as a seek penalty; a timing is never taken for an answer.
+// storage_win32.cpp: the drive's seek penalty property and bus). Whatever it
+// cannot find out counts as a seek penalty. Where the system's answer says
+// little about what the storage does (a rotational flag on a virtual,
+// network, USB-bridged, RAID or device-mapper device, FUSE, a network file
+// system, no answer at all), the answer says so, and auto measures.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
+#include <utility>
 
 struct storageAnswer {
+  storageAnswer() = default;
+  storageAnswer(bool seekFree, std::string why, bool measure = false, std::string where = std::string())
+      : seekFree(seekFree), why(std::move(why)), measure(measure), where(std::move(where)) {}
+
   bool seekFree = false;  // no seek penalty: parallel reads pay off
   std::string why;        // "non-rotational nvme0n1", "rotational sda", ...
+  // A seek penalty the system may have told wrongly: a measurement
+  // decides, and names the storage as where says ("vda", "loop0 over vda").
+  bool measure = false;
+  std::string where;
 };
 
 // The answer for what the system would not tell.
 inline storageAnswer storageNotKnown(const std::string& what) {
-  return {false, "storage not known: " + what};
+  return {false, "storage not known: " + what, true, "storage not known"};
 }
 
 namespace platform {

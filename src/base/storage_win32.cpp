@@ -5,6 +5,7 @@
 
 #include <winioctl.h>
 
+#include <cstddef>
 #include <set>
 
 #include "base/drive_storage.h"
@@ -73,6 +74,21 @@ class windowsDriveQueries : public driveQueries {
     CloseHandle(h);
     if (!ok || n < sizeof answer || answer.Size < sizeof answer) return std::nullopt;
     return answer.IncursSeekPenalty != 0;
+  }
+
+  std::optional<int> busType(const std::string& device) override {
+    HANDLE h = openForQueries(device);
+    if (h == INVALID_HANDLE_VALUE) return std::nullopt;
+    STORAGE_PROPERTY_QUERY query{};
+    query.PropertyId = StorageDeviceProperty;
+    query.QueryType = PropertyStandardQuery;
+    STORAGE_DEVICE_DESCRIPTOR answer{};
+    DWORD n = 0;
+    BOOL ok = DeviceIoControl(h, IOCTL_STORAGE_QUERY_PROPERTY, &query, sizeof query, &answer, sizeof answer, &n,
+                              nullptr);
+    CloseHandle(h);
+    if (!ok || n < offsetof(STORAGE_DEVICE_DESCRIPTOR, BusType) + sizeof answer.BusType) return std::nullopt;
+    return static_cast<int>(answer.BusType);
   }
 };
 

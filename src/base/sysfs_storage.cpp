@@ -22,6 +22,13 @@ const std::set<std::string> kNetworkFileSystems = {"nfs", "nfs4", "cifs", "smb3"
                                                    "ceph", "glusterfs", "afs", "ncpfs", "lustre",
                                                    "virtiofs", "davfs", "coda", "gfs2", "ocfs2"};
 
+// Disks whose rotational flag says what the host or bridge chose to say,
+// not what the storage does: virtual disks by their name (virtio, Xen,
+// network block devices), by the bus on their device path, and
+// USB bridges, iSCSI sessions and Hyper-V's bus by the same path.
+const std::vector<std::string> kVirtualDiskNames = {"vd", "xvd", "nbd", "rbd"};
+const std::vector<std::string> kUntoldBuses = {"/virtio", "/usb", "/session", "/vmbus", "/xen"};
+
 struct mountEntry {
   std::string type;
   std::string source;
@@ -39,6 +46,17 @@ std::optional<std::string> readLine(const fs::path& path) {
 }
 
 // mountinfo: "ID PARENT MAJ:MIN ROOT POINT OPTIONS [TAGS...] - TYPE SOURCE SUPER".
+bool flagSaysLittle(const fs::path& dir, const std::string& name) {
+  for (const std::string& prefix : kVirtualDiskNames) {
+    if (name.starts_with(prefix)) return true;
+  }
+  std::string path = dir.string();
+  for (const std::string& bus : kUntoldBuses) {
+    if (path.find(bus) != std::string::npos) return true;
+  }
+  return false;
+}
+
 std::optional<mountEntry> parseMount(const std::string& line, const std::string& number) {
   std::istringstream words(line);
   std::string id, parent, dev, word;
@@ -92,7 +110,7 @@ storageAnswer walker::blockDir(fs::path dir, int level) {
   if (!fs::is_empty(dir / "slaves", ec) && !ec) return members(dir / "slaves", name, level);
   std::optional<std::string> rotational = readLine(dir / "queue" / "rotational");
   if (rotational == "0") return {true, "non-rotational " + name};
-  if (rotational == "1") return {false, "rotational " + name};
+  if (rotational == "1") return {false, "rotational " + name, flagSaysLittle(dir, name), name};
   return storageNotKnown("sysfs does not say whether " + name + " is rotational");
 }
 
@@ -106,11 +124,13 @@ storageAnswer walker::loop(const fs::path& dir, const std::string& name, int lev
   if (!fileSystem) return storageNotKnown("the backing file of " + name + " does not answer");
   storageAnswer a = file(*fileSystem, level + 1);
   a.why = name + " over " + a.why;
+  if (a.measure) a.where = name + " over " + a.where;
   return a;
 }
 
 // Every member must be free of a seek penalty; the first that is not says
-// why.
+// why. What a member says of itself is not what an array or a mapping of
+// members does: a rotational member is measured.
 storageAnswer walker::members(const fs::path& slaves, const std::string& name, int level) {
   std::vector<fs::path> found;
   std::error_code ec;
@@ -122,7 +142,7 @@ storageAnswer walker::members(const fs::path& slaves, const std::string& name, i
     fs::path dir = fs::canonical(member, ec);
     storageAnswer a = ec ? storageNotKnown("member " + member.filename().string() + " of " + name + " does not answer")
                          : blockDir(dir, level + 1);
-    if (!a.seekFree) return {false, a.why + " (member of " + name + ")"};
+    if (!a.seekFree) return {false, a.why + " (member of " + name + ")", true, name};
     whys.push_back(a.why);
   }
   return {true, name + " over " + joinStrings(whys, ", ")};
@@ -132,8 +152,8 @@ storageAnswer walker::file(deviceNumber fileSystem, int level) {
   std::optional<mountEntry> m = findMount(view_.mountinfo, fileSystem);
   if (!m) return storageNotKnown("no mounted file system has device " + numberText(fileSystem));
   if (kMemoryFileSystems.count(m->type)) return {true, "memory file system " + m->type};
-  if (kNetworkFileSystems.count(m->type)) return {false, "network file system " + m->type};
-  if (m->type.starts_with("fuse")) return {false, "FUSE file system " + m->type};
+  if (kNetworkFileSystems.count(m->type)) return {false, "network file system " + m->type, true, m->type};
+  if (m->type.starts_with("fuse")) return {false, "FUSE file system " + m->type, true, m->type};
   if (fileSystem.major != 0) return device(fileSystem, level);
   return mountSource(*m, level);
 }

@@ -4,7 +4,11 @@
 // device-mapper and md devices to their members (all of them must be
 // non-rotational); a file leads through the mount table to its file
 // system's device, and tmpfs and ramfs lie in memory. Network and FUSE file
-// systems, and whatever does not answer, count as rotational.
+// systems, and whatever does not answer, count as rotational. Network and
+// FUSE file systems, what does not answer, and a rotational flag on a
+// virtual disk (virtio, Xen, a network block device), on a disk behind a
+// USB bridge or an iSCSI session, or on a member of a device-mapper or md
+// device, are to be measured.
 #pragma once
 
 #include <functional>

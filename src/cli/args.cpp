@@ -23,6 +23,7 @@
 #include "imaging/image_names.h"
 #include "imaging/output_set_files.h"
 #include "engine/hash_ranges.h"
+#include "engine/jobs_probe.h"
 #include "explain/explanation.h"
 #include "media/media.h"
 #include "reports/report_format.h"
@@ -203,6 +204,8 @@ std::unique_ptr<calcArgs> finishCalc(commandLine& line, std::shared_ptr<outputSe
   args->jobs = jobs.jobs;
   args->jobsWhy = jobs.logText();
   args->jobsAuto = jobs.automatic;
+  args->jobsMeasuredAt = jobs.measuredAt;
+  args->jobsStorageWhy = jobs.storageWhy;
   args->badSectors = line.calcBadSectors->policy();
   args->unreadableFileName = mapName;
   args->createUnreadableFile = createMap;
@@ -314,6 +317,13 @@ std::unique_ptr<calcArgs> finishAcquire(commandLine& line, std::shared_ptr<outpu
   target.files = files;
   args->command = "acquire";
   if (ewf) args->jobsWhy = "1 (an EWF image is written in order, from one read that digests the whole source)";
+  // The measured choice reads its first stretches two ways; an image being
+  // written takes one reader where the storage's own answer says little.
+  if (args->jobs == kMeasuredJobs) {
+    args->jobs = 1;
+    args->jobsWhy = "1 (auto: " + args->jobsStorageWhy + "; an acquisition is read by one reader where that says little)";
+    args->jobsMeasuredAt.clear();
+  }
   args->image = acquireStep(std::move(target));
   return args;
 }
@@ -354,6 +364,8 @@ std::unique_ptr<verifyArgs> finishVerify(commandLine& line, std::shared_ptr<outp
   args->jobs = jobs.jobs;
   args->jobsWhy = jobs.logText();
   args->jobsAuto = jobs.automatic;
+  args->jobsMeasuredAt = jobs.measuredAt;
+  args->jobsStorageWhy = jobs.storageWhy;
   args->badSectors = line.verifyBadSectors->policy();
   args->diffFileName = diffName;
   args->segmentHashesInput = std::move(line.verifyHashesFile);

@@ -24,22 +24,31 @@ Error jobsValue::Set(const std::string& text) {
 }
 
 jobsChoice chooseJobs(int requested, bool whole, const std::function<storageAnswer()>& storage, int cores) {
-  if (requested == 0) return {0, cores, "--jobs 0: one per core", false};
-  if (requested != kAutoJobs) return {requested, requested, "--jobs " + std::to_string(requested), false};
-  if (whole) return {1, 1, "auto: --whole reads the image once, in order", true};
+  if (requested == 0) return {0, cores, "--jobs 0: one per core", false, "", ""};
+  if (requested != kAutoJobs) return {requested, requested, "--jobs " + std::to_string(requested), false, "", ""};
+  if (whole) return {1, 1, "auto: --whole reads the image once, in order", true, "", ""};
   storageAnswer answer = storage();
+  if (!answer.seekFree && answer.measure && cores > 1) {
+    return {kMeasuredJobs, cores, "auto: " + answer.why + ", to be measured", true, answer.where, answer.why};
+  }
   int jobs = answer.seekFree ? cores : 1;
-  return {jobs, jobs, "auto: " + answer.why, true};
+  return {jobs, jobs, "auto: " + answer.why, true, "", ""};
 }
 
 storageAnswer storageOfFiles(const std::vector<std::string>& paths,
                              const std::function<storageAnswer(const std::string&)>& ask) {
   std::vector<std::string> whys;
+  std::optional<storageAnswer> toMeasure;
   for (const std::string& path : paths) {
     storageAnswer answer = ask(path);
-    if (!answer.seekFree) return answer;
+    if (!answer.seekFree && !answer.measure) return answer;
+    if (!answer.seekFree) {
+      if (!toMeasure) toMeasure = answer;
+      continue;
+    }
     if (std::find(whys.begin(), whys.end(), answer.why) == whys.end()) whys.push_back(answer.why);
   }
+  if (toMeasure) return *toMeasure;
   if (whys.empty()) return storageNotKnown("no file to ask");
   return {true, joinStrings(whys, ", ")};
 }

@@ -155,13 +155,14 @@ Error prepareOutputs(calcArgs& args, const std::vector<hashContainer>& container
 // resumed run reads from its resume point on.
 void runPipelines(firstError& errs, calcArgs& args, int64_t size, std::vector<hashContainer>& containers,
                   const progressFunc& progress, outputList& outputs, const sealSet& seals,
-                  const resumePoint& start, calcResult* result) {
+                  const resumePoint& start, calcResult* result, jobsProbe* probe) {
   taskGroup tasks;
   chanPtr<readRange> readRanges = produceReadRanges(tasks, errs, args.segmentSize, size, start.from);
   std::vector<chanPtr<wholeDigest>> wholes;
   std::vector<chanPtr<segment>> calculated =
       hashRangesAndWhole(tasks, errs, *args.input, args.jobs, args.whole, containers, readRanges,
-                         progress, size, size, &wholes, args.badSectors, args.image ? &args.image->write : nullptr);
+                         progress, size, size, &wholes, args.badSectors, args.image ? &args.image->write : nullptr,
+                         probe);
   if (args.badSectors == badSectorPolicy::zero) {
     calculated[0] = gatherUnreadable(tasks, calculated[0], result->unreadable);
   }
@@ -296,8 +297,11 @@ commandStatus calc(calcArgs& args, bool showProgress, calcResult* result, caseLo
   // segment finished before it has been written.
   firstError errs;
   readTally tally;
-  runPipelines(errs, args, size, containers, tally.counting(display.progress), outputs, seals, start, result);
+  jobsProbe probe;
+  probe.stretchBytes = probeStretchFor(size);
+  runPipelines(errs, args, size, containers, tally.counting(display.progress), outputs, seals, start, result, &probe);
   result->read = tally.figures();
+  facts.jobsMeasured = measuredJobs(args, probe);
   syncAndClose(errs, outputs, seals.files);
   if (!errs.failed()) errs.check(explainUnreadable(args, size, result));
   if (!errs.failed()) errs.check(finishImage(args, outputs, result));

@@ -136,14 +136,17 @@ commandStatus verify(verifyArgs& args, bool showProgress, verifyResult* result) 
   size_t ahead = std::max<size_t>(kLineQueue, static_cast<size_t>(2 * rangesAhead(args.jobs, {hc})));
   auto [readRanges, fileSegments] = readHashesFromFile(tasks, errs, hashes, dataSize, ahead);
   std::vector<chanPtr<wholeDigest>> wholes;
+  jobsProbe probe;
+  probe.stretchBytes = probeStretchFor(dataSize);
   chanPtr<segment> hashed = hashRangesAndWhole(tasks, errs, *args.input, args.jobs, args.whole, {hc}, readRanges,
                                                tally.counting(display.progress), dataSize, kAnySize, &wholes,
-                                               args.badSectors)[0];
+                                               args.badSectors, nullptr, &probe)[0];
   auto seen = std::make_shared<coverage>();
   chanPtr<segment> calculated = countSegments(tasks, hashed, seen);
   compareResult r = verifySegments(*diffs, calculated, fileSegments, errs, judged, args.explained.has_value());
   std::vector<wholeDigest> whole = collectWholeDigests(wholes);
   tasks.wait();
+  facts.jobsMeasured = measuredJobs(args, probe);
   if (!errs.failed()) errs.check(diffs->Sync());
   errs.check(diffs->Close());
 

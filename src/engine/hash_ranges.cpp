@@ -1,6 +1,7 @@
 #include "engine/hash_ranges.h"
 
 #include "engine/hasher.h"
+#include "engine/jobs_probe.h"
 #include "engine/lane_buffer.h"
 #include "engine/segment_workers.h"
 
@@ -30,14 +31,19 @@ std::vector<chanPtr<wholeDigest>> startWholeDigests(taskGroup& tasks, firstError
 
 int64_t rangesAhead(int jobs, const std::vector<hashContainer>& containers) {
   if (jobs == 1) return 1;
+  if (jobs == kMeasuredJobs) return planForSeekingStorage(jobs, algorithmsOf(containers)).window;
   return planForJobs(jobs, algorithmsOf(containers)).window;
 }
 
 std::vector<chanPtr<segment>> hashRanges(taskGroup& tasks, firstError& errs, inputFile& input, int jobs,
                                          const std::vector<hashContainer>& containers,
                                          chanPtr<readRange> ranges, progressFunc progress,
-                                         int64_t inputSize, badSectorPolicy badSectors) {
+                                         int64_t inputSize, badSectorPolicy badSectors, jobsProbe* probe) {
   std::vector<chanPtr<segment>> out;
+  if (jobs == kMeasuredJobs) {
+    return hashRangesMeasured(tasks, errs, input, containers, ranges, std::move(progress), inputSize, badSectors,
+                              *probe);
+  }
   if (jobs != 1) {
     std::vector<digestAlgorithm> algorithms = algorithmsOf(containers);
     workersPlan plan = planForJobs(jobs, algorithms, readUnit(input));
@@ -59,7 +65,8 @@ std::vector<chanPtr<segment>> hashRangesAndWhole(taskGroup& tasks, firstError& e
                                                  chanPtr<readRange> ranges, progressFunc progress,
                                                  int64_t imageSize, int64_t inputSize,
                                                  std::vector<chanPtr<wholeDigest>>* wholes,
-                                                 badSectorPolicy badSectors, const byteSink* copy) {
+                                                 badSectorPolicy badSectors, const byteSink* copy,
+                                                 jobsProbe* probe) {
   if (jobs != 1 && copy && !whole) {
     workersPlan plan = planForJobs(jobs, algorithmsOf(containers), readUnit(input));
     plan.inputSize = inputSize;
@@ -68,7 +75,8 @@ std::vector<chanPtr<segment>> hashRangesAndWhole(taskGroup& tasks, firstError& e
     return hashSegmentsInParallel(tasks, errs, input, algorithmsOf(containers), plan, ranges, std::move(progress));
   }
   if (!whole && !copy) {
-    return hashRanges(tasks, errs, input, jobs, containers, ranges, std::move(progress), inputSize, badSectors);
+    return hashRanges(tasks, errs, input, jobs, containers, ranges, std::move(progress), inputSize, badSectors,
+                      probe);
   }
   // One reader, one or two consumers per algorithm: the segment hasher
   // first, then the whole-image digest of the same blocks; the copy last.

@@ -1,6 +1,8 @@
 // The one way the commands hash ranges: --jobs 1 is the sequential segment
-// reader with one hasher per algorithm; any other value hands the ranges to
-// the segment workers. Either way the segments come in range order, one
+// reader with one hasher per algorithm; kMeasuredJobs (--jobs auto on
+// storage whose answer says little) measures both on the run's first
+// stretches and goes on with the faster (engine/jobs_probe.h); any other
+// value hands the ranges to the segment workers. Either way the segments come in range order, one
 // channel per algorithm, the same bytes whatever the value. With --whole,
 // the one sequential read also feeds a whole-image digest per algorithm.
 #pragma once
@@ -15,6 +17,7 @@
 #include "base/tasks.h"
 #include "engine/chunk_copy.h"
 #include "engine/hash_registry.h"
+#include "engine/jobs_probe.h"
 #include "engine/reader.h"
 #include "engine/segment.h"
 #include "engine/whole_digest.h"
@@ -28,12 +31,14 @@ int64_t rangesAhead(int jobs, const std::vector<hashContainer>& containers);
 // interruption or (with inputSize) a change of the input's size is recorded
 // in errs; the segments finished before it are still delivered. Sectors
 // that stay unreadable stop the run or are read as zeros, as badSectors says,
-// and are listed in the segments that hold them.
+// and are listed in the segments that hold them. With kMeasuredJobs, probe
+// (which must outlive the tasks) is where the measurement is told.
 std::vector<chanPtr<segment>> hashRanges(taskGroup& tasks, firstError& errs, inputFile& input, int jobs,
                                          const std::vector<hashContainer>& containers,
                                          chanPtr<readRange> ranges, progressFunc progress,
                                          int64_t inputSize = kAnySize,
-                                         badSectorPolicy badSectors = badSectorPolicy::stop);
+                                         badSectorPolicy badSectors = badSectorPolicy::stop,
+                                         jobsProbe* probe = nullptr);
 
 // Hashes the ranges as --jobs says. With whole (one job only: see
 // wholeDigestRefusal) the same single read also feeds one whole-image digest
@@ -48,7 +53,7 @@ std::vector<chanPtr<segment>> hashRangesAndWhole(taskGroup& tasks, firstError& e
                                                  int64_t imageSize, int64_t inputSize,
                                                  std::vector<chanPtr<wholeDigest>>* wholes,
                                                  badSectorPolicy badSectors = badSectorPolicy::stop,
-                                                 const byteSink* copy = nullptr);
+                                                 const byteSink* copy = nullptr, jobsProbe* probe = nullptr);
 
 // Waits for each whole-image digest's result, in the order started.
 std::vector<wholeDigest> collectWholeDigests(const std::vector<chanPtr<wholeDigest>>& started);

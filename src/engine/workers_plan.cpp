@@ -16,6 +16,11 @@ constexpr int kMaxWorkers = 256;
 // Ranges handed out per lane ahead of delivery: one slow range does not
 // stall the other workers at once.
 constexpr int64_t kWindowPerLane = 4;
+// Storage that may seek: each read long enough that a seek is a small
+// share of it, all of them within the larger budget.
+constexpr int64_t kSeekingBudget = 32 * 1024 * 1024;
+constexpr int64_t kLeastSeekingRead = 2 * 1024 * 1024;
+constexpr int64_t kMostSeekingRead = 8 * 1024 * 1024;
 
 }  // namespace
 
@@ -35,5 +40,19 @@ workersPlan planForJobs(int jobs, const std::vector<digestAlgorithm>& algorithms
   int64_t share = kBufferBudget / (plan.workers * plan.lanes) - laneBuffer::bytesFor(0, plan.unit);
   plan.laneBlockSize = std::clamp(share / leastBlock * leastBlock, leastBlock, kReadBlockSize);
   plan.window = kWindowPerLane * plan.workers * plan.lanes;
+  return plan;
+}
+
+workersPlan planForSeekingStorage(int jobs, const std::vector<digestAlgorithm>& algorithms, int64_t unit) {
+  (void)algorithms;  // one lane per worker whatever the hashers prefer
+  workersPlan plan;
+  plan.unit = std::max<int64_t>(unit, 1);
+  int64_t leastRead = (kLeastSeekingRead + plan.unit - 1) / plan.unit * plan.unit;
+  auto most = static_cast<int>(std::max<int64_t>(1, kSeekingBudget / laneBuffer::bytesFor(leastRead, plan.unit)));
+  plan.workers = std::min(jobs > 0 ? jobs : platform::usableCores(), most);
+  plan.lanes = 1;
+  int64_t share = kSeekingBudget / plan.workers - laneBuffer::bytesFor(0, plan.unit);
+  plan.laneBlockSize = std::clamp(share / plan.unit * plan.unit, leastRead, std::max(leastRead, kMostSeekingRead));
+  plan.window = kWindowPerLane * plan.workers;
   return plan;
 }

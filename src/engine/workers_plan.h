@@ -33,3 +33,9 @@ struct workersPlan {
 // where one buffer per lane would not fit, there are fewer lanes (and at
 // the largest sectors fewer workers). unit: readUnit of the input.
 workersPlan planForJobs(int jobs, const std::vector<digestAlgorithm>& algorithms, int64_t unit = 1);
+
+// The plan for several workers on storage that may seek (the one --jobs
+// auto measures): one lane per worker and reads of 2 to 8 MiB, so that a
+// seek costs a small share of each read, with all read buffers within
+// 32 MiB; at most 16 workers, fewer at the largest sectors.
+workersPlan planForSeekingStorage(int jobs, const std::vector<digestAlgorithm>& algorithms, int64_t unit = 1);

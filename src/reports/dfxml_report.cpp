@@ -105,6 +105,7 @@ std::string explainedObject(const explainedFact& e) {
 std::string result(const runFacts& f) {
   std::string s = "  <q:result" + attr("outcome", outcomeText(f)) + attr("exit_code", f.exitCode) +
                   attr("end_time", f.endTime);
+  if (!f.jobsMeasured.empty()) s += attr("jobs_measured", f.jobsMeasured);
   if (f.command == "verify") {
     s += attr("listed", f.listed) + attr("different", f.different) + attr("unusable", f.unusable) +
          attr("covered_bytes", f.coveredBytes) + attr("uncovered_bytes", f.uncovered.bytes) +

@@ -223,7 +223,7 @@ std::string recordSection(const runFacts& f) {
   if (!f.image.device.empty()) s += row("device", f.image.device);
   if (f.segmentSize > 0) s += row("segment size", std::to_string(f.segmentSize) + " bytes");
   s += row("algorithms", joinStrings(f.algorithms, ", "));
-  if (!f.jobs.empty()) s += row("jobs", f.jobs);
+  if (!f.jobs.empty()) s += row("jobs", f.jobsMeasured.empty() ? f.jobs : f.jobsMeasured);
   if (!f.hashFile.empty()) s += row("hash file", f.hashFile) + row("hash file sha256", f.hashFileSha256);
   for (const outputFact& o : f.outputs) s += row(o.role, o.path) + row(o.role + " sha256", o.sha256);
   for (const digestFact& d : f.wholes) s += row("whole image " + d.algorithm, d.hex);

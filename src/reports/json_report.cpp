@@ -124,6 +124,7 @@ json result(const runFacts& f) {
   j["exitCode"] = f.exitCode;
   j["verdict"] = verdictText(f);
   j["endTime"] = f.endTime;
+  if (!f.jobsMeasured.empty()) j["jobsMeasured"] = f.jobsMeasured;
   if (f.command == "verify") {
     j["counts"] = {{"listed", f.listed},
                    {"verified", f.listed - f.unusable - f.different - f.unreadableSegments},

@@ -122,6 +122,9 @@ struct runFacts {
   int64_t segmentSize = 0;  // calc
   std::vector<std::string> algorithms;
   std::string jobs;
+  // Where auto measured the storage: the number it chose and the figures,
+  // known at the end ("8 (auto: measured 5.9 GB/s parallel against ...)").
+  std::string jobsMeasured;
   std::string hashFile;  // verify: the hash file checked against
   std::string hashFileSha256;
   std::vector<outputFact> outputs;

@@ -36,6 +36,17 @@ void caseLog::field(const std::string& key, const std::string& value) {
   fields_.push_back({key, value});
 }
 
+void caseLog::update(const std::string& key, const std::string& value) {
+  std::lock_guard<std::mutex> lock(mu_);
+  for (recordField& f : fields_) {
+    if (f.key == key) {
+      f.value = value;
+      return;
+    }
+  }
+  fields_.push_back({key, value});
+}
+
 void caseLog::image(const std::string& path, int64_t size, const std::string& device) {
   field("image", platform::absolutePath(path));
   field("image size", std::to_string(size));

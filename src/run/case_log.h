@@ -39,6 +39,9 @@ class caseLog {
   caseLog& operator=(const caseLog&) = delete;
 
   void field(const std::string& key, const std::string& value);
+  // The first field of key takes value where it stands (what the run
+  // learned of it since); added at the end if there is none.
+  void update(const std::string& key, const std::string& value);
   // The image's absolute path, size in bytes and sectors, and what the
   // platform says about the device (empty for a file: no field).
   void image(const std::string& path, int64_t size, const std::string& device);

@@ -47,6 +47,9 @@ struct calcArgs {
   int jobs = 1;  // segments hashed at once; 0: one worker per core
   std::string jobsWhy;  // the number of jobs and why, for the case log
   bool jobsAuto = false;  // chosen by --jobs auto
+  // With kMeasuredJobs: the storage measured and what the system said of it.
+  std::string jobsMeasuredAt;
+  std::string jobsStorageWhy;
   // Creates the segment hash file of one hash name under its partial name,
   // exclusively; on a failure, says why in *err. The caller publishes it.
   std::function<std::unique_ptr<outputFile>(const std::string& hashName, Error* err)> createOutputFile;
@@ -92,6 +95,9 @@ struct verifyArgs {
   int jobs = 1;  // segments hashed at once; 0: one worker per core
   std::string jobsWhy;  // the number of jobs and why, for the case log
   bool jobsAuto = false;  // chosen by --jobs auto
+  // With kMeasuredJobs: the storage measured and what the system said of it.
+  std::string jobsMeasuredAt;
+  std::string jobsStorageWhy;
   // Creates the diff file under its partial name, exclusively, before
   // anything is read; on a failure, says why in *err. The caller publishes it.
   outputCreator createOutputFile;

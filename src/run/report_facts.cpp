@@ -49,7 +49,17 @@ std::string jobsText(int jobs, bool chosen, const std::string& why) {
   return jobs == 0 ? "0 (one per core)" : std::to_string(jobs);
 }
 
+template <typename args>
+std::string measured(args& a, const jobsProbe& probe) {
+  if (a.jobs != kMeasuredJobs) return std::string();
+  a.jobsWhy = probeLogText(probe, a.jobsMeasuredAt, a.jobsStorageWhy);
+  return a.jobsWhy;
+}
+
 }  // namespace
+
+std::string measuredJobs(calcArgs& args, const jobsProbe& probe) { return measured(args, probe); }
+std::string measuredJobs(verifyArgs& args, const jobsProbe& probe) { return measured(args, probe); }
 
 runFacts calcStartFacts(calcArgs& args, int64_t imageSize) {
   runFacts f = originFacts(args.origin, args.command, *args.input, imageSize);

@@ -9,11 +9,19 @@
 #include "run/command_args.h"
 #include "run/explain_step.h"
 #include "run/whole_image.h"
+#include "engine/jobs_probe.h"
 #include "engine/whole_digest.h"
 #include "reports/report_facts.h"
 
 // imageSize: the size the run holds the image to.
 runFacts calcStartFacts(calcArgs& args, int64_t imageSize);
+
+// Where --jobs auto measured the storage (args.jobs is kMeasuredJobs), once
+// the run's tasks have ended: the number the measurement chose and its
+// figures, which args.jobsWhy then says too for the case log; empty
+// otherwise.
+std::string measuredJobs(calcArgs& args, const jobsProbe& probe);
+std::string measuredJobs(verifyArgs& args, const jobsProbe& probe);
 runFacts verifyStartFacts(verifyArgs& args, int64_t imageSize);
 
 // The whole-image digests as the reports list them.

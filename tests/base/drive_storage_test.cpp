@@ -15,6 +15,7 @@ class fakeDriveQueries : public driveQueries {
   std::map<std::string, std::string> volumes;                // file -> volume
   std::map<std::string, std::vector<std::string>> drives;    // volume -> drives
   std::map<std::string, bool> penalties;                     // device -> IncursSeekPenalty
+  std::map<std::string, int> buses;                          // device -> BusType
   std::vector<std::string> asked;
 
   std::string volumeOf(const std::string& path) override {
@@ -29,6 +30,10 @@ class fakeDriveQueries : public driveQueries {
     asked.push_back(device);
     auto it = penalties.find(device);
     return it == penalties.end() ? std::nullopt : std::optional(it->second);
+  }
+  std::optional<int> busType(const std::string& device) override {
+    auto it = buses.find(device);
+    return it == buses.end() ? std::nullopt : std::optional(it->second);
   }
 };
 
@@ -87,6 +92,34 @@ TEST(DriveStorage, TheSeekPenaltyPropertyDecides) {
     EXPECT_EQ(a.seekFree, c.seekFree);
     EXPECT_EQ(a.why, c.why);
   }
+}
+
+struct busCase {
+  const char* title;
+  std::optional<int> bus;
+  bool measure;
+};
+
+// A seek penalty told by a drive on its own bus (SATA, SAS) is taken; one
+// told over a virtual, iSCSI, USB, RAID or Storage Spaces bus, or by a
+// drive that does not name its bus, is measured.
+TEST(DriveStorage, APenaltyToldOverABusThatSaysLittleIsMeasured) {
+  const busCase cases[] = {
+      {"SATA", 0xB, false},     {"SAS", 0xA, false},   {"iSCSI", 0x9, true},
+      {"USB", 0x7, true},       {"RAID", 0x8, true},   {"virtual", 0xE, true},
+      {"file-backed virtual", 0xF, true}, {"Storage Spaces", 0x10, true}, {"bus not told", std::nullopt, false},
+  };
+  for (const busCase& c : cases) {
+    SCOPED_TRACE(c.title);
+    fakeDriveQueries q = machine();
+    if (c.bus) q.buses["\\\\.\\PhysicalDrive1"] = *c.bus;
+    storageAnswer a = driveStorage(q, "D:\\img\\hdd.dd", deviceKind::none);
+    EXPECT_FALSE(a.seekFree);
+    EXPECT_EQ(a.measure, c.measure);
+    EXPECT_EQ(a.where, "PhysicalDrive1");
+  }
+  fakeDriveQueries q = machine();
+  EXPECT_TRUE(driveStorage(q, "G:\\quiet.dd", deviceKind::none).measure);
 }
 
 TEST(DriveStorage, ADriveGivenAsTheImageIsAskedItselfOnly) {

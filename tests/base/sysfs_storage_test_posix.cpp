@@ -26,6 +26,9 @@ class FakeSysfs : public ::testing::Test {
     partition("devices/pci/nvme0n1/nvme0n1p1");
     disk("devices/pci/nvme1n1", "0");
     disk("devices/pci/sda", "");  // says nothing
+    disk("devices/pci/ata1/host0/sdd", "1");
+    disk("devices/pci/usb2/2-1/host6/sde", "1");
+    disk("devices/platform/host7/session1/sdf", "1");
     loop("devices/virtual/loop0", "/images/on-disk.img");
     loop("devices/virtual/loop1", "/images/on-nvme.img (deleted)");
     loop("devices/virtual/loop2", "/images/in-memory.img");
@@ -39,6 +42,9 @@ class FakeSysfs : public ::testing::Test {
     number("259:1", "devices/pci/nvme0n1/nvme0n1p1");
     number("259:2", "devices/pci/nvme1n1");
     number("8:0", "devices/pci/sda");
+    number("8:48", "devices/pci/ata1/host0/sdd");
+    number("8:64", "devices/pci/usb2/2-1/host6/sde");
+    number("8:80", "devices/platform/host7/session1/sdf");
     for (int i = 0; i < 4; i++) number("7:" + std::to_string(i), "devices/virtual/loop" + std::to_string(i));
     number("253:0", "devices/virtual/dm-0");
     number("253:1", "devices/virtual/dm-1");
@@ -185,6 +191,40 @@ TEST_F(FakeSysfs, AFileSystemRestsOnItsDeviceItsDiskItsMembersAndALoopsBackingFi
   }
   EXPECT_EQ(blockDeviceName(v, {252, 1}), "vda1");
   EXPECT_EQ(blockDeviceName(v, {8, 16}), "");
+}
+
+struct measureCase {
+  const char* title;
+  deviceNumber number;
+  bool file;  // number is a file system's, not a block device's
+  bool measure;
+  const char* where;
+};
+
+// What a disk on its own bus says of itself is taken; the flag of a virtual
+// disk, of one behind a USB bridge or an iSCSI session, of a member of a
+// mapping, and whatever a FUSE or network file system or no answer stands
+// for, is measured, and the answer names what is.
+TEST_F(FakeSysfs, RotationalFlagsThatSayLittleAreMeasured) {
+  const measureCase cases[] = {
+      {"disk on a SATA bus", {8, 48}, false, false, "sdd"},
+      {"virtio disk", {252, 0}, false, true, "vda"},
+      {"file on a partition of a virtio disk", {252, 1}, true, true, "vda"},
+      {"disk behind a USB bridge", {8, 64}, false, true, "sde"},
+      {"disk of an iSCSI session", {8, 80}, false, true, "sdf"},
+      {"loop over a file on a virtio disk", {7, 0}, false, true, "loop0 over vda"},
+      {"device-mapper with a rotational member", {253, 0}, false, true, "dm-0"},
+      {"NFS", {0, 31}, true, true, "nfs4"},
+      {"FUSE", {0, 32}, true, true, "fuse.sshfs"},
+      {"a disk that does not say", {8, 0}, false, true, "storage not known"},
+  };
+  for (const measureCase& c : cases) {
+    SCOPED_TRACE(c.title);
+    storageAnswer got = c.file ? fileStorage(view(), c.number) : blockDeviceStorage(view(), c.number);
+    EXPECT_FALSE(got.seekFree);
+    EXPECT_EQ(got.measure, c.measure) << got.why;
+    EXPECT_EQ(got.where, c.where);
+  }
 }
 
 TEST_F(FakeSysfs, ALoopOverItselfEndsWithoutAnAnswer) {

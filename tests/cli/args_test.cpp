@@ -71,17 +71,22 @@ TEST_F(ParseArgs, CalcRecord) {
 
 TEST_F(ParseArgs, JobsReachBothCommandsAndDefaultToAuto) {
   storageAnswer storage = platform::storageOf(image);
-  std::string autoJobs = std::to_string(storage.seekFree ? coreCount() : 1);
+  // Where the system's answer says little, the run measures (up to one
+  // worker per core).
+  bool measured = !storage.seekFree && storage.measure && coreCount() > 1;
+  int wantJobs = measured ? kMeasuredJobs : storage.seekFree ? coreCount() : 1;
+  std::string autoWhy = measured ? "up to " + std::to_string(coreCount()) + " (auto: " + storage.why + ", to be measured)"
+                                 : std::to_string(wantJobs) + " (auto: " + storage.why + ")";
   parsedArgs calc = parse({"calc", image, "md5"});
-  EXPECT_EQ(calc.calc->jobs, storage.seekFree ? coreCount() : 1);
-  EXPECT_EQ(calc.calc->jobsWhy, autoJobs + " (auto: " + storage.why + ")");
+  EXPECT_EQ(calc.calc->jobs, wantJobs);
+  EXPECT_EQ(calc.calc->jobsWhy, autoWhy);
   parsedArgs perCore = parse({"calc", "-j", "0", image, "md5"});
   EXPECT_EQ(perCore.calc->jobs, 0);
   EXPECT_EQ(perCore.calc->jobsWhy, std::to_string(coreCount()) + " (--jobs 0: one per core)");
   EXPECT_FALSE(perCore.calc->jobsAuto);
   EXPECT_TRUE(calc.calc->jobsAuto);
   EXPECT_EQ(parse({"calc", "-w", image, "md5"}).calc->jobsWhy, "1 (auto: --whole reads the image once, in order)");
-  EXPECT_EQ(parse({"verify", image, hashes}).verify->jobsWhy, autoJobs + " (auto: " + storage.why + ")");
+  EXPECT_EQ(parse({"verify", image, hashes}).verify->jobsWhy, autoWhy);
   EXPECT_EQ(parse({"verify", "--jobs=12", image, hashes}).verify->jobs, 12);
   EXPECT_EQ(parse({"verify", "--jobs=12", image, hashes}).verify->jobsWhy, "12 (--jobs 12)");
   EXPECT_EQ(reportOf({"calc", "--jobs", "x", image, "md5"}),

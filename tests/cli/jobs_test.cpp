@@ -53,11 +53,20 @@ TEST(ChooseJobs, AutoAsksTheStorageAndNumbersAreTakenAsGiven) {
   const storageAnswer nvme{true, "non-rotational nvme0n1"};
   const storageAnswer disk{false, "rotational sda"};
   const storageAnswer unknown = storageNotKnown("no sysfs entry for block device 8:16");
+  const storageAnswer virtio{false, "rotational vda", true, "vda"};
   const choiceCase cases[] = {
+      {"auto on a virtual disk: measured", kAutoJobs, false, virtio, 8, kMeasuredJobs,
+       "up to 8 (auto: rotational vda, to be measured)", true},
+      {"auto on a virtual disk, one core: nothing to measure", kAutoJobs, false, virtio, 1, 1,
+       "1 (auto: rotational vda)", true},
+      {"auto on a virtual disk with --whole", kAutoJobs, true, virtio, 8, 1,
+       "1 (auto: --whole reads the image once, in order)", false},
       {"auto on NVMe", kAutoJobs, false, nvme, 2, 2, "2 (auto: non-rotational nvme0n1)", true},
       {"auto on NVMe, eight cores", kAutoJobs, false, nvme, 8, 8, "8 (auto: non-rotational nvme0n1)", true},
       {"auto on a spinning disk", kAutoJobs, false, disk, 8, 1, "1 (auto: rotational sda)", true},
-      {"auto when unsure", kAutoJobs, false, unknown, 8, 1,
+      {"auto when unsure: measured", kAutoJobs, false, unknown, 8, kMeasuredJobs,
+       "up to 8 (auto: storage not known: no sysfs entry for block device 8:16, to be measured)", true},
+      {"auto when unsure, one core", kAutoJobs, false, unknown, 1, 1,
        "1 (auto: storage not known: no sysfs entry for block device 8:16)", true},
       {"auto with --whole", kAutoJobs, true, nvme, 8, 1, "1 (auto: --whole reads the image once, in order)", false},
       {"one job", 1, false, nvme, 8, 1, "1 (--jobs 1)", false},
@@ -75,6 +84,10 @@ TEST(ChooseJobs, AutoAsksTheStorageAndNumbersAreTakenAsGiven) {
     EXPECT_EQ(got.logText(), c.log);
     EXPECT_EQ(asked, c.asked);
     EXPECT_EQ(got.automatic, c.requested == kAutoJobs);
+    if (got.jobs == kMeasuredJobs) {
+      EXPECT_EQ(got.measuredAt, c.storage.where);
+      EXPECT_EQ(got.storageWhy, c.storage.why);
+    }
   }
 }
 
@@ -93,6 +106,8 @@ TEST(StorageOfFiles, EveryFileMustLieOnStorageWithoutASeekPenalty) {
       {"/shm/ev.E03", {true, "memory file system tmpfs"}},
       {"/hdd/ev.E04", {false, "rotational sda"}},
       {"/net/ev.E05", storageNotKnown("network file system nfs4")},
+      {"/vm/ev.E06", {false, "rotational vda", true, "vda"}},
+      {"/vm/ev.E07", {false, "loop0 over rotational vdb", true, "loop0 over vdb"}},
   };
   const filesCase cases[] = {
       {"one file", {"/ssd/ev.E01"}, {true, "non-rotational sdb"}},
@@ -103,12 +118,18 @@ TEST(StorageOfFiles, EveryFileMustLieOnStorageWithoutASeekPenalty) {
       {"one the system says nothing of", {"/net/ev.E05", "/ssd/ev.E01"},
        storageNotKnown("network file system nfs4")},
       {"none", {}, storageNotKnown("no file to ask")},
+      {"a spinning disk told as such wins over one to measure", {"/vm/ev.E06", "/hdd/ev.E04"},
+       {false, "rotational sda"}},
+      {"to measure: the first such file's", {"/ssd/ev.E01", "/vm/ev.E07", "/vm/ev.E06"},
+       {false, "loop0 over rotational vdb", true, "loop0 over vdb"}},
   };
   for (const filesCase& c : cases) {
     SCOPED_TRACE(c.title);
     storageAnswer got = storageOfFiles(c.files, [&](const std::string& path) { return answers.at(path); });
     EXPECT_EQ(got.seekFree, c.want.seekFree);
     EXPECT_EQ(got.why, c.want.why);
+    EXPECT_EQ(got.measure, c.want.measure);
+    EXPECT_EQ(got.where, c.want.where);
   }
 }
 

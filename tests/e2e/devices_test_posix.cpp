@@ -13,6 +13,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <vector>
 #include <thread>
@@ -230,8 +231,19 @@ TEST(Devices, AutoJobsFollowALoopDeviceToItsBackingFile) {
       unknownHere.push_back(unknown);
       continue;
     }
-    EXPECT_EQ(logField(dir.read("case.log"), "jobs"),
-              std::to_string(seekFree ? cores : 1) + " (auto: " + nodeName(loop.path()) + " over " + storage + ")");
+    // A virtual disk's rotational flag is measured, and the choice names
+    // the loop and the disk measured.
+    std::string told = nodeName(loop.path()) + " over " + storage;
+    std::string jobs = logField(dir.read("case.log"), "jobs");
+    bool measured = !seekFree && cores > 1 && (storage.starts_with("rotational vd") || storage.starts_with("rotational xvd"));
+    if (measured) {
+      std::string disk = storage.substr(std::string("rotational ").size());
+      std::regex chosen("(1|" + std::to_string(cores) + ") \\(auto: measured [0-9.]+ [MG]B/s parallel against [0-9.]+ "
+                        "[MG]B/s sequential on " + nodeName(loop.path()) + " over " + disk + "\\)");
+      EXPECT_TRUE(std::regex_match(jobs, chosen)) << jobs;
+    } else {
+      EXPECT_EQ(jobs, std::to_string(seekFree ? cores : 1) + " (auto: " + told + ")");
+    }
     EXPECT_EQ(dir.read("Hashes-" + nodeName(loop.path()) + "-md5.csv"), expectedHashFile("md5", data, 2 * MiB));
   }
   if (unknownHere.size() == 2) GTEST_SKIP() << unknownHere[0] << "; " << unknownHere[1];

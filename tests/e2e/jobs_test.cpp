@@ -89,7 +89,10 @@ TEST(Jobs, ReportsNameTheJobsAsTypedOrAsAutoChoseThem) {
   const std::pair<std::vector<std::string>, std::string> cases[] = {
       {{"-j", "1"}, "\"jobs\":\"1\""},
       {{"-j", "0"}, "\"jobs\":\"0 \\(one per core\\)\""},
-      {{}, "\"jobs\":\"[0-9]+ \\(auto: [^\"]+\\)\""},
+      // Chosen from what the storage says, or measured during the run
+      // (the result then says what the measurement chose).
+      {{}, "\"jobs\":\"([0-9]+ \\(auto: [^\"]+\\)|up to [0-9]+ \\(auto: [^\"]+, to be measured\\)\"[\\s\\S]*"
+           "\"jobsMeasured\":\"[0-9]+ \\(auto: [^\"]+\\)\")"},
   };
   for (const auto& [jobs, pattern] : cases) {
     SCOPED_TRACE(pattern);

@@ -96,6 +96,12 @@ std::string jobsOf(const std::string& log) {
   return "<none>";
 }
 
+// What a jobs field says of the storage: where auto measured it, the
+// storage measured (the figures, and so the number chosen, are the run's).
+std::string storageMeasured(const std::string& jobs) {
+  return std::regex_replace(jobs, std::regex("^[0-9]+ \\(auto: measured .* sequential on "), "measured on ");
+}
+
 // The disk inside an EWF image of several segment files is resumed as a
 // plain image is: the kept lines of an interrupted run over ev.E01 are
 // continued to the raw image's hash file, whatever the jobs. --jobs auto
@@ -122,7 +128,7 @@ TEST_F(Media, AnEwfImageIsResumedAndAutoAsksItsSegmentFiles) {
     std::string fromE01 = jobsOf(dir_.read("case.log"));
     dir_.write("case.log", "");
     ASSERT_EQ(dir_.run({"calc", "disk.raw", "md5", "-s", "2M", "-l", "case.log"}).code, 0);
-    EXPECT_EQ(fromE01, jobsOf(dir_.read("case.log")));
+    EXPECT_EQ(storageMeasured(fromE01), storageMeasured(jobsOf(dir_.read("case.log"))));
   }
 }
 

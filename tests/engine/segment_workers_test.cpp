@@ -371,3 +371,32 @@ TEST(SegmentWorkers, PlanForJobs) {
 }
 
 }  // namespace
+
+namespace {
+
+// Where the storage may seek, every read is long enough that a seek is a
+// small share of it, and all of them together stay within 32 MiB.
+TEST(SegmentWorkers, PlanForSeekingStorage) {
+  constexpr int64_t MiB = 1024 * 1024;
+  for (int64_t unit : {1, 512, 4096, 65536}) {
+    for (int jobs : {0, 1, 2, 8, 15, 16, 64, 256}) {
+      SCOPED_TRACE(std::to_string(jobs) + " jobs, unit " + std::to_string(unit));
+      workersPlan p = planForSeekingStorage(jobs, {digestAlgorithm::md5, digestAlgorithm::sha1}, unit);
+      EXPECT_LE(p.bufferBytes(), 32 * MiB) << "read buffers bounded, alignment room included";
+      EXPECT_GE(p.laneBlockSize, 2 * MiB) << "reads of several MiB";
+      EXPECT_LE(p.laneBlockSize, 8 * MiB);
+      EXPECT_EQ(p.laneBlockSize % unit, 0) << "blocks of whole sectors";
+      EXPECT_EQ(p.lanes, 1) << "one range per worker: one position per worker";
+      EXPECT_GE(p.workers, 1);
+      EXPECT_LE(p.workers, 16);
+      EXPECT_GE(p.window, p.workers);
+      if (jobs > 0 && jobs <= 15) {
+        EXPECT_EQ(p.workers, jobs) << "workers as asked";
+      }
+    }
+  }
+  EXPECT_EQ(planForSeekingStorage(4, {digestAlgorithm::md5}, 512).laneBlockSize, 8 * MiB - 512)
+      << "few workers: the longest reads, their alignment room within the budget";
+}
+
+}  // namespace

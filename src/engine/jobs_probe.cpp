@@ -1,0 +1,212 @@
+#include "engine/jobs_probe.h"
+
+#include <algorithm>
+#include <atomic>
+#include <climits>
+#include <memory>
+
+#include "base/strings.h"
+#include "engine/hasher.h"
+#include "engine/lane_buffer.h"
+#include "engine/segment_workers.h"
+#include "engine/workers_plan.h"
+
+namespace {
+
+// How many ranges one stretch takes from the run's: at least least bytes
+// and ranges, and no more once it holds most bytes.
+struct stretch {
+  int64_t bytes = 0;
+  int64_t ranges = 0;
+  int64_t most = INT64_MAX;
+};
+
+// What a stretch read: the bytes (as progress counted them) and whether
+// the run's ranges ended within it.
+struct stretchRead {
+  int64_t bytes = 0;
+  bool rangesEnded = false;
+  double seconds = 0;
+};
+
+using pipelineStart = std::function<std::vector<chanPtr<segment>>(taskGroup&, chanPtr<readRange>)>;
+
+class prober {
+ public:
+  prober(firstError& errs, inputFile& input, const std::vector<hashContainer>& containers, progressFunc progress,
+         int64_t inputSize, badSectorPolicy badSectors, jobsProbe& probe)
+      : errs_(errs), input_(input), containers_(containers), progress_(std::move(progress)),
+        inputSize_(inputSize), badSectors_(badSectors), probe_(probe) {
+    for (const hashContainer& c : containers_) {
+      algorithms_.push_back(c.algorithm);
+      out_.push_back(makeChannel<segment>());
+    }
+    trial_ = planForSeekingStorage(kMeasuredJobs, algorithms_, readUnit(input_));
+    won_ = planForJobs(0, algorithms_, readUnit(input_));
+    for (workersPlan* p : {&trial_, &won_}) {
+      p->inputSize = inputSize_;
+      p->badSectors = badSectors_;
+    }
+    probe.workers = won_.workers;
+  }
+
+  const std::vector<chanPtr<segment>>& outputs() const { return out_; }
+  void run(channel<readRange>& in);
+
+ private:
+  stretchRead read(channel<readRange>& in, const stretch& limit, const pipelineStart& start);
+  std::vector<chanPtr<segment>> sequential(taskGroup& tasks, chanPtr<readRange> ranges);
+  std::vector<chanPtr<segment>> parallel(taskGroup& tasks, chanPtr<readRange> ranges, const workersPlan& plan);
+  progressFunc counted();
+
+  firstError& errs_;
+  inputFile& input_;
+  std::vector<hashContainer> containers_;
+  progressFunc progress_;
+  int64_t inputSize_;
+  badSectorPolicy badSectors_;
+  jobsProbe& probe_;
+  std::vector<digestAlgorithm> algorithms_;
+  std::vector<chanPtr<segment>> out_;
+  // The workers' stretch reads in large blocks, so that a wrong guess on a
+  // disk that seeks costs little; once they have read faster, the storage
+  // serves reads at several offsets at once, and the rest is read as
+  // --jobs 0 reads it.
+  workersPlan trial_;
+  workersPlan won_;
+  std::atomic<int64_t> read_{0};
+  std::chrono::steady_clock::time_point lastTick_;  // the end of the stretch before
+};
+
+// Takes ranges from in for one stretch; the stretch's own channel is
+// closed after its last.
+stretchRead feed(channel<readRange>& in, channel<readRange>& out, const stretch& limit) {
+  stretchRead fed;
+  int64_t n = 0;
+  while ((fed.bytes < limit.bytes || n < limit.ranges) && fed.bytes < limit.most) {
+    std::optional<readRange> r = in.receive();
+    if (!r) {
+      fed.rangesEnded = true;
+      break;
+    }
+    fed.bytes += r->length;
+    n++;
+    out.send(*r);
+  }
+  out.close();
+  return fed;
+}
+
+progressFunc prober::counted() {
+  return [this](int64_t n) {
+    read_.fetch_add(n, std::memory_order_relaxed);
+    if (progress_) progress_(n);
+  };
+}
+
+// The one reader, with a hasher per algorithm, as --jobs 1 reads.
+std::vector<chanPtr<segment>> prober::sequential(taskGroup& tasks, chanPtr<readRange> ranges) {
+  std::vector<chanPtr<segmentChunk>> chunks = readFile(tasks, errs_, input_, kReadBlockSize,
+                                                       static_cast<int>(containers_.size()), ranges, counted(),
+                                                       inputSize_, badSectors_);
+  std::vector<chanPtr<segment>> made;
+  for (size_t i = 0; i < chunks.size(); i++) made.push_back(calculateHash(tasks, errs_, containers_[i], chunks[i]));
+  return made;
+}
+
+std::vector<chanPtr<segment>> prober::parallel(taskGroup& tasks, chanPtr<readRange> ranges,
+                                               const workersPlan& plan) {
+  return hashSegmentsInParallel(tasks, errs_, input_, algorithms_, plan, ranges, counted());
+}
+
+// One stretch read to its end: its ranges fed, its segments passed on in
+// order, each algorithm's by a task of its own (the one reader hands every
+// block to all hashers in lock-step), timed from the end of the stretch
+// before (the clock is read once between two stretches) to the last
+// segment passed on.
+stretchRead prober::read(channel<readRange>& in, const stretch& limit, const pipelineStart& start) {
+  stretchRead got;
+  int64_t before = read_.load();
+  {
+    taskGroup tasks;
+    chanPtr<readRange> ranges = makeChannel<readRange>();
+    std::vector<chanPtr<segment>> made = start(tasks, ranges);
+    tasks.start([&in, ranges, limit, &got] { got.rangesEnded = feed(in, *ranges, limit).rangesEnded; });
+    for (size_t i = 0; i < made.size(); i++) {
+      tasks.start([from = made[i], to = out_[i]] {
+        while (std::optional<segment> s = from->receive()) to->send(std::move(*s));
+      });
+    }
+  }
+  std::chrono::steady_clock::time_point ended = probe_.clock();
+  got.seconds = std::chrono::duration<double>(ended - lastTick_).count();
+  lastTick_ = ended;
+  got.bytes = read_.load() - before;
+  return got;
+}
+
+void prober::run(channel<readRange>& in) {
+  pipelineStart one = [this](taskGroup& t, chanPtr<readRange> r) { return sequential(t, r); };
+  pipelineStart trial = [this](taskGroup& t, chanPtr<readRange> r) { return parallel(t, r, trial_); };
+  pipelineStart many = [this](taskGroup& t, chanPtr<readRange> r) { return parallel(t, r, won_); };
+  int64_t least = probe_.stretchBytes;
+  lastTick_ = probe_.clock();
+  stretchRead first = read(in, {least, 1}, one);
+  bool ended = first.rangesEnded || errs_.failed();
+  if (!ended) {
+    stretchRead second = read(in, {std::max(least, first.bytes), std::min(2, trial_.workers), 4 * least}, trial);
+    probe_.figures = {first.bytes, first.seconds, second.bytes, second.seconds};
+    probe_.measured = true;
+    probe_.parallel = parallelFaster(probe_.figures);
+    ended = second.rangesEnded || errs_.failed();
+  }
+  // The one reader goes on from wherever the workers left the file's
+  // position: it is set back to where that reader expects it.
+  if (!ended && !probe_.parallel) ended = errs_.check(input_.Seek(0, seekFrom::start).err);
+  if (!ended) read(in, {INT64_MAX, 0, INT64_MAX}, probe_.parallel ? many : one);
+  while (in.receive()) {
+  }
+  for (const chanPtr<segment>& out : out_) out->close();
+}
+
+std::string oneDecimal(double value, const char* unit) {
+  return formatString(value < 10 ? "%.1f %s" : "%.0f %s", value, unit);
+}
+
+}  // namespace
+
+int64_t probeStretchFor(int64_t imageSize) {
+  constexpr int64_t kLeast = 1024 * 1024;
+  return std::clamp<int64_t>(imageSize / 16, kLeast, kProbeBytes);
+}
+
+bool parallelFaster(const probeFigures& f) {
+  // bytes per second compared without dividing: p/ps > s/ss.
+  return static_cast<double>(f.parallelBytes) * f.sequentialSeconds >
+         static_cast<double>(f.sequentialBytes) * f.parallelSeconds;
+}
+
+std::string rateText(int64_t bytes, double seconds) {
+  // A stretch timed at nothing is taken as a microsecond.
+  double perSecond = static_cast<double>(bytes) / std::max(seconds, 1e-6);
+  if (perSecond >= 1e9) return oneDecimal(perSecond / 1e9, "GB/s");
+  return oneDecimal(perSecond / 1e6, "MB/s");
+}
+
+std::string probeLogText(const jobsProbe& probe, const std::string& where, const std::string& why) {
+  if (!probe.measured) return "1 (auto: " + why + ", read by one reader: too short to measure)";
+  const probeFigures& f = probe.figures;
+  std::string measured = rateText(f.parallelBytes, f.parallelSeconds) + " parallel against " +
+                         rateText(f.sequentialBytes, f.sequentialSeconds) + " sequential on " + where;
+  return std::to_string(probe.parallel ? probe.workers : 1) + " (auto: measured " + measured + ")";
+}
+
+std::vector<chanPtr<segment>> hashRangesMeasured(taskGroup& tasks, firstError& errs, inputFile& input,
+                                                 const std::vector<hashContainer>& containers,
+                                                 chanPtr<readRange> ranges, progressFunc progress,
+                                                 int64_t inputSize, badSectorPolicy badSectors,
+                                                 jobsProbe& probe) {
+  auto p = std::make_shared<prober>(errs, input, containers, std::move(progress), inputSize, badSectors, probe);
+  tasks.start([p, ranges] { p->run(*ranges); });
+  return p->outputs();
+}

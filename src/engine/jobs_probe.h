@@ -1,0 +1,72 @@
+// The measurement --jobs auto takes where the storage's own answer says
+// little: the run's first stretch of ranges is read by one reader, the next
+// stretch by the parallel workers (in large reads, so that a wrong guess on
+// a disk that seeks costs little), and the rest by whichever was faster
+// (the workers as --jobs 0 has them).
+// Every byte of both stretches is hashed as part of the run, so the
+// measurement costs nothing where parallel wins, and the two stretches are
+// different bytes, so neither is served by what the other left in the page
+// cache. The segments come in range order, the same bytes whichever wins.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "base/channel.h"
+#include "base/files.h"
+#include "base/first_error.h"
+#include "base/tasks.h"
+#include "engine/hash_registry.h"
+#include "engine/reader.h"
+#include "engine/segment.h"
+
+// The jobs value that asks for the measurement (the workers: one per core).
+constexpr int kMeasuredJobs = -2;
+
+// Each stretch holds at least this many bytes of ranges (and the parallel
+// one at least two ranges, within four times as many); a sixteenth of a
+// smaller image, so that most of it is read by the faster.
+constexpr int64_t kProbeBytes = 16 * 1024 * 1024;
+int64_t probeStretchFor(int64_t imageSize);
+
+using stopwatch = std::function<std::chrono::steady_clock::time_point()>;
+
+struct probeFigures {
+  int64_t sequentialBytes = 0;
+  double sequentialSeconds = 0;
+  int64_t parallelBytes = 0;
+  double parallelSeconds = 0;
+};
+
+// Parallel only when it read faster than the one reader; a tie stays with
+// the one reader, as the system said the storage seeks.
+bool parallelFaster(const probeFigures& f);
+
+// What the probe found; read once the run's tasks have ended.
+struct jobsProbe {
+  stopwatch clock = [] { return std::chrono::steady_clock::now(); };  // the seam tests set
+  int64_t stretchBytes = kProbeBytes;
+  bool measured = false;  // both stretches were read, and figures holds them
+  bool parallel = false;  // the rest was read by the workers
+  int workers = 1;        // the workers that read the rest where parallel won
+  probeFigures figures;
+};
+
+// "8 (auto: measured 5.9 GB/s parallel against 1.1 GB/s sequential on
+// vda)", or where the run ended before both stretches were read, "1 (auto:
+// rotational vda, read by one reader: too short to measure)".
+std::string probeLogText(const jobsProbe& probe, const std::string& where, const std::string& why);
+
+// The rate as the case log gives it: "1.1 GB/s", "950 MB/s".
+std::string rateText(int64_t bytes, double seconds);
+
+// Starts the probe in tasks; as hashRanges for the other jobs values.
+// probe must outlive the tasks.
+std::vector<chanPtr<segment>> hashRangesMeasured(taskGroup& tasks, firstError& errs, inputFile& input,
+                                                 const std::vector<hashContainer>& containers,
+                                                 chanPtr<readRange> ranges, progressFunc progress,
+                                                 int64_t inputSize, badSectorPolicy badSectors,
+                                                 jobsProbe& probe);
