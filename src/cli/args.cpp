@@ -142,9 +142,19 @@ std::vector<reportOutput> addReports(const std::vector<std::string>& names, std:
   return reports;
 }
 
+// A block holds few files at 64K; the map's blocks tile every segment.
+void checkBlockSize(int64_t blockSize, int64_t segmentSize) {
+  if (blockSize == 0) return;
+  if (blockSize < 4096 || (blockSize & (blockSize - 1)) != 0) fatal("block size is not a power of two of 4K or more.");
+  if (blockSize > segmentSize || segmentSize % blockSize != 0) {
+    fatal("block size does not divide the segment size.");
+  }
+}
+
 std::unique_ptr<calcArgs> finishCalc(commandLine& line, std::shared_ptr<outputSet> outputs) {
   checkHashNames(line.calcHashNames);
   checkSegmentSize(line.calcSegmentSize->bytes());
+  checkBlockSize(line.calcBlocks->bytes(), line.calcSegmentSize->bytes());
   std::string prefix = calcOutputPrefix(line);
   fileIsNonEmptyFile(*line.calcInput, "<inputfile>", kCalcDirError, kCalcEmptyError);
   outputs->addInput("input", line.calcInput->Name(), idOf(*line.calcInput));
@@ -167,6 +177,12 @@ std::unique_ptr<calcArgs> finishCalc(commandLine& line, std::shared_ptr<outputSe
   std::string mapName = unreadableMapName(line);
   outputCreator createMap;
   if (!mapName.empty()) createMap = creatorOf(outputs, outputs->add("output file", mapName));
+  std::string blockMapName;
+  size_t blockMap = 0;
+  if (line.calcBlocks->bytes() > 0) {
+    blockMapName = blockMapFileName(line.calcOutputPrefix, *line.calcInput);
+    blockMap = outputs->add("output file", blockMapName);
+  }
   std::optional<explainedOutput> explained;
   if (line.calcExplain) {
     checkExplainAvailable();
@@ -193,6 +209,12 @@ std::unique_ptr<calcArgs> finishCalc(commandLine& line, std::shared_ptr<outputSe
   args->unreadableFileName = mapName;
   args->createUnreadableFile = createMap;
   args->explained = std::move(explained);
+  args->blockSize = line.calcBlocks->bytes();
+  args->blockMapName = blockMapName;
+  if (!blockMapName.empty()) {
+    args->createBlockMap = creatorOf(outputs, blockMap);
+    args->takeOverBlockMap = takerOf(outputs, blockMap);
+  }
   args->createOutputFile = [creators](const std::string& hashName, Error* err) {
     return creators.at(hashName)(err);
   };

@@ -36,20 +36,21 @@ int64_t rangesAhead(int jobs, const std::vector<hashContainer>& containers) {
 std::vector<chanPtr<segment>> hashRanges(taskGroup& tasks, firstError& errs, inputFile& input, int jobs,
                                          const std::vector<hashContainer>& containers,
                                          chanPtr<readRange> ranges, progressFunc progress,
-                                         int64_t inputSize, badSectorPolicy badSectors) {
+                                         int64_t inputSize, badSectorPolicy badSectors, int64_t blockSize) {
   std::vector<chanPtr<segment>> out;
   if (jobs != 1) {
     std::vector<digestAlgorithm> algorithms = algorithmsOf(containers);
     workersPlan plan = planForJobs(jobs, algorithms, readUnit(input));
     plan.inputSize = inputSize;
     plan.badSectors = badSectors;
+    plan.blockSize = blockSize;
     return hashSegmentsInParallel(tasks, errs, input, algorithms, plan, ranges, std::move(progress));
   }
   std::vector<chanPtr<segmentChunk>> chunks = readFile(tasks, errs, input, kReadBlockSize,
                                                        static_cast<int>(containers.size()), ranges, progress,
                                                        inputSize, badSectors);
   for (size_t i = 0; i < chunks.size(); i++) {
-    out.push_back(calculateHash(tasks, errs, containers[i], chunks[i]));
+    out.push_back(calculateHash(tasks, errs, containers[i], chunks[i], i == 0 ? blockSize : 0));
   }
   return out;
 }
@@ -59,9 +60,10 @@ std::vector<chanPtr<segment>> hashRangesAndWhole(taskGroup& tasks, firstError& e
                                                  chanPtr<readRange> ranges, progressFunc progress,
                                                  int64_t imageSize, int64_t inputSize,
                                                  std::vector<chanPtr<wholeDigest>>* wholes,
-                                                 badSectorPolicy badSectors) {
+                                                 badSectorPolicy badSectors, int64_t blockSize) {
   if (!whole) {
-    return hashRanges(tasks, errs, input, jobs, containers, ranges, std::move(progress), inputSize, badSectors);
+    return hashRanges(tasks, errs, input, jobs, containers, ranges, std::move(progress), inputSize, badSectors,
+                      blockSize);
   }
   // One reader, two consumers per algorithm: the segment hasher first, then
   // the whole-image digest of the same blocks.
@@ -70,7 +72,9 @@ std::vector<chanPtr<segment>> hashRangesAndWhole(taskGroup& tasks, firstError& e
       readFile(tasks, errs, input, kReadBlockSize, static_cast<int>(2 * hashers), ranges, std::move(progress),
                inputSize, badSectors);
   std::vector<chanPtr<segment>> segments;
-  for (size_t i = 0; i < hashers; i++) segments.push_back(calculateHash(tasks, errs, containers[i], chunks[i]));
+  for (size_t i = 0; i < hashers; i++) {
+    segments.push_back(calculateHash(tasks, errs, containers[i], chunks[i], i == 0 ? blockSize : 0));
+  }
   *wholes = startWholeDigests(tasks, errs, containers,
                               {chunks.begin() + static_cast<std::ptrdiff_t>(hashers), chunks.end()}, imageSize);
   return segments;

@@ -19,6 +19,7 @@ struct workersPlan {
   int64_t inputSize = kAnySize;        // the input's size at the start, if it must hold still
   int64_t unit = 1;                    // reads are widened to this (a device's sector)
   badSectorPolicy badSectors = badSectorPolicy::stop;
+  int64_t blockSize = 0;               // > 0: block digests in the first algorithm's segments
 
   // All read buffers of the run together.
   int64_t bufferBytes() const;

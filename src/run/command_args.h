@@ -80,6 +80,13 @@ struct calcArgs {
   runOrigin origin;
   // --explain (with zero): what the unreadable ranges hit.
   std::optional<explainedOutput> explained;
+  // --blocks: the block size of the block map (0: none), the map created
+  // under its partial name (or taken over by a resumed run) and published
+  // with the hash files, and its finished name.
+  int64_t blockSize = 0;
+  outputCreator createBlockMap;
+  partialTaker takeOverBlockMap;
+  std::string blockMapName;
 };
 
 struct verifyArgs {
