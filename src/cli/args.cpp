@@ -239,6 +239,20 @@ std::string diffFileName(commandLine& line) {
   return outputFileName(typed.empty() ? defaultDiffStem(*line.verifyHashesFile) : typed);
 }
 
+// The block map named by --blocks, or else the one calc names beside the
+// hash file when it exists; nullptr when there is none.
+std::unique_ptr<inputFile> openBlockMap(commandLine& line) {
+  std::string name = line.verifyBlocks;
+  if (name.empty()) {
+    name = blockMapBesideHashFile(line.verifyHashesFile->Name());
+    if (name.empty() || platform::statPath(name).err) return nullptr;
+  }
+  Error err;
+  std::unique_ptr<inputFile> map = platform::openInput(name, &err);
+  checkErr(err);
+  return map;
+}
+
 std::unique_ptr<verifyArgs> finishVerify(commandLine& line, std::shared_ptr<outputSet> outputs) {
   if (line.verifyExplain) checkExplainAvailable();
   std::string diffName = diffFileName(line);
@@ -248,6 +262,12 @@ std::unique_ptr<verifyArgs> finishVerify(commandLine& line, std::shared_ptr<outp
   args->createOutputFile = creatorOf(outputs, outputs->add("diff file", diffName));
   args->discardOutputs = [outputs] { outputs->discard(); };
   if (line.verifyExplain) args->explained = explainedOutputOf(diffName, outputs);
+  args->blockMapInput = openBlockMap(line);
+  if (args->blockMapInput) {
+    outputs->addInput("block map", args->blockMapInput->Name(), idOf(*args->blockMapInput));
+    args->changedFileName = changedFileName(diffName);
+    args->createChangedFile = creatorOf(outputs, outputs->add("changed file", args->changedFileName));
+  }
   checkReportFormats(line.verifyReports);
   std::vector<reportOutput> reports = addReports(line.verifyReports, outputs);
   checkErr(outputs->checkOutputs());

@@ -111,4 +111,10 @@ struct verifyArgs {
   runOrigin origin;
   // --explain: what the differing and unreadable ranges hit.
   std::optional<explainedOutput> explained;
+  // A block map (--blocks, or the one calc wrote beside the hash file): the
+  // changed blocks of the differing segments go to the Changed- file,
+  // created under its partial name and published with the diff file.
+  std::unique_ptr<inputFile> blockMapInput;
+  outputCreator createChangedFile;
+  std::string changedFileName;
 };
