@@ -161,7 +161,7 @@ void logVerifyEnd(caseLog& log, const verifyResult& result) {
     log.output("diff file", result.diffsFname, result.written);
   }
   if (!result.changedFile.empty()) {
-    log.output("changed blocks", result.changedFile, result.changedWritten);
+    log.output("changed file", result.changedFile, result.changedWritten);
     log.field("changed blocks", changedBlocksSummary(result.blocks, result.changedFile));
   }
   logThroughput(log, result.read);

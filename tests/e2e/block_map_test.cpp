@@ -1,0 +1,143 @@
+// calc --blocks and verify with a block map from the command line: the map
+// built here from its documented layout, the same for every --jobs; the
+// Changed- file of a verify whose diff file and exit code stay those of a
+// verify without the map; and every refusal of a map.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "e2e/run_util.h"
+#include "engine/block_digests.h"
+#include "testing/reference_digest.h"
+#include "testing/sample_digests.h"
+
+namespace {
+
+constexpr int64_t KiB = 1024, MiB = 1024 * KiB;
+
+void putU64(std::string& s, uint64_t v) {
+  for (int i = 0; i < 8; i++) s += static_cast<char>(v >> (8 * i));
+}
+
+// The map of data as doc/formats.md lays it out.
+std::string expectedMap(const std::string& data, int64_t blockSize) {
+  std::string map = "QRNLBMAP";
+  map += std::string("\1\0\0\0\0\0\0\0", 8);
+  map += std::string("xxh3-64\0\0\0\0\0\0\0\0\0", 16);
+  putU64(map, data.size());
+  putU64(map, static_cast<uint64_t>(blockSize));
+  for (size_t at = 0; at < data.size(); at += static_cast<size_t>(blockSize)) {
+    std::string block = data.substr(at, static_cast<size_t>(blockSize));
+    putU64(map, blockDigest({reinterpret_cast<const uint8_t*>(block.data()), block.size()}));
+  }
+  putU64(map, 0);
+  std::vector<uint8_t> seal = referenceDigest("sha256", {reinterpret_cast<const uint8_t*>(map.data()), map.size()});
+  return map + std::string(seal.begin(), seal.end());
+}
+
+class BlockMap : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    data_ = sampleBytes(10 * MiB + 1000);
+    dir_.write("img.dd", data_);
+  }
+  runDir dir_;
+  std::string data_;
+};
+
+TEST_F(BlockMap, CalcWritesTheSameMapBesideTheHashFilesForEveryJobs) {
+  for (const char* jobs : {"1", "2", "0"}) {
+    runResult r = dir_.run({"calc", "-q", "-j", jobs, "-s", "2M", "--blocks", "img.dd", "md5", "sha1"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.out.find("\nBlock map: Blocks-img.dd.blk\n"), std::string::npos) << r.out;
+    EXPECT_EQ(dir_.read("Blocks-img.dd.blk"), expectedMap(data_, 64 * KiB)) << "--jobs " << jobs;
+    EXPECT_EQ(dir_.entries(), (std::vector<std::string>{"Blocks-img.dd.blk", "Hashes-img.dd-md5.csv",
+                                                        "Hashes-img.dd-sha1.csv", "img.dd"}));
+    for (const char* name : {"Blocks-img.dd.blk", "Hashes-img.dd-md5.csv", "Hashes-img.dd-sha1.csv"}) {
+      std::filesystem::remove(dir_.absolute(name));
+    }
+  }
+}
+
+TEST_F(BlockMap, ABlockSizeAndAPrefixNameTheMap) {
+  ASSERT_EQ(dir_.run({"calc", "-q", "-s", "4M", "--blocks=4M", "-o", "case", "img.dd", "md5"}).code, 0);
+  EXPECT_EQ(dir_.read("case-blocks.blk"), expectedMap(data_, 4 * MiB));
+}
+
+TEST_F(BlockMap, ABlockSizeThatDoesNotTileTheSegmentsIsRefused) {
+  struct refused {
+    const char* value;
+    const char* error;
+  };
+  for (const refused& c : {refused{"2K", "block size is not a power of two of 4K or more."},
+                           refused{"12K", "block size is not a power of two of 4K or more."},
+                           refused{"4M", "block size does not divide the segment size."}}) {
+    runResult r = dir_.run({"calc", "-s", "2M", std::string("--blocks=") + c.value, "img.dd", "md5"});
+    EXPECT_EQ(r.code, 255);
+    EXPECT_EQ(r.out, std::string("./quarnel: error: ") + c.error + "\n");
+    EXPECT_EQ(dir_.entries(), std::vector<std::string>{"img.dd"});
+  }
+}
+
+// Bytes changed in two blocks of one segment and in one of another: the
+// runs of changed blocks, and nothing else of the verdict changes.
+TEST_F(BlockMap, VerifyNamesTheChangedBlocksAndLeavesTheVerdictAsItIs) {
+  ASSERT_EQ(dir_.run({"calc", "-q", "-s", "2M", "--blocks", "img.dd", "md5"}).code, 0);
+  for (int64_t at : {3 * MiB + 10, 3 * MiB + 64 * KiB + 5, 9 * MiB}) dir_.patch("img.dd", at, "#");
+  std::filesystem::rename(dir_.absolute("Blocks-img.dd.blk"), dir_.absolute("map.blk"));
+  runResult without = dir_.run({"verify", "-q", "img.dd", "Hashes-img.dd-md5.csv"});
+  std::string diffs = dir_.read("Diffs-Hashes-img.dd-md5.csv");
+  std::filesystem::remove(dir_.absolute("Diffs-Hashes-img.dd-md5.csv"));
+  std::filesystem::rename(dir_.absolute("map.blk"), dir_.absolute("Blocks-img.dd.blk"));
+  for (const char* jobs : {"1", "0"}) {
+    runResult r = dir_.run({"verify", "-q", "-j", jobs, "img.dd", "Hashes-img.dd-md5.csv"});
+    EXPECT_EQ(r.code, without.code);
+    EXPECT_EQ(r.code, 2);
+    EXPECT_EQ(r.out, without.out + "Changed blocks: 3 in 2 ranges, listed in Changed-Diffs-Hashes-img.dd-md5.csv\n");
+    EXPECT_EQ(dir_.read("Diffs-Hashes-img.dd-md5.csv"), diffs);
+    EXPECT_EQ(dir_.read("Changed-Diffs-Hashes-img.dd-md5.csv"), "6144,6399\r\n18432,18559\r\n");
+    std::filesystem::remove(dir_.absolute("Diffs-Hashes-img.dd-md5.csv"));
+    std::filesystem::remove(dir_.absolute("Changed-Diffs-Hashes-img.dd-md5.csv"));
+  }
+}
+
+TEST_F(BlockMap, AMapNamedOnTheCommandLineIsUsedAndAnUnchangedImageHasNoChangedBlock) {
+  ASSERT_EQ(dir_.run({"calc", "-q", "-s", "2M", "--blocks", "-o", "ref", "img.dd", "md5"}).code, 0);
+  std::filesystem::rename(dir_.absolute("ref-blocks.blk"), dir_.absolute("elsewhere.blk"));
+  runResult r = dir_.run({"verify", "-q", "--blocks=elsewhere.blk", "-d", "out", "img.dd", "ref-md5.csv"});
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_NE(r.out.find("\nChanged blocks: 0 in 0 ranges, listed in Changed-out.csv\n"), std::string::npos) << r.out;
+  EXPECT_EQ(dir_.read("Changed-out.csv"), "");
+}
+
+// Refused before any file is made, with its reason: never half used.
+TEST_F(BlockMap, AMapOfAnotherImageOrBlockSizeOrNotWholeIsRefused) {
+  ASSERT_EQ(dir_.run({"calc", "-q", "-s", "2M", "--blocks", "img.dd", "md5"}).code, 0);
+  std::string good = dir_.read("Blocks-img.dd.blk");
+  dir_.write("other.dd", data_.substr(0, 4 * MiB));
+  ASSERT_EQ(dir_.run({"calc", "-q", "-s", "2M", "--blocks", "other.dd", "md5"}).code, 0);
+  ASSERT_EQ(dir_.run({"calc", "-q", "-s", "4M", "--blocks=4M", "-o", "big", "img.dd", "md5"}).code, 0);
+  std::string damaged = good;
+  damaged[100] = static_cast<char>(damaged[100] ^ 1);
+  dir_.write("damaged.blk", damaged);
+  dir_.write("truncated.blk", good.substr(0, good.size() - 40));
+  struct refused {
+    const char* map;
+    std::string error;
+  };
+  for (const refused& c : std::vector<refused>{
+           {"Blocks-other.dd.blk", "block map Blocks-other.dd.blk is of an image of 4194304 bytes, not of 10486760"},
+           {"big-blocks.blk", "block map big-blocks.blk has blocks of 4194304 bytes, which do not divide the "
+                              "segments of the hash file"},
+           {"damaged.blk", "block map damaged.blk is damaged: its bytes do not give the digest it ends with"},
+           {"truncated.blk", "block map truncated.blk is truncated: " + std::to_string(good.size() - 40) + " bytes"},
+       }) {
+    std::vector<std::string> before = dir_.entries();
+    runResult r = dir_.run({"verify", "--blocks", c.map, "img.dd", "Hashes-img.dd-md5.csv"});
+    EXPECT_EQ(r.code, 255) << c.map;
+    EXPECT_EQ(r.out, "./quarnel: error: " + c.error + ": not used\n");
+    EXPECT_EQ(dir_.entries(), before) << c.map;
+  }
+}
+
+}  // namespace
