@@ -145,7 +145,8 @@ Error prepareBlockMap(calcArgs& args, int64_t size, const resumePoint& start, bl
   if (err) return err;
   map->writer = std::make_unique<blockMapWriter>(*map->file, size, args.blockSize);
   int64_t keptBlocks = start.from / args.blockSize;
-  if (kept && keptBlocks > 0) return map->writer->resume(*kept, keptBlocks);
+  if (keptBlocks > 0 && !kept) return "cannot resume with --blocks: the interrupted run left no partial block map";
+  if (keptBlocks > 0) return map->writer->resume(*kept, keptBlocks);
   if (Error cut = map->file->Truncate(0)) return cut;
   return map->writer->begin();
 }

@@ -167,6 +167,7 @@ void logVerifyEnd(caseLog& log, const verifyResult& result) {
   logThroughput(log, result.read);
   if (result.whole) logWhole(log, *result.whole);
   logExplained(log, result.explained);
+  if (!result.explained.kinds.empty()) log.field("kinds of change", result.explained.kinds);
   logStored(log, result.stored, result.uncompared);
 }
 

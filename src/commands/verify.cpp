@@ -123,6 +123,8 @@ Error endReports(runReports& reports, runFacts& facts, const Error& failure, con
     facts.outputs.push_back(outputFactOf("changed blocks", result.changedFile, result.changedWritten));
   }
   explainedFacts(facts, result.explained);
+  facts.changeKinds = result.explained.kinds;
+  for (const sectorRange& run : result.blocks.changed) facts.changedBlocks.push_back({run.startLba, run.endLba});
   if (result.whole) wholeFacts(facts, {*result.whole});
   storedFacts(facts, result.stored, result.uncompared);
   endFacts(facts, failure, verifyExitCode(result));
@@ -227,7 +229,10 @@ commandStatus verify(verifyArgs& args, bool showProgress, verifyResult* result) 
   if (!result->changedFile.empty()) {
     summary.append("\n").append(changedBlocksSummary(result->blocks, result->changedFile));
   }
-  if (!result->explained.fileName.empty()) summary.append("\n").append(result->explained.summary);
+  if (!result->explained.fileName.empty()) {
+    summary.append("\n").append(result->explained.summary);
+    summary.append("\nKinds of change: ").append(result->explained.kinds);
+  }
   for (const wholeDigest& d : whole) summary.append("\n").append(wholeDigestLine(d));
   for (const storedCheck& c : result->stored) summary.append("\n").append(storedCheckLine(c));
   for (const storedUncompared& u : result->uncompared) summary.append("\n").append(storedUncomparedLine(u));

@@ -117,6 +117,11 @@ Error blockMapWriter::begin() { return put(headBytes(imageSize_, blockSize_)); }
 
 Error blockMapWriter::resume(inputFile& kept, int64_t keptBlocks) {
   std::vector<uint8_t> bytes(static_cast<size_t>(kBlockMapHeadBytes + keptBlocks * 8));
+  statResult st = kept.Stat();
+  if (st.err) return st.err;
+  if (st.status.size < static_cast<int64_t>(bytes.size())) {
+    return "the partial block map " + out_.Name() + " holds fewer blocks than the partial hash files";
+  }
   if (Error err = readAll(kept, 0, &bytes)) return err;
   std::vector<uint8_t> head = headBytes(imageSize_, blockSize_);
   if (!std::equal(head.begin(), head.end(), bytes.begin())) {

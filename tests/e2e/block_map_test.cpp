@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "e2e/run_util.h"
+#include "e2e/seal_util.h"
 #include "engine/block_digests.h"
 #include "testing/reference_digest.h"
 #include "testing/sample_digests.h"
@@ -138,6 +139,62 @@ TEST_F(BlockMap, AMapOfAnotherImageOrBlockSizeOrNotWholeIsRefused) {
     EXPECT_EQ(r.out, "./quarnel: error: " + c.error + ": not used\n");
     EXPECT_EQ(dir_.entries(), before) << c.map;
   }
+}
+
+// The first lines of a hash file.
+std::string linesOf(const std::string& file, size_t count) {
+  size_t end = 0;
+  for (size_t i = 0; i < count; i++) end = file.find("\r\n", end) + 2;
+  return file.substr(0, end);
+}
+
+// An interrupted run's partial map, at whatever point it was cut past the
+// kept lines, is continued with the hash files to the map of one run.
+TEST_F(BlockMap, AResumedRunContinuesThePartialMap) {
+  ASSERT_EQ(dir_.run({"calc", "-q", "-s", "2M", "--blocks", "img.dd", "md5"}).code, 0);
+  std::string hashes = dir_.read("Hashes-img.dd-md5.csv"), map = dir_.read("Blocks-img.dd.blk");
+  std::filesystem::remove(dir_.absolute("Hashes-img.dd-md5.csv"));
+  std::filesystem::remove(dir_.absolute("Blocks-img.dd.blk"));
+  sealedRun run{"md5", 2 * MiB, static_cast<int64_t>(data_.size()), {"img.dd"}};
+  struct cut {
+    size_t lines;
+    size_t mapBytes;  // of the partial map
+  };
+  for (const cut& c : {cut{0, 20}, cut{2, 48 + 32 * 8}, cut{2, 48 + 70 * 8 + 3}, cut{5, map.size() - 1}}) {
+    for (const char* jobs : {"1", "3"}) {
+      SCOPED_TRACE(std::to_string(c.lines) + " lines, " + std::to_string(c.mapBytes) + " map bytes, --jobs " + jobs);
+      writeSealedPartial(dir_, run, "Hashes-img.dd-md5.csv.partial", linesOf(hashes, c.lines));
+      dir_.write("Blocks-img.dd.blk.partial", map.substr(0, c.mapBytes));
+      runResult r = dir_.run({"calc", "-q", "-s", "2M", "--blocks", "--resume", "-j", jobs, "img.dd", "md5"});
+      ASSERT_EQ(r.code, 0) << r.out;
+      EXPECT_EQ(dir_.read("Hashes-img.dd-md5.csv"), hashes);
+      EXPECT_EQ(dir_.read("Blocks-img.dd.blk"), map);
+      EXPECT_FALSE(dir_.exists("Blocks-img.dd.blk.partial"));
+      std::filesystem::remove(dir_.absolute("Hashes-img.dd-md5.csv"));
+      std::filesystem::remove(dir_.absolute("Blocks-img.dd.blk"));
+    }
+  }
+}
+
+// Kept lines past the end of the partial map, or none at all, cannot be
+// continued: the run is refused and every file left as it was.
+TEST_F(BlockMap, AResumedRunWithoutTheBlocksOfItsKeptLinesIsRefused) {
+  ASSERT_EQ(dir_.run({"calc", "-q", "-s", "2M", "--blocks", "img.dd", "md5"}).code, 0);
+  std::string hashes = dir_.read("Hashes-img.dd-md5.csv"), map = dir_.read("Blocks-img.dd.blk");
+  std::filesystem::remove(dir_.absolute("Hashes-img.dd-md5.csv"));
+  std::filesystem::remove(dir_.absolute("Blocks-img.dd.blk"));
+  sealedRun run{"md5", 2 * MiB, static_cast<int64_t>(data_.size()), {"img.dd"}};
+  writeSealedPartial(dir_, run, "Hashes-img.dd-md5.csv.partial", linesOf(hashes, 3));
+  runResult r = dir_.run({"calc", "-q", "-s", "2M", "--blocks", "--resume", "img.dd", "md5"});
+  EXPECT_EQ(r.code, 255);
+  EXPECT_NE(r.out.find("cannot resume with --blocks: the interrupted run left no partial block map"),
+            std::string::npos) << r.out;
+  dir_.write("Blocks-img.dd.blk.partial", map.substr(0, 48 + 40 * 8));
+  r = dir_.run({"calc", "-q", "-s", "2M", "--blocks", "--resume", "img.dd", "md5"});
+  EXPECT_EQ(r.code, 255);
+  EXPECT_NE(r.out.find("holds fewer blocks than the partial hash files"), std::string::npos) << r.out;
+  EXPECT_EQ(dir_.read("Blocks-img.dd.blk.partial"), map.substr(0, 48 + 40 * 8));
+  EXPECT_EQ(dir_.read("Hashes-img.dd-md5.csv.partial"), linesOf(hashes, 3));
 }
 
 }  // namespace
