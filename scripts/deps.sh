@@ -20,10 +20,10 @@
 set -euo pipefail
 
 declare -A groups=(
-  [build]="build-essential cmake libssl-dev nlohmann-json3-dev libtsk-dev libewf-dev"
+  [build]="build-essential cmake libssl-dev nlohmann-json3-dev libtsk-dev libewf-dev libxxhash-dev"
   [test]="libgtest-dev man-db groff-base zsh bash mount util-linux libxml2-utils python3-jsonschema chromium xz-utils sleuthkit forensics-samples-ntfs forensics-samples-ext4 forensics-samples-vfat forensics-samples-exfat forensics-samples-multiple ewf-tools fuse3 libfuse3-dev parallel"
   [bench]="libbenchmark-dev time openssl"
-  [windows]="g++-mingw-w64-x86-64-posix libgcrypt-mingw-w64-dev libz-mingw-w64-dev dpkg-dev wine wine64 locales zip"
+  [windows]="g++-mingw-w64-x86-64-posix libxxhash-dev libgcrypt-mingw-w64-dev libz-mingw-w64-dev dpkg-dev wine wine64 locales zip"
   [package]="dpkg-dev file lintian man-db"
   [fuzz]="clang libclang-rt-14-dev"
 )
