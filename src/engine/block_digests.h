@@ -5,9 +5,10 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <span>
 #include <vector>
+
+struct xxh3Kernel;
 
 // The name the block map gives the digest of its blocks.
 constexpr const char* kBlockDigestName = "xxh3-64";
@@ -27,10 +28,10 @@ class blockDigester {
   std::vector<uint64_t> finish();
 
  private:
-  struct state;
   int64_t blockSize_;
   int64_t inBlock_ = 0;  // bytes of the open block so far
-  std::unique_ptr<state> state_;
+  const xxh3Kernel* kernel_;  // the fastest on this CPU
+  void* state_;               // the open block's, streamed
   std::vector<uint64_t> done_;
 };
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/block_digest_kernels.h"
 #include "engine/hash_ranges.h"
 #include "testing/fake_input.h"
 
@@ -20,6 +21,25 @@ std::vector<uint64_t> wholeBlocks(const std::vector<uint8_t>& bytes, size_t bloc
 TEST(BlockDigests, TheDigestIsXxh3Of64Bits) {
   EXPECT_EQ(blockDigest({}), 0x2D06800538D394C2ull);
   EXPECT_STREQ(kBlockDigestName, "xxh3-64");
+}
+
+// Every variant this CPU runs gives the portable variant's digests, whole
+// and streamed in pieces, at the lengths where XXH3 changes its method
+// (16, 128, 240 bytes, a stripe, a block of its own) and past them.
+TEST(BlockDigests, EveryKernelGivesTheSameDigests) {
+  const std::vector<uint8_t> bytes = fakeInput::patternBytes(0, 70000);
+  const xxh3Kernel& portable = xxh3Portable();
+  EXPECT_EQ(portable.whole(nullptr, 0), 0x2D06800538D394C2ull);
+  for (int i = 0; i < xxh3KernelCount(); i++) {
+    const xxh3Kernel& k = xxh3KernelAt(i);
+    for (size_t n : {0, 1, 3, 16, 17, 128, 129, 240, 241, 1024, 1025, 4096, 65536, 70000}) {
+      EXPECT_EQ(k.whole(bytes.data(), n), portable.whole(bytes.data(), n)) << k.name << ", " << n << " bytes";
+      void* s = k.create();
+      for (size_t at = 0; at < n; at += 1000) k.update(s, bytes.data() + at, std::min<size_t>(1000, n - at));
+      EXPECT_EQ(k.digest(s), portable.whole(bytes.data(), n)) << k.name << ", " << n << " bytes streamed";
+      k.destroy(s);
+    }
+  }
 }
 
 // Pieces that end inside a block, on its end, and span several blocks.
