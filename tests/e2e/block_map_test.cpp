@@ -6,6 +6,8 @@
 
 #include <filesystem>
 
+#include <nlohmann/json.hpp>
+
 #include "e2e/run_util.h"
 #include "e2e/seal_util.h"
 #include "engine/block_digests.h"
@@ -195,6 +197,39 @@ TEST_F(BlockMap, AResumedRunWithoutTheBlocksOfItsKeptLinesIsRefused) {
   EXPECT_NE(r.out.find("holds fewer blocks than the partial hash files"), std::string::npos) << r.out;
   EXPECT_EQ(dir_.read("Blocks-img.dd.blk.partial"), map.substr(0, 48 + 40 * 8));
   EXPECT_EQ(dir_.read("Hashes-img.dd-md5.csv.partial"), linesOf(hashes, 3));
+}
+
+// The map's record: calc names it among its outputs with its SHA-256; a
+// verify with it names the map it used, the runs of changed blocks and the
+// Changed- file, in the case log and the JSON report.
+TEST_F(BlockMap, TheCaseLogAndTheReportsNameTheMapAndTheChangedBlocks) {
+  runResult calc = dir_.run({"calc", "-q", "-s", "2M", "--blocks", "-l", "case.log", "-r", "calc.json", "img.dd", "md5"});
+  ASSERT_EQ(calc.code, 0) << calc.out;
+  std::string mapSha = hexDigest("sha256", dir_.read("Blocks-img.dd.blk"));
+  EXPECT_NE(dir_.read("case.log").find("\nblock map sha256: " + mapSha + "\n"), std::string::npos);
+  nlohmann::json c = nlohmann::json::parse(dir_.read("calc.json"));
+  bool listed = false;
+  for (const auto& o : c["result"]["outputs"]) listed = listed || (o["role"] == "block map" && o["sha256"] == mapSha);
+  EXPECT_TRUE(listed) << c["result"]["outputs"].dump();
+
+  dir_.patch("img.dd", 3 * MiB + 10, "#");
+  dir_.write("case.log", "");
+  runResult r = dir_.run({"verify", "-q", "-l", "case.log", "-r", "v.json", "img.dd", "Hashes-img.dd-md5.csv"});
+  EXPECT_EQ(r.code, 1) << r.out;
+  std::string log = dir_.read("case.log");
+  EXPECT_NE(log.find("\nblock map sha256: " + mapSha + "\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("\nchanged blocks: Changed blocks: 1 in 1 ranges, listed in Changed-Diffs-Hashes-img.dd-md5.csv\n"),
+            std::string::npos)
+      << log;
+  nlohmann::json v = nlohmann::json::parse(dir_.read("v.json"));
+  EXPECT_EQ(v["blockMap"]["sha256"], mapSha);
+  EXPECT_EQ(v["result"]["changedBlocks"].dump(), R"([{"endLba":6271,"startLba":6144}])");
+  bool changed = false;
+  for (const auto& o : v["result"]["outputs"]) {
+    changed = changed || (o["role"] == "changed blocks" &&
+                          o["sha256"] == hexDigest("sha256", dir_.read("Changed-Diffs-Hashes-img.dd-md5.csv")));
+  }
+  EXPECT_TRUE(changed) << v["result"]["outputs"].dump();
 }
 
 }  // namespace
