@@ -146,7 +146,11 @@ Error prepareBlockMap(calcArgs& args, int64_t size, const resumePoint& start, bl
   map->writer = std::make_unique<blockMapWriter>(*map->file, size, args.blockSize);
   int64_t keptBlocks = start.from / args.blockSize;
   if (keptBlocks > 0 && !kept) return "cannot resume with --blocks: the interrupted run left no partial block map";
-  if (keptBlocks > 0) return map->writer->resume(*kept, keptBlocks);
+  if (keptBlocks > 0) {
+    map->gate = start.checks.empty() ? nullptr : start.checks[0].gate;
+    if (map->gate) map->gate->join();
+    return map->writer->resume(*kept, keptBlocks);
+  }
   if (Error cut = map->file->Truncate(0)) return cut;
   return map->writer->begin();
 }
@@ -185,7 +189,7 @@ void runPipelines(firstError& errs, calcArgs& args, int64_t size, std::vector<ha
   if (args.badSectors == badSectorPolicy::zero) {
     calculated[0] = gatherUnreadable(tasks, calculated[0], result->unreadable);
   }
-  if (map.on()) calculated[0] = writeBlockDigests(tasks, errs, *map.writer, calculated[0]);
+  if (map.on()) calculated[0] = writeBlockDigests(tasks, errs, *map.writer, calculated[0], map.gate);
   for (size_t i = 0; i < calculated.size(); i++) {
     writeFile(tasks, errs, *outputs[i], calculated[i], start.checks[i], seals.of(i));
   }

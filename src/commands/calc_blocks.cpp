@@ -4,15 +4,21 @@
 #include <optional>
 #include <utility>
 
-chanPtr<segment> writeBlockDigests(taskGroup& tasks, firstError& errs, blockMapWriter& writer, chanPtr<segment> in) {
+// The segment goes on first: the hash file's writer checks it at the gate.
+chanPtr<segment> writeBlockDigests(taskGroup& tasks, firstError& errs, blockMapWriter& writer, chanPtr<segment> in,
+                                   std::shared_ptr<resumeGate> gate) {
   auto out = makeChannel<segment>(kLineQueue);
-  tasks.start([&errs, &writer, in, out] {
+  tasks.start([&errs, &writer, in, out, gate] {
     bool broken = false;
+    bool waiting = gate != nullptr;
     while (std::optional<segment> seg = in->receive()) {
-      if (!broken) broken = errs.check(writer.add(seg->blocks));
+      std::vector<uint64_t> blocks = std::move(seg->blocks);
       seg->blocks.clear();
       out->send(std::move(*seg));
+      if (std::exchange(waiting, false)) broken = !gate->pass(true);
+      if (!broken) broken = errs.check(writer.add(blocks));
     }
+    if (waiting) gate->pass(false);
     out->close();
   });
   return out;

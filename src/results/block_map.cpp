@@ -1,6 +1,7 @@
 #include "results/block_map.h"
 
 #include <cstring>
+#include <utility>
 
 #include "base/strings.h"
 #include "engine/block_digests.h"
@@ -127,7 +128,7 @@ Error blockMapWriter::resume(inputFile& kept, int64_t keptBlocks) {
   if (!std::equal(head.begin(), head.end(), bytes.begin())) {
     return "the partial block map " + out_.Name() + " is of another image or block size";
   }
-  if (Error err = out_.Truncate(static_cast<int64_t>(bytes.size()))) return err;
+  cutAt_ = static_cast<int64_t>(bytes.size());
   blocks_ = keptBlocks;
   return sha_->write(bytes);
 }
@@ -155,6 +156,9 @@ Error blockMapWriter::finish(const std::vector<blockRun>& unreadable) {
 }
 
 Error blockMapWriter::put(const std::vector<uint8_t>& bytes) {
+  if (cutAt_ >= 0) {
+    if (Error err = out_.Truncate(std::exchange(cutAt_, -1))) return err;
+  }
   if (Error err = sha_->write(bytes)) return err;
   writeResult w = out_.Write(bytes);
   return w.err;

@@ -45,7 +45,8 @@ class blockMapWriter {
   // The head, for a map begun afresh.
   Error begin();
   // Instead of begin(), for a resumed run: the file holds the head and at
-  // least keptBlocks digests, read through kept; it is cut after them.
+  // least keptBlocks digests, read through kept; it is cut after them when
+  // the first digests are added, and left as it is until then.
   Error resume(inputFile& kept, int64_t keptBlocks);
   Error add(const std::vector<uint64_t>& digests);
   // The tail; the map is then whole.
@@ -59,6 +60,7 @@ class blockMapWriter {
   int64_t imageSize_;
   int64_t blockSize_;
   int64_t blocks_ = 0;
+  int64_t cutAt_ = -1;  // a resumed map's length once its kept blocks are all it holds
   std::unique_ptr<digestEngine> sha_;
 };
 

@@ -178,6 +178,28 @@ TEST_F(BlockMap, AResumedRunContinuesThePartialMap) {
   }
 }
 
+// A resume refused because the image no longer gives the last kept
+// segment's digest leaves the partial map as it was, its blocks past the
+// kept ones too.
+TEST_F(BlockMap, ARefusedResumeLeavesThePartialMapAsItWas) {
+  ASSERT_EQ(dir_.run({"calc", "-q", "-s", "2M", "--blocks", "img.dd", "md5"}).code, 0);
+  std::string hashes = dir_.read("Hashes-img.dd-md5.csv"), map = dir_.read("Blocks-img.dd.blk");
+  std::filesystem::remove(dir_.absolute("Hashes-img.dd-md5.csv"));
+  std::filesystem::remove(dir_.absolute("Blocks-img.dd.blk"));
+  dir_.patch("img.dd", 2 * MiB + 100, "#");  // in the second segment, the last one kept
+  sealedRun run{"md5", 2 * MiB, static_cast<int64_t>(data_.size()), {"img.dd"}};
+  for (const char* jobs : {"1", "3"}) {
+    writeSealedPartial(dir_, run, "Hashes-img.dd-md5.csv.partial", linesOf(hashes, 2));
+    std::string partial = map.substr(0, 48 + 70 * 8);
+    dir_.write("Blocks-img.dd.blk.partial", partial);
+    runResult r = dir_.run({"calc", "-q", "-s", "2M", "--blocks", "--resume", "-j", jobs, "img.dd", "md5"});
+    EXPECT_EQ(r.code, 255) << r.out;
+    EXPECT_NE(r.out.find("cannot resume: "), std::string::npos) << r.out;
+    EXPECT_EQ(dir_.read("Blocks-img.dd.blk.partial"), partial) << "--jobs " << jobs;
+    EXPECT_EQ(dir_.read("Hashes-img.dd-md5.csv.partial"), linesOf(hashes, 2));
+  }
+}
+
 // Kept lines past the end of the partial map, or none at all, cannot be
 // continued: the run is refused and every file left as it was.
 TEST_F(BlockMap, AResumedRunWithoutTheBlocksOfItsKeptLinesIsRefused) {
