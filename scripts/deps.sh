@@ -23,10 +23,10 @@
 set -euo pipefail
 
 declare -A groups=(
-  [build]="build-essential cmake libssl-dev nlohmann-json3-dev libtsk-dev libewf-dev libafflib-dev libvmdk-dev libvhdi-dev libqcow-dev"
+  [build]="build-essential cmake libssl-dev nlohmann-json3-dev libtsk-dev libewf-dev libafflib-dev libvmdk-dev libvhdi-dev libqcow-dev libxxhash-dev"
   [test]="libgtest-dev man-db groff-base zsh bash mount util-linux libxml2-utils python3-jsonschema chromium xz-utils sleuthkit forensics-samples-ntfs forensics-samples-ext4 forensics-samples-vfat forensics-samples-exfat forensics-samples-multiple ewf-tools fuse3 libfuse3-dev qemu-utils afflib-tools parallel python3-rdflib"
   [bench]="libbenchmark-dev time openssl"
-  [windows]="g++-mingw-w64-x86-64-posix libgcrypt-mingw-w64-dev libz-mingw-w64-dev dpkg-dev autoconf automake libtool wine wine64 locales zip"
+  [windows]="g++-mingw-w64-x86-64-posix libxxhash-dev libgcrypt-mingw-w64-dev libz-mingw-w64-dev dpkg-dev autoconf automake libtool wine wine64 locales zip"
   [package]="dpkg-dev file lintian man-db"
   [fuzz]="clang libclang-rt-14-dev"
 )

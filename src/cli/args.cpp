@@ -147,6 +147,15 @@ std::vector<reportOutput> addReports(const std::vector<std::string>& names, std:
   return reports;
 }
 
+// A block holds few files at 64K; the map's blocks tile every segment.
+void checkBlockSize(int64_t blockSize, int64_t segmentSize) {
+  if (blockSize == 0) return;
+  if (blockSize < 4096 || (blockSize & (blockSize - 1)) != 0) fatal("block size is not a power of two of 4K or more.");
+  if (blockSize > segmentSize || segmentSize % blockSize != 0) {
+    fatal("block size does not divide the segment size.");
+  }
+}
+
 // acquire adds the image's names to the set, with the source's size known,
 // before the set is checked.
 using imagePlanner = std::function<void(int64_t sourceSize)>;
@@ -155,6 +164,7 @@ std::unique_ptr<calcArgs> finishCalc(commandLine& line, std::shared_ptr<outputSe
                                      const imagePlanner& planImage = nullptr) {
   checkHashNames(line.calcHashNames);
   checkSegmentSize(line.calcSegmentSize->bytes());
+  checkBlockSize(line.calcBlocks->bytes(), line.calcSegmentSize->bytes());
   std::string prefix = calcOutputPrefix(line);
   fileIsNonEmptyFile(*line.calcInput, "<inputfile>", kCalcDirError, kCalcEmptyError);
   outputs->addInput("input", line.calcInput->Name(), idOf(*line.calcInput));
@@ -177,6 +187,12 @@ std::unique_ptr<calcArgs> finishCalc(commandLine& line, std::shared_ptr<outputSe
   std::string mapName = unreadableMapName(line);
   outputCreator createMap;
   if (!mapName.empty()) createMap = creatorOf(outputs, outputs->add("output file", mapName));
+  std::string blockMapName;
+  size_t blockMap = 0;
+  if (line.calcBlocks->bytes() > 0) {
+    blockMapName = blockMapFileName(line.calcOutputPrefix, *line.calcInput);
+    blockMap = outputs->add("output file", blockMapName);
+  }
   std::optional<explainedOutput> explained;
   if (line.calcExplain) {
     checkExplainAvailable();
@@ -210,6 +226,12 @@ std::unique_ptr<calcArgs> finishCalc(commandLine& line, std::shared_ptr<outputSe
   args->unreadableFileName = mapName;
   args->createUnreadableFile = createMap;
   args->explained = std::move(explained);
+  args->blockSize = line.calcBlocks->bytes();
+  args->blockMapName = blockMapName;
+  if (!blockMapName.empty()) {
+    args->createBlockMap = creatorOf(outputs, blockMap);
+    args->takeOverBlockMap = takerOf(outputs, blockMap);
+  }
   args->createOutputFile = [creators](const std::string& hashName, Error* err) {
     return creators.at(hashName)(err);
   };
@@ -335,6 +357,20 @@ std::string diffFileName(commandLine& line) {
   return outputFileName(typed.empty() ? defaultDiffStem(*line.verifyHashesFile) : typed);
 }
 
+// The block map named by --blocks, or else the one calc names beside the
+// hash file when it exists; nullptr when there is none.
+std::unique_ptr<inputFile> openBlockMap(commandLine& line) {
+  std::string name = line.verifyBlocks;
+  if (name.empty()) {
+    name = blockMapBesideHashFile(line.verifyHashesFile->Name());
+    if (name.empty() || platform::statPath(name).err) return nullptr;
+  }
+  Error err;
+  std::unique_ptr<inputFile> map = platform::openInput(name, &err);
+  checkErr(err);
+  return map;
+}
+
 std::unique_ptr<verifyArgs> finishVerify(commandLine& line, std::shared_ptr<outputSet> outputs) {
   if (line.verifyExplain) checkExplainAvailable();
   std::string diffName = diffFileName(line);
@@ -344,6 +380,12 @@ std::unique_ptr<verifyArgs> finishVerify(commandLine& line, std::shared_ptr<outp
   args->createOutputFile = creatorOf(outputs, outputs->add("diff file", diffName));
   args->discardOutputs = [outputs] { outputs->discard(); };
   if (line.verifyExplain) args->explained = explainedOutputOf(diffName, outputs);
+  args->blockMapInput = openBlockMap(line);
+  if (args->blockMapInput) {
+    outputs->addInput("block map", args->blockMapInput->Name(), idOf(*args->blockMapInput));
+    args->changedFileName = changedFileName(diffName);
+    args->createChangedFile = creatorOf(outputs, outputs->add("changed file", args->changedFileName));
+  }
   checkReportFormats(line.verifyReports);
   std::vector<reportOutput> reports = addReports(line.verifyReports, outputs);
   checkErr(outputs->checkOutputs());

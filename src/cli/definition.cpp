@@ -147,6 +147,17 @@ flags::option quietOption(bool& quiet) {
           .value = holder<flags::flagValue>(quiet)};
 }
 
+const char* const kCalcBlocksHelp =
+    "Also write a block map beside the hash files (Blocks-<inputfile>.blk, or PREFIX-blocks.blk "
+    "with --opref): one short digest of every block of SIZE bytes (default 64K; a power of two "
+    "from 4K to the segment size), from the same read. verify uses it to name the blocks of a "
+    "differing segment that changed; the segment digests remain the proof.";
+
+const char* const kVerifyBlocksHelp =
+    "The block map to narrow each differing segment to its changed blocks, written to "
+    "Changed-<diff file name>. By default the map calc --blocks wrote beside the hash file, if "
+    "it exists.";
+
 flags::command calcCommand(commandLine& line) {
   return {
       .name = "calc",
@@ -173,7 +184,9 @@ flags::command calcCommand(commandLine& line) {
                   yesOption(line.calcYes),
                   quietOption(line.calcQuiet),
                   {.name = "resume", .help = kResumeHelp, .isBool = true,
-                   .value = holder<flags::flagValue>(line.calcResume)}},
+                   .value = holder<flags::flagValue>(line.calcResume)},
+                  {.name = "blocks", .help = kCalcBlocksHelp, .valueName = "SIZE", .bareValue = "64K",
+                   .value = line.calcBlocks}},
       .args = {{.name = "inputfile",
                 .help = "Input file to calculate segment hashes over.",
                 .required = true,
@@ -208,7 +221,9 @@ flags::command verifyCommand(commandLine& line) {
                    .value = holder<flags::flagValue>(line.verifyExplain)},
                   mediaOption(line.verifyMedia),
                   yesOption(line.verifyYes),
-                  quietOption(line.verifyQuiet)},
+                  quietOption(line.verifyQuiet),
+                  {.name = "blocks", .help = kVerifyBlocksHelp, .valueName = "FILE",
+                   .value = holder<flags::stringValue>(line.verifyBlocks), .hints = {"*.blk"}}},
       .args = {{.name = "inputfile",
                 .help = "Input file to verify segment hashes over.",
                 .required = true,

@@ -48,6 +48,8 @@ struct commandLine {
   std::shared_ptr<jobsValue> verifyJobs = std::make_shared<jobsValue>();
   std::shared_ptr<badSectorsValue> calcBadSectors = std::make_shared<badSectorsValue>();
   std::shared_ptr<badSectorsValue> verifyBadSectors = std::make_shared<badSectorsValue>();
+  std::shared_ptr<strictBytesValue> calcBlocks = std::make_shared<strictBytesValue>();
+  std::string verifyBlocks;
   std::vector<std::string> calcReports;
   // acquire shares calc's values (one command runs) and adds its own.
   std::string acquireTarget;

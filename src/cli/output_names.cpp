@@ -13,6 +13,27 @@ std::string unreadableFileName(const std::string& prefix, const inputFile& input
   return stem + (stage == outputStage::partial ? ".csv.partial" : ".csv");
 }
 
+std::string blockMapFileName(const std::string& prefix, const inputFile& input) {
+  return (prefix.empty() ? "Blocks-" + baseName(input.Name()) : prefix + "-blocks") + ".blk";
+}
+
+std::string blockMapBesideHashFile(const std::string& hashFileName) {
+  if (lowerCase(extension(hashFileName)) != ".csv") return "";
+  std::string stem = hashFileName.substr(0, hashFileName.size() - 4);
+  std::string base = baseName(stem);
+  size_t dash = base.rfind('-');
+  if (dash == std::string::npos || dash == 0) return "";
+  std::string dir = stem.substr(0, stem.size() - base.size());
+  base.resize(dash);
+  if (base.starts_with("Hashes-")) return dir + "Blocks-" + base.substr(7) + ".blk";
+  return dir + base + "-blocks.blk";
+}
+
+std::string changedFileName(const std::string& diffName) {
+  std::string base = baseName(diffName);
+  return diffName.substr(0, diffName.size() - base.size()) + "Changed-" + base;
+}
+
 std::string explainedFileName(const std::string& diffName, outputStage stage) {
   std::string base = baseName(diffName);
   std::string name = diffName.substr(0, diffName.size() - base.size()) + "Explained-" + base;

@@ -25,6 +25,19 @@ std::string outputFileName(const std::string& stem, const std::string& hashName 
 std::string unreadableFileName(const std::string& prefix, const inputFile& input,
                                outputStage stage = outputStage::finished);
 
+// calc --blocks's block map beside the hash files: "Blocks-" and the
+// input's base name plus ".blk", or with a prefix "PREFIX-blocks.blk".
+std::string blockMapFileName(const std::string& prefix, const inputFile& input);
+
+// The block map calc named beside a hash file "STEM-HASH.csv": from
+// "DIR/Hashes-IMAGE-md5.csv" "DIR/Blocks-IMAGE.blk", from "PREFIX-md5.csv"
+// "PREFIX-blocks.blk"; empty for a name calc does not give.
+std::string blockMapBesideHashFile(const std::string& hashFileName);
+
+// verify's list of changed blocks beside the diff file: "Changed-" and the
+// diff file's base name, in its directory.
+std::string changedFileName(const std::string& diffName);
+
 // verify --explain's file beside the diff file: "Explained-" and the diff
 // file's base name, in its directory; while partial with ".partial" added.
 std::string explainedFileName(const std::string& diffName, outputStage stage = outputStage::finished);

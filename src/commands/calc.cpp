@@ -6,6 +6,7 @@
 #include "base/interruption.h"
 #include "base/strings.h"
 #include "base/tasks.h"
+#include "commands/calc_blocks.h"
 #include "commands/calc_tasks.h"
 #include "run/explain_step.h"
 #include "run/read_tally.h"
@@ -133,6 +134,27 @@ Error resumeOutputs(calcArgs& args, const std::vector<hashContainer>& containers
   return seals->on ? continueSeals(args, sources, start, seals) : std::nullopt;
 }
 
+// The block map of --blocks: created afresh, or with --resume the partial
+// map the interrupted run left, cut where the resumed run goes on.
+Error prepareBlockMap(calcArgs& args, int64_t size, const resumePoint& start, blockMapOutput* map) {
+  if (args.blockSize == 0) return std::nullopt;
+  Error err;
+  std::unique_ptr<inputFile> kept;
+  if (args.resume) map->file = args.takeOverBlockMap(&kept, &err);
+  if (!err && !map->file) map->file = args.createBlockMap(&err);
+  if (err) return err;
+  map->writer = std::make_unique<blockMapWriter>(*map->file, size, args.blockSize);
+  int64_t keptBlocks = start.from / args.blockSize;
+  if (keptBlocks > 0 && !kept) return "cannot resume with --blocks: the interrupted run left no partial block map";
+  if (keptBlocks > 0) {
+    map->gate = start.checks.empty() ? nullptr : start.checks[0].gate;
+    if (map->gate) map->gate->join();
+    return map->writer->resume(*kept, keptBlocks);
+  }
+  if (Error cut = map->file->Truncate(0)) return cut;
+  return map->writer->begin();
+}
+
 // The hash files of a fresh run or, with --resume, those an interrupted run
 // left; the console and the case log say where a resumed run goes on.
 Error prepareOutputs(calcArgs& args, const std::vector<hashContainer>& containers, int64_t size,
@@ -153,19 +175,22 @@ Error prepareOutputs(calcArgs& args, const std::vector<hashContainer>& container
 // reading holds the input to the size it had at the start. With zero, the
 // sectors read as zeros are gathered from the first digest's segments. A
 // resumed run reads from its resume point on.
+// With --blocks, the first digest's segments also carry the block digests
+// for the map, from the same read.
 void runPipelines(firstError& errs, calcArgs& args, int64_t size, std::vector<hashContainer>& containers,
                   const progressFunc& progress, outputList& outputs, const sealSet& seals,
-                  const resumePoint& start, calcResult* result, jobsProbe* probe) {
+                  const resumePoint& start, const blockMapOutput& map, calcResult* result, jobsProbe* probe) {
   taskGroup tasks;
   chanPtr<readRange> readRanges = produceReadRanges(tasks, errs, args.segmentSize, size, start.from);
   std::vector<chanPtr<wholeDigest>> wholes;
   std::vector<chanPtr<segment>> calculated =
       hashRangesAndWhole(tasks, errs, *args.input, args.jobs, args.whole, containers, readRanges,
                          progress, size, size, &wholes, args.badSectors, args.image ? &args.image->write : nullptr,
-                         probe);
+                         probe, args.blockSize);
   if (args.badSectors == badSectorPolicy::zero) {
     calculated[0] = gatherUnreadable(tasks, calculated[0], result->unreadable);
   }
+  if (map.on()) calculated[0] = writeBlockDigests(tasks, errs, *map.writer, calculated[0], map.gate);
   for (size_t i = 0; i < calculated.size(); i++) {
     writeFile(tasks, errs, *outputs[i], calculated[i], start.checks[i], seals.of(i));
   }
@@ -174,18 +199,23 @@ void runPipelines(firstError& errs, calcArgs& args, int64_t size, std::vector<ha
   if (args.badSectors == badSectorPolicy::zero && !errs.failed()) {
     errs.check(writeUnreadableMap(*outputs.back(), result->unreadable));
   }
+  if (map.on() && !errs.failed()) errs.check(map.writer->finish(unreadableBlocks(result->unreadable, args.blockSize)));
+}
+
+void syncAndClose(firstError& errs, outputFile& output) {
+  if (!errs.failed()) errs.check(output.Sync());
+  errs.check(output.Close());
 }
 
 // Every line on the device before any file gets its finished name, and
-// every seal with them.
-void syncAndClose(firstError& errs, outputList& outputs, outputList& seals) {
+// every seal and the block map with them.
+void syncAndClose(firstError& errs, outputList& outputs, outputList& seals, const blockMapOutput& map) {
   for (outputList* files : {&outputs, &seals}) {
     for (const std::unique_ptr<outputFile>& output : *files) {
-      if (!output) continue;
-      if (!errs.failed()) errs.check(output->Sync());
-      errs.check(output->Close());
+      if (output) syncAndClose(errs, *output);
     }
   }
+  if (map.file) syncAndClose(errs, *map.file);
 }
 
 std::string keptNote(const outputList& outputs, const runReports& reports) {
@@ -209,7 +239,7 @@ commandError failed(const calcArgs& args, const std::string& err, const std::str
 // The reports list the segments as the hash files hold them, read back:
 // every whole line written, also when the run failed.
 Error endReports(runReports& reports, runFacts& facts, const Error& failure, calcArgs& args,
-                 const outputList& outputs, const calcResult& result) {
+                 const outputList& outputs, const blockMapOutput& map, const calcResult& result) {
   if (reports.empty()) return std::nullopt;
   std::vector<std::string> written;
   for (size_t i = 0; i < args.hashNames.size(); i++) written.push_back(outputs[i]->Name());
@@ -221,6 +251,7 @@ Error endReports(runReports& reports, runFacts& facts, const Error& failure, cal
   if (outputs.size() > written.size()) {
     facts.outputs.push_back(outputFactOf("unreadable map", args.unreadableFileName, outputs.back()->Name()));
   }
+  if (map.file) facts.outputs.push_back(outputFactOf("block map", args.blockMapName, map.file->Name()));
   explainedFacts(facts, result.explained);
   if (!failure) partitionFacts(facts, *args.input);
   for (const sectorRun& run : result.unreadable) facts.unreadable.push_back({run.first, run.last});
@@ -264,6 +295,7 @@ std::string summaryOf(const calcArgs& args, const calcResult& result) {
   if (args.badSectors == badSectorPolicy::zero) {
     summary.append("\n").append(unreadableSummary(result.unreadable, args.unreadableFileName));
   }
+  if (!result.blockMapFile.empty()) summary.append("\nBlock map: ").append(result.blockMapFile);
   if (!result.explained.fileName.empty()) summary.append("\n").append(result.explained.summary);
   for (const wholeDigest& d : result.wholes) summary.append("\n").append(wholeDigestLine(d));
   for (const storedCheck& c : result.stored) summary.append("\n").append(storedCheckLine(c));
@@ -282,10 +314,12 @@ commandStatus calc(calcArgs& args, bool showProgress, calcResult* result, caseLo
   outputList outputs;
   sealSet seals;
   resumePoint start;
+  blockMapOutput map;
   if (Error err = prepareOutputs(args, containers, size, showProgress, log, &outputs, &seals, &start)) {
     return reportOnNewLine(*err);
   }
   if (Error err = args.image ? args.image->open() : std::nullopt) return reportOnNewLine(*err);
+  if (Error err = prepareBlockMap(args, size, start, &map)) return reportOnNewLine(*err);
   // The kept segments count as done: the time left is that of the rest.
   progressCallbacks display = getProgress(showProgress, size, start.from, args.quiet);
   runReports reports;
@@ -299,14 +333,15 @@ commandStatus calc(calcArgs& args, bool showProgress, calcResult* result, caseLo
   readTally tally;
   jobsProbe probe;
   probe.stretchBytes = probeStretchFor(size);
-  runPipelines(errs, args, size, containers, tally.counting(display.progress), outputs, seals, start, result, &probe);
+  runPipelines(errs, args, size, containers, tally.counting(display.progress), outputs, seals, start, map, result,
+               &probe);
   result->read = tally.figures();
   facts.jobsMeasured = measuredJobs(args, probe);
-  syncAndClose(errs, outputs, seals.files);
+  syncAndClose(errs, outputs, seals.files, map);
   if (!errs.failed()) errs.check(explainUnreadable(args, size, result));
   if (!errs.failed()) errs.check(finishImage(args, outputs, result));
   if (!errs.failed()) checkStored(args, result);
-  Error reported = endReports(reports, facts, errs.error(), args, outputs, *result);
+  Error reported = endReports(reports, facts, errs.error(), args, outputs, map, *result);
   if (Error err = errs.error()) return failed(args, *err, keptNote(outputs, reports));
   if (reported) return reportOnNewLine(*reported + keptNote(outputs, reports));
   for (size_t i = 0; i < args.hashNames.size(); i++) {
@@ -316,6 +351,10 @@ commandStatus calc(calcArgs& args, bool showProgress, calcResult* result, caseLo
   if (args.badSectors == badSectorPolicy::zero) {
     result->unreadableFile = args.unreadableFileName;
     result->unreadableWritten = outputs.back()->Name();
+  }
+  if (map.file) {
+    result->blockMapFile = args.blockMapName;
+    result->blockMapWritten = map.file->Name();
   }
   result->showSummary = [display, summary = summaryOf(args, *result)] { display.finishProgress(summary); };
   return std::nullopt;

@@ -27,6 +27,9 @@ struct calcResult {
   std::string unreadableFile;
   std::string unreadableWritten;  // the map under its partial name
   std::vector<sectorRun> unreadable;
+  // With --blocks: the block map's finished and partial names.
+  std::string blockMapFile;
+  std::string blockMapWritten;
   std::vector<storedCheck> stored;   // the container's digests against them
   std::vector<storedUncompared> uncompared;  // the container's digests not checked
   explainOutcome explained;  // with --explain; its file name empty when none was written

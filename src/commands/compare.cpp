@@ -67,11 +67,14 @@ bool compareNext(const segment& expected, channel<segment>& computedChan, diffFi
   if (!computed.unreadable.empty()) {
     r.unreadableSegments++;
     for (const sectorRun& run : computed.unreadable) appendRun(r.unreadable, run);
-    return !errs.check(diff.errorLine(unreadableSegmentText(sectors.startLba, sectors.endLba, computed.unreadable)));
+    Error err = diff.errorLine(unreadableSegmentText(sectors.startLba, sectors.endLba, computed.unreadable));
+    if (!computed.blocks.empty()) r.narrowed.push_back(std::move(computed));
+    return !errs.check(err);
   }
   if (computed.hash == expected.hash) return true;
   r.diffs++;
   if (keepRanges) appendRange(r.differing, sectors);
+  if (!computed.blocks.empty()) r.narrowed.push_back(std::move(computed));
   return !errs.check(diff.diffLine(sectors.startLba, sectors.endLba));
 }
 

@@ -24,6 +24,9 @@ struct compareResult {
   std::vector<sectorRun> unreadable;  // all of them, in order
   // With keepRanges: the sectors of the differing segments, adjacent ones joined.
   std::vector<sectorRange> differing;
+  // The computed segments that differ or hold sectors read as zeros, when
+  // they carry block digests: what a block map narrows.
+  std::vector<segment> narrowed;
 };
 
 // Once the computed segments end early because errs holds a failure, or a

@@ -172,6 +172,11 @@ Error findResumePoint(std::vector<partialSource>& files, const std::vector<hashC
   return std::nullopt;
 }
 
+void resumeGate::join() {
+  std::lock_guard<std::mutex> lock(mu_);
+  waiting_++;
+}
+
 bool resumeGate::pass(bool passed) {
   std::unique_lock<std::mutex> lock(mu_);
   allPassed_ = allPassed_ && passed;

@@ -37,6 +37,9 @@ struct partialSource {
 class resumeGate {
  public:
   explicit resumeGate(size_t writers) : waiting_(writers) {}
+  // One more writer that goes on only with the others (the block map's),
+  // joined before any pass().
+  void join();
   // One writer's check (false also for a writer whose segments ended
   // before the first one); true once every writer has passed.
   bool pass(bool passed);

@@ -124,6 +124,7 @@ void logCalcEnd(caseLog& log, const calcResult& result) {
     log.output("unreadable map", result.unreadableFile, result.unreadableWritten);
     logUnreadable(log, result.unreadable);
   }
+  if (!result.blockMapFile.empty()) log.output("block map", result.blockMapFile, result.blockMapWritten);
   logExplained(log, result.explained);
   logThroughput(log, result.read);
   for (const wholeDigest& d : result.wholes) logWhole(log, d);
@@ -137,6 +138,7 @@ Error logVerifyStart(caseLog& log, verifyArgs& args) {
   if (Error err = logImage(log, *args.input)) return err;
   // The reference checked against, as it lies on disk when the run starts.
   log.output("hash file", args.segmentHashesInput->Name());
+  if (args.blockMapInput) log.output("block map", args.blockMapInput->Name());
   log.field("jobs", args.jobsWhy);
   if (args.badSectors == badSectorPolicy::zero) log.field("bad sectors", "zero");
   return std::nullopt;
@@ -160,9 +162,14 @@ void logVerifyEnd(caseLog& log, const verifyResult& result) {
   } else {
     log.output("diff file", result.diffsFname, result.written);
   }
+  if (!result.changedFile.empty()) {
+    log.output("changed file", result.changedFile, result.changedWritten);
+    log.field("changed blocks", changedBlocksSummary(result.blocks, result.changedFile));
+  }
   logThroughput(log, result.read);
   if (result.whole) logWhole(log, *result.whole);
   logExplained(log, result.explained);
+  if (!result.explained.kinds.empty()) log.field("kinds of change", result.explained.kinds);
   logStored(log, result.stored, result.uncompared);
 }
 

@@ -25,13 +25,43 @@ namespace {
 
 // The first line must be usable: its digest length picks the algorithm.
 // The hash file reader then starts again from the top.
-Error algorithmOf(inputFile& hashes, hashContainer* hc) {
+Error algorithmOf(inputFile& hashes, hashContainer* hc, segment* firstSegment) {
   csvReader reader(hashes);
   segmentLine first = readSegmentLine(reader);
   if (first.eof) return "file with segment hashes is invalid";
   if (first.err) return first.err;
   if (Error err = getHashContainerByHash(first.hash, hc)) return err;
+  firstSegment->start = first.startLba * kSectorSize;
+  firstSegment->length = (first.endLba - first.startLba + 1) * kSectorSize;
   return hashes.Seek(0, seekFrom::start).err;
+}
+
+// The block map, whole, of this image and of blocks that tile the hash
+// file's segments; or the reason it is refused, before any file is made.
+Error loadBlockMap(verifyArgs& args, const segment& first, int64_t imageSize, blockMap* map) {
+  if (!args.blockMapInput) return std::nullopt;
+  const std::string& name = args.blockMapInput->Name();
+  if (Error err = readBlockMap(*args.blockMapInput, map)) return err;
+  if (Error err = blockMapFits(*map, name, imageSize)) return err;
+  return blockMapTiles(*map, name, first, imageSize);
+}
+
+// With a block map: the changed blocks of the differing segments, in the
+// Changed- file under its partial name, synced and closed.
+Error narrowChanges(verifyArgs& args, const blockMap& map, compareResult& r, verifyResult* result) {
+  if (!args.blockMapInput) return std::nullopt;
+  result->blocks = findChangedBlocks(map, r.narrowed);
+  r.narrowed.clear();
+  Error err;
+  std::unique_ptr<outputFile> file = args.createChangedFile(&err);
+  if (err) return err;
+  result->blockMapFile = args.blockMapInput->Name();
+  result->changedFile = args.changedFileName;
+  result->changedWritten = file->Name();
+  err = writeChangedFile(*file, result->blocks);
+  if (!err) err = file->Sync();
+  Error closed = file->Close();
+  return err ? err : closed;
 }
 
 std::string summaryOf(const verifyArgs& args, const compareResult& r) {
@@ -64,8 +94,14 @@ std::string reportsNote(const runReports& reports) {
 
 // With --explain: what the differing segments and the unreadable sectors
 // hit, in the Explained- file under its partial name.
-Error explainChanges(verifyArgs& args, int64_t imageSize, const compareResult& r, explainOutcome* outcome) {
+Error explainChanges(verifyArgs& args, int64_t imageSize, const compareResult& r, const verifyResult& result,
+                     explainOutcome* outcome) {
   if (!args.explained) return std::nullopt;
+  if (args.blockMapInput) {
+    std::vector<sectorRange> ranges = result.blocks.changed;
+    for (const sectorRange& run : result.blocks.unreadable) ranges.push_back(run);
+    return explainAndWrite(*args.explained, *args.input, imageSize, std::move(ranges), "Changed blocks", outcome);
+  }
   std::vector<sectorRange> ranges = r.differing;
   for (const sectorRange& run : rangesOfRuns(r.unreadable)) ranges.push_back(run);
   return explainAndWrite(*args.explained, *args.input, imageSize, std::move(ranges), "Changed ranges", outcome);
@@ -84,8 +120,13 @@ Error endReports(runReports& reports, runFacts& facts, const Error& failure, con
   facts.uncovered = result.uncovered;
   facts.complete = result.complete;
   facts.outputs.push_back(outputFactOf("diff file", result.diffsFname, result.written));
+  if (!result.changedFile.empty()) {
+    facts.outputs.push_back(outputFactOf("changed blocks", result.changedFile, result.changedWritten));
+  }
   explainedFacts(facts, result.explained);
   if (!failure) partitionFacts(facts, image);
+  facts.changeKinds = result.explained.kinds;
+  for (const sectorRange& run : result.blocks.changed) facts.changedBlocks.push_back({run.startLba, run.endLba});
   if (result.whole) wholeFacts(facts, {*result.whole});
   storedFacts(facts, result.stored, result.uncompared);
   endFacts(facts, failure, verifyExitCode(result));
@@ -106,9 +147,12 @@ commandStatus verify(verifyArgs& args, bool showProgress, verifyResult* result) 
   // file is created.
   inputFile& hashes = *args.segmentHashesInput;
   hashContainer hc;
-  if (Error err = algorithmOf(hashes, &hc)) return reportAsIs(*err);
+  segment first;
+  if (Error err = algorithmOf(hashes, &hc, &first)) return reportAsIs(*err);
   int64_t dataSize = 0;
   if (Error err = fileSize(*args.input, &dataSize)) return reportAsIs(*err);
+  blockMap map;
+  if (Error err = loadBlockMap(args, first, dataSize, &map)) return reportAsIs(*err);
   Error created;
   std::unique_ptr<outputFile> diffs = args.createOutputFile(&created);
   if (created) return reportAsIs(*created);
@@ -140,7 +184,7 @@ commandStatus verify(verifyArgs& args, bool showProgress, verifyResult* result) 
   probe.stretchBytes = probeStretchFor(dataSize);
   chanPtr<segment> hashed = hashRangesAndWhole(tasks, errs, *args.input, args.jobs, args.whole, {hc}, readRanges,
                                                tally.counting(display.progress), dataSize, kAnySize, &wholes,
-                                               args.badSectors, nullptr, &probe)[0];
+                                               args.badSectors, nullptr, &probe, map.blockSize)[0];
   auto seen = std::make_shared<coverage>();
   chanPtr<segment> calculated = countSegments(tasks, hashed, seen);
   compareResult r = verifySegments(*diffs, calculated, fileSegments, errs, judged, args.explained.has_value());
@@ -168,10 +212,15 @@ commandStatus verify(verifyArgs& args, bool showProgress, verifyResult* result) 
                          .stored = {},
                          .uncompared = {},
                          .read = tally.figures(),
+                         .blockMapFile = {},
+                         .changedFile = {},
+                         .changedWritten = {},
+                         .blocks = {},
                          .showSummary = nullptr};
   for (const wholeDigest& d : whole) result->whole = d;
   Error failure = errs.error();
-  if (!failure) failure = explainChanges(args, dataSize, r, &result->explained);
+  if (!failure) failure = narrowChanges(args, map, r, result);
+  if (!failure) failure = explainChanges(args, dataSize, r, *result, &result->explained);
   if (!failure) {
     std::vector<storedDigest> stored = args.input->StoredDigests();
     result->stored = checkStoredDigests(stored, whole);
@@ -182,7 +231,13 @@ commandStatus verify(verifyArgs& args, bool showProgress, verifyResult* result) 
   if (failure) return reportOnNewLine(*failure + reportsNote(reports));
   if (reported) return reportOnNewLine(*reported + reportsNote(reports));
   std::string summary = uncoveredLine(*result) + summaryOf(args, r);
-  if (!result->explained.fileName.empty()) summary.append("\n").append(result->explained.summary);
+  if (!result->changedFile.empty()) {
+    summary.append("\n").append(changedBlocksSummary(result->blocks, result->changedFile));
+  }
+  if (!result->explained.fileName.empty()) {
+    summary.append("\n").append(result->explained.summary);
+    summary.append("\nKinds of change: ").append(result->explained.kinds);
+  }
   for (const wholeDigest& d : whole) summary.append("\n").append(wholeDigestLine(d));
   for (const storedCheck& c : result->stored) summary.append("\n").append(storedCheckLine(c));
   for (const storedUncompared& u : result->uncompared) summary.append("\n").append(storedUncomparedLine(u));

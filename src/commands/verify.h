@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "commands/changed_blocks.h"
 #include "run/command_args.h"
 #include "run/read_tally.h"
 #include "run/command_error.h"
@@ -38,6 +39,12 @@ struct verifyResult {
   std::vector<storedCheck> stored;  // the container's digest against it
   std::vector<storedUncompared> uncompared;  // the container's digests not checked
   readFigures read;                 // what this run read, and how fast
+  // With a block map: its name, the Changed- file's finished and partial
+  // names, and the changed blocks.
+  std::string blockMapFile;
+  std::string changedFile;
+  std::string changedWritten;
+  changedBlocks blocks;
   // Ends the progress line with the run's summary, once it is published.
   std::function<void()> showSummary;
 };

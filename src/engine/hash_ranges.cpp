@@ -38,9 +38,11 @@ int64_t rangesAhead(int jobs, const std::vector<hashContainer>& containers) {
 std::vector<chanPtr<segment>> hashRanges(taskGroup& tasks, firstError& errs, inputFile& input, int jobs,
                                          const std::vector<hashContainer>& containers,
                                          chanPtr<readRange> ranges, progressFunc progress,
-                                         int64_t inputSize, badSectorPolicy badSectors, jobsProbe* probe) {
+                                         int64_t inputSize, badSectorPolicy badSectors, int64_t blockSize,
+                                         jobsProbe* probe) {
   std::vector<chanPtr<segment>> out;
   if (jobs == kMeasuredJobs) {
+    probe->blockSize = blockSize;
     return hashRangesMeasured(tasks, errs, input, containers, ranges, std::move(progress), inputSize, badSectors,
                               *probe);
   }
@@ -49,13 +51,14 @@ std::vector<chanPtr<segment>> hashRanges(taskGroup& tasks, firstError& errs, inp
     workersPlan plan = planForJobs(jobs, algorithms, readUnit(input));
     plan.inputSize = inputSize;
     plan.badSectors = badSectors;
+    plan.blockSize = blockSize;
     return hashSegmentsInParallel(tasks, errs, input, algorithms, plan, ranges, std::move(progress));
   }
   std::vector<chanPtr<segmentChunk>> chunks = readFile(tasks, errs, input, kReadBlockSize,
                                                        static_cast<int>(containers.size()), ranges, progress,
                                                        inputSize, badSectors);
   for (size_t i = 0; i < chunks.size(); i++) {
-    out.push_back(calculateHash(tasks, errs, containers[i], chunks[i]));
+    out.push_back(calculateHash(tasks, errs, containers[i], chunks[i], i == 0 ? blockSize : 0));
   }
   return out;
 }
@@ -66,12 +69,13 @@ std::vector<chanPtr<segment>> hashRangesAndWhole(taskGroup& tasks, firstError& e
                                                  int64_t imageSize, int64_t inputSize,
                                                  std::vector<chanPtr<wholeDigest>>* wholes,
                                                  badSectorPolicy badSectors, const byteSink* copy,
-                                                 jobsProbe* probe) {
+                                                 jobsProbe* probe, int64_t blockSize) {
   if (jobs != 1 && copy && !whole) {
     workersPlan plan = planForJobs(jobs, algorithmsOf(containers), readUnit(input));
     plan.inputSize = inputSize;
     plan.badSectors = badSectors;
     plan.copy = *copy;
+    plan.blockSize = blockSize;
     return hashSegmentsInParallel(tasks, errs, input, algorithmsOf(containers), plan, ranges, std::move(progress));
   }
   if (!whole && !copy) {
@@ -87,7 +91,9 @@ std::vector<chanPtr<segment>> hashRangesAndWhole(taskGroup& tasks, firstError& e
       readFile(tasks, errs, input, kReadBlockSize, static_cast<int>(consumers), ranges, std::move(progress),
                inputSize, badSectors);
   std::vector<chanPtr<segment>> segments;
-  for (size_t i = 0; i < hashers; i++) segments.push_back(calculateHash(tasks, errs, containers[i], chunks[i]));
+  for (size_t i = 0; i < hashers; i++) {
+    segments.push_back(calculateHash(tasks, errs, containers[i], chunks[i], i == 0 ? blockSize : 0));
+  }
   auto first = chunks.begin() + static_cast<std::ptrdiff_t>(hashers);
   if (whole) {
     *wholes = startWholeDigests(tasks, errs, containers, {first, first + static_cast<std::ptrdiff_t>(digests)},

@@ -33,12 +33,14 @@ int64_t rangesAhead(int jobs, const std::vector<hashContainer>& containers);
 // that stay unreadable stop the run or are read as zeros, as badSectors says,
 // and are listed in the segments that hold them. With kMeasuredJobs, probe
 // (which must outlive the tasks) is where the measurement is told.
+// With blockSize, the first
+// algorithm's segments also carry their block digests, from the same read.
 std::vector<chanPtr<segment>> hashRanges(taskGroup& tasks, firstError& errs, inputFile& input, int jobs,
                                          const std::vector<hashContainer>& containers,
                                          chanPtr<readRange> ranges, progressFunc progress,
                                          int64_t inputSize = kAnySize,
                                          badSectorPolicy badSectors = badSectorPolicy::stop,
-                                         jobsProbe* probe = nullptr);
+                                         int64_t blockSize = 0, jobsProbe* probe = nullptr);
 
 // Hashes the ranges as --jobs says. With whole (one job only: see
 // wholeDigestRefusal) the same single read also feeds one whole-image digest
@@ -53,7 +55,8 @@ std::vector<chanPtr<segment>> hashRangesAndWhole(taskGroup& tasks, firstError& e
                                                  int64_t imageSize, int64_t inputSize,
                                                  std::vector<chanPtr<wholeDigest>>* wholes,
                                                  badSectorPolicy badSectors = badSectorPolicy::stop,
-                                                 const byteSink* copy = nullptr, jobsProbe* probe = nullptr);
+                                                 const byteSink* copy = nullptr, jobsProbe* probe = nullptr,
+                                                 int64_t blockSize = 0);
 
 // Waits for each whole-image digest's result, in the order started.
 std::vector<wholeDigest> collectWholeDigests(const std::vector<chanPtr<wholeDigest>>& started);

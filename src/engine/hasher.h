@@ -11,8 +11,10 @@
 // Starts the hasher task in tasks; the returned channel is closed after the
 // last segment. A digest failure is recorded in errs; from then on, and once
 // errs holds any failure, the open segment is partial and is dropped: only
-// whole segments are sent. errs must outlive the task.
-chanPtr<segment> calculateHash(taskGroup& tasks, firstError& errs, hashContainer hc, chanPtr<segmentChunk> in);
+// whole segments are sent. errs must outlive the task. With blockSize, the
+// same bytes also give each segment its block digests.
+chanPtr<segment> calculateHash(taskGroup& tasks, firstError& errs, hashContainer hc, chanPtr<segmentChunk> in,
+                               int64_t blockSize = 0);
 
 // Digest into seg, send it, reset the engine; a digest that cannot be
 // finished is returned, and nothing is sent.

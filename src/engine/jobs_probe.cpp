@@ -46,6 +46,7 @@ class prober {
     for (workersPlan* p : {&trial_, &won_}) {
       p->inputSize = inputSize_;
       p->badSectors = badSectors_;
+      p->blockSize = probe.blockSize;
     }
     probe.workers = won_.workers;
   }
@@ -110,7 +111,9 @@ std::vector<chanPtr<segment>> prober::sequential(taskGroup& tasks, chanPtr<readR
                                                        static_cast<int>(containers_.size()), ranges, counted(),
                                                        inputSize_, badSectors_);
   std::vector<chanPtr<segment>> made;
-  for (size_t i = 0; i < chunks.size(); i++) made.push_back(calculateHash(tasks, errs_, containers_[i], chunks[i]));
+  for (size_t i = 0; i < chunks.size(); i++) {
+    made.push_back(calculateHash(tasks, errs_, containers_[i], chunks[i], i == 0 ? probe_.blockSize : 0));
+  }
   return made;
 }
 

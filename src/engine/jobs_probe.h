@@ -49,6 +49,7 @@ bool parallelFaster(const probeFigures& f);
 struct jobsProbe {
   stopwatch clock = [] { return std::chrono::steady_clock::now(); };  // the seam tests set
   int64_t stretchBytes = kProbeBytes;
+  int64_t blockSize = 0;  // > 0: block digests in the first algorithm's segments, as without a probe
   bool measured = false;  // both stretches were read, and figures holds them
   bool parallel = false;  // the rest was read by the workers
   int workers = 1;        // the workers that read the rest where parallel won

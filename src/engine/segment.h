@@ -60,4 +60,7 @@ struct segment {
   // Computed segments: the sectors read as zeros, in order, merged where
   // adjacent.
   std::vector<sectorRun> unreadable = {};
+  // Computed segments, when block digests are asked for: one per block of
+  // the segment (engine/block_digests.h), in the first algorithm's segment.
+  std::vector<uint64_t> blocks = {};
 };

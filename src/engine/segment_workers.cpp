@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "base/interruption.h"
+#include "engine/block_digests.h"
 #include "engine/lane_hasher.h"
 #include "engine/segment_order.h"
 #include "engine/worker_lane.h"
@@ -20,6 +21,7 @@ namespace {
 struct worker {
   std::vector<workerLane> lanes;
   std::vector<std::unique_ptr<laneHasher>> hashers;  // one per algorithm
+  std::vector<blockDigester> blocks;                 // one per lane, with block digests
 };
 
 class workerPool {
@@ -145,6 +147,7 @@ worker workerPool::makeWorker() const {
   worker w;
   for (int i = 0; i < plan_.lanes; i++) w.lanes.emplace_back(plan_);
   for (digestAlgorithm a : algorithms_) w.hashers.push_back(newLaneHasher(a, plan_.lanes));
+  for (int i = 0; plan_.blockSize > 0 && i < plan_.lanes; i++) w.blocks.emplace_back(plan_.blockSize);
   return w;
 }
 
@@ -204,6 +207,7 @@ bool workerPool::step(worker& w) {
       return false;
     }
   }
+  for (size_t i = 0; i < w.blocks.size(); i++) w.blocks[i].add(blocks[i]);
   for (workerLane& l : w.lanes) {
     if (l.job) l.advance();
   }
@@ -228,6 +232,7 @@ bool workerPool::finishLanes(worker& w) {
     workerLane& l = w.lanes[i];
     if (!l.job || !l.ended()) continue;
     std::vector<segment> segments;
+    std::vector<uint64_t> blocks = w.blocks.empty() ? std::vector<uint64_t>{} : w.blocks[i].finish();
     for (std::unique_ptr<laneHasher>& h : w.hashers) {
       std::vector<uint8_t> digest;
       if (Error err = h->finish(static_cast<int>(i), &digest)) {
@@ -236,6 +241,7 @@ bool workerPool::finishLanes(worker& w) {
       }
       if (l.done() > 0) {
         segments.push_back(segment{l.job->range.start, l.done(), std::move(digest), {}, l.unreadable()});
+        if (segments.size() == 1) segments[0].blocks = std::move(blocks);
       }
     }
     finished.emplace_back(l.job->seq, std::move(segments));

@@ -23,6 +23,7 @@ struct workersPlan {
   // Given every block as it is read (acquire's image), from the workers'
   // threads at once; none when empty.
   byteSink copy = nullptr;
+  int64_t blockSize = 0;               // > 0: block digests in the first algorithm's segments
 
   // All read buffers of the run together.
   int64_t bufferBytes() const;

@@ -65,7 +65,7 @@ std::optional<std::vector<std::string>> valueHints(const application& app, const
   }
   std::vector<std::string> ahead(before.begin(), before.end() - 1);
   const option* opt = optionNamed(app, matchWords(app, ahead), before.back());
-  if (!opt || opt->isBool || opt->action != builtinAction::none) return std::nullopt;
+  if (!opt || opt->isBool || opt->bareValue || opt->action != builtinAction::none) return std::nullopt;
   return opt->hints;
 }
 

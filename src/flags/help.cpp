@@ -94,9 +94,11 @@ std::string optionLabel(const option& opt, bool aligned) {
                                     : "";
   label += "--" + opt.name;
   if (opt.isBool) return label;
+  std::string valueName = opt.valueName.empty() ? upperCase(opt.name) : opt.valueName;
+  if (opt.bareValue) return label + "[=" + valueName + "]";
   bool hasDefault = opt.defaultText && !opt.defaultText->empty();
   if (hasDefault) return label + "=" + *opt.defaultText;
-  return label + "=" + (opt.valueName.empty() ? upperCase(opt.name) : opt.valueName);
+  return label + "=" + valueName;
 }
 
 std::string argumentLabel(const argument& arg) {

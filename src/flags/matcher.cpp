@@ -72,6 +72,7 @@ class matcher {
   // an option itself.
   void takeValue(const option& opt, const std::string& typed) {
     if (opt.isBool) return add({.opt = &opt, .text = "true"});
+    if (opt.bareValue) return add({.opt = &opt, .text = *opt.bareValue});
     if (pos_ >= words_.size() || isOptionWord(words_[pos_])) {
       if (pos_ >= words_.size()) result_.pendingValue = &opt;
       return fail("expected argument for flag '" + typed + "'");

@@ -35,6 +35,9 @@ struct option {
   std::optional<std::string> defaultText{};
   bool isBool = false;  // takes no value; the holder receives "true"
   std::string valueName{};  // shown as --name=VALUENAME; empty: the name in capitals
+  // Set: the value may be left out (--name alone, never taking the next
+  // word), and the holder then receives this; shown as --name[=VALUENAME].
+  std::optional<std::string> bareValue{};
   bool hidden = false;
   bool repeatable = false;  // may be given more than once; the holder gets each value
   std::shared_ptr<valueHolder> value{};  // may be empty for built-ins

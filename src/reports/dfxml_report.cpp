@@ -37,6 +37,7 @@ std::string imageFacts(const runFacts& f) {
   s += attr("command", f.command) + attr("algorithms", joinStrings(f.algorithms, " "));
   if (f.segmentSize > 0) s += attr("segment_size", f.segmentSize);
   if (!f.hashFile.empty()) s += attr("hash_file", f.hashFile) + attr("hash_file_sha256", f.hashFileSha256);
+  if (!f.blockMap.empty()) s += attr("block_map", f.blockMap) + attr("block_map_sha256", f.blockMapSha256);
   if (!f.jobs.empty()) s += attr("jobs", f.jobs);
   return s + "/>\n";
 }
@@ -124,6 +125,10 @@ std::string result(const runFacts& f) {
   for (const sectorSpan& u : f.unreadable) {
     s += "    <q:unreadable" + attr("start_lba", u.startLba) + attr("end_lba", u.endLba) + "/>\n";
   }
+  for (const sectorSpan& c : f.changedBlocks) {
+    s += "    <q:changed_blocks" + attr("start_lba", c.startLba) + attr("end_lba", c.endLba) + "/>\n";
+  }
+  if (!f.changeKinds.empty()) s += "    <q:change_kinds" + attr("text", f.changeKinds) + "/>\n";
   for (const outputFact& o : f.outputs) {
     s += "    <q:output" + attr("role", o.role) + attr("path", o.path) + attr("size", o.size) +
          attr("sha256", o.sha256) + "/>\n";

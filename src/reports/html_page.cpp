@@ -225,6 +225,11 @@ std::string recordSection(const runFacts& f) {
   s += row("algorithms", joinStrings(f.algorithms, ", "));
   if (!f.jobs.empty()) s += row("jobs", f.jobsMeasured.empty() ? f.jobs : f.jobsMeasured);
   if (!f.hashFile.empty()) s += row("hash file", f.hashFile) + row("hash file sha256", f.hashFileSha256);
+  if (!f.blockMap.empty()) {
+    s += row("block map", f.blockMap) + row("block map sha256", f.blockMapSha256) +
+         row("changed block ranges", std::to_string(f.changedBlocks.size()));
+  }
+  if (!f.changeKinds.empty()) s += row("kinds of change", f.changeKinds);
   for (const outputFact& o : f.outputs) s += row(o.role, o.path) + row(o.role + " sha256", o.sha256);
   for (const digestFact& d : f.wholes) s += row("whole image " + d.algorithm, d.hex);
   if (!f.wholeReason.empty()) s += row("whole image", "not computed: " + f.wholeReason);

@@ -73,6 +73,7 @@ json opening(const runFacts& f) {
   if (f.segmentSize > 0) j["segmentSize"] = f.segmentSize;
   if (!f.jobs.empty()) j["jobs"] = f.jobs;
   if (!f.hashFile.empty()) j["hashFile"] = {{"path", f.hashFile}, {"sha256", f.hashFileSha256}};
+  if (!f.blockMap.empty()) j["blockMap"] = {{"path", f.blockMap}, {"sha256", f.blockMapSha256}};
   if (f.container) j["container"] = container(*f.container);
   return j;
 }
@@ -142,6 +143,8 @@ json result(const runFacts& f) {
   if (!f.imageCheck.empty()) j["imageCheck"] = f.imageCheck;
   j["unreadable"] = spans(f.unreadable);
   j["explained"] = explained(f.explained);
+  if (!f.blockMap.empty()) j["changedBlocks"] = spans(f.changedBlocks);
+  if (!f.changeKinds.empty()) j["changeKinds"] = f.changeKinds;
   j["outputs"] = outputs(f.outputs);
   return j;
 }

@@ -127,6 +127,8 @@ struct runFacts {
   std::string jobsMeasured;
   std::string hashFile;  // verify: the hash file checked against
   std::string hashFileSha256;
+  std::string blockMap;  // verify: the block map used, if any
+  std::string blockMapSha256;
   std::vector<outputFact> outputs;
   std::vector<digestFact> wholes;
   std::string wholeReason;  // why no whole digest, when asked for and none
@@ -138,6 +140,8 @@ struct runFacts {
   // acquire: the image's files as published, and its read-back's verdict.
   std::vector<std::string> imageFiles;
   std::string imageCheck;
+  std::string changeKinds;  // verify --explain: the kinds of change the explained rows show
+  std::vector<sectorSpan> changedBlocks;  // verify with a block map: the runs of changed blocks
   // verify's counts
   int64_t listed = 0;
   int64_t different = 0;

@@ -88,6 +88,13 @@ struct calcArgs {
   std::string command = "calc";
   // acquire: the image written from the same read.
   std::shared_ptr<imageStep> image;
+  // --blocks: the block size of the block map (0: none), the map created
+  // under its partial name (or taken over by a resumed run) and published
+  // with the hash files, and its finished name.
+  int64_t blockSize = 0;
+  outputCreator createBlockMap;
+  partialTaker takeOverBlockMap;
+  std::string blockMapName;
 };
 
 struct verifyArgs {
@@ -115,4 +122,10 @@ struct verifyArgs {
   runOrigin origin;
   // --explain: what the differing and unreadable ranges hit.
   std::optional<explainedOutput> explained;
+  // A block map (--blocks, or the one calc wrote beside the hash file): the
+  // changed blocks of the differing segments go to the Changed- file,
+  // created under its partial name and published with the diff file.
+  std::unique_ptr<inputFile> blockMapInput;
+  outputCreator createChangedFile;
+  std::string changedFileName;
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "explain/change_kinds.h"
 #include "explain/explained_file.h"
 #include "explain/lba_spans.h"
 
@@ -28,6 +29,7 @@ Error explainAndWrite(const explainedOutput& output, inputFile& image, int64_t i
   if (Error err = writeFile(output, lines)) return err;
   outcome->fileName = output.name;
   outcome->summary = explanationSummary(lines, label, output.name);
+  outcome->kinds = changeKindsText(lines);
   outcome->lines = std::move(lines);
   return std::nullopt;
 }

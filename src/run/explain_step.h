@@ -15,6 +15,7 @@ struct explainOutcome {
   std::string fileName;  // the finished Explained- file; empty when none was written
   std::vector<explanation> lines;
   std::string summary;  // the summary's line that points to the file
+  std::string kinds;    // the kinds of change the lines show (explain/change_kinds.h)
 };
 
 // Explains ranges (in any order, overlapping or not) of image, imageSize

@@ -73,6 +73,10 @@ runFacts verifyStartFacts(verifyArgs& args, int64_t imageSize) {
   runFacts f = originFacts(args.origin, "verify", *args.input, imageSize);
   f.hashFile = args.segmentHashesInput->Name();
   f.hashFileSha256 = outputFactOf("hash file", f.hashFile, f.hashFile).sha256;
+  if (args.blockMapInput) {
+    f.blockMap = args.blockMapInput->Name();
+    f.blockMapSha256 = outputFactOf("block map", f.blockMap, f.blockMap).sha256;
+  }
   f.jobs = jobsText(args.jobs, args.jobsAuto, args.jobsWhy);
   return f;
 }

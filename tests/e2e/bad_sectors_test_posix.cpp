@@ -165,4 +165,35 @@ TEST_F(BadSectorsE2E, ADiskUnpluggedDuringTheRunStopsItWithTheSystemsError) {
   }
 }
 
+// The little-endian number at offset of bytes.
+uint64_t numberAt(const std::string& bytes, size_t offset) {
+  uint64_t v = 0;
+  for (int i = 7; i >= 0; i--) v = (v << 8) | static_cast<uint8_t>(bytes.at(offset + static_cast<size_t>(i)));
+  return v;
+}
+
+// A block that holds a sector read as zeros is named as such: in the map's
+// tail by calc, and by verify, which compares the other blocks only.
+TEST_F(BadSectorsE2E, BlocksWithUnreadableSectorsAreNamedAsSuch) {
+  for (const char* jobs : {"1", "3"}) {
+    SCOPED_TRACE(jobs);
+    runResult r = run(kBadSpec, {"calc", "img.dd", "md5", "-s", "2M", "-j", jobs, "-b", "zero", "--blocks=4K"});
+    EXPECT_EQ(r.code, 3) << r.out << r.err;
+    std::string map = dir.read("Blocks-img.dd.blk");
+    size_t tail = 48 + 1281 * 8;  // 1,281 blocks of 8 sectors
+    ASSERT_EQ(map.size(), tail + 8 + 3 * 16 + 32);
+    EXPECT_EQ(numberAt(map, tail), 3u);
+    std::vector<uint64_t> runs;
+    for (size_t i = 0; i < 6; i++) runs.push_back(numberAt(map, tail + 8 + 8 * i));
+    EXPECT_EQ(runs, (std::vector<uint64_t>{12, 12, 511, 512, 1280, 1280}));
+    r = run(kBadSpec, {"verify", "-q", "img.dd", "Hashes-img.dd-md5.csv", "-j", jobs, "-b", "zero"});
+    EXPECT_EQ(r.code, 3) << r.out << r.err;
+    EXPECT_NE(r.out.find("\nChanged blocks: 0 in 0 ranges, listed in Changed-Diffs-Hashes-img.dd-md5.csv; blocks "
+                         "with sectors read as zeros, not compared: 4\n"),
+              std::string::npos)
+        << r.out;
+    EXPECT_EQ(dir.read("Changed-Diffs-Hashes-img.dd-md5.csv"), "");
+  }
+}
+
 }  // namespace

@@ -112,6 +112,13 @@ Flags:
                           Without partial files the run starts from the
                           beginning. Not with --whole nor with
                           --bad-sectors=zero.
+      --blocks[=SIZE]     Also write a block map beside the hash files
+                          (Blocks-<inputfile>.blk, or PREFIX-blocks.blk with
+                          --opref): one short digest of every block of SIZE
+                          bytes (default 64K; a power of two from 4K to the
+                          segment size), from the same read. verify uses it to
+                          name the blocks of a differing segment that changed;
+                          the segment digests remain the proof.
 
 Args:
   <inputfile>  Input file to calculate segment hashes over.
@@ -185,6 +192,10 @@ Flags:
                            inside instead.
   -q, --quiet              Show no progress line, only errors and the summary:
                            for a run whose output goes to a file or a CI log.
+      --blocks=FILE        The block map to narrow each differing segment to its
+                           changed blocks, written to Changed-<diff file name>.
+                           By default the map calc --blocks wrote beside the
+                           hash file, if it exists.
 
 Args:
   <inputfile>  Input file to verify segment hashes over.

@@ -66,7 +66,7 @@ TEST_F(Generated, BashScriptCompletesCommandsFlagsAndHashNames) {
       {"--v", 1, "--version\n"},
       {"calc --s", 2, "--segmentsize\n"},
       {"calc -", 2,
-       "--help\n--version\n--segmentsize\n--opref\n--jobs\n--whole\n--log\n--bad-sectors\n--report\n--explain\n--media\n--yes\n--quiet\n--resume\n"},
+       "--help\n--version\n--segmentsize\n--opref\n--jobs\n--whole\n--log\n--bad-sectors\n--report\n--explain\n--media\n--yes\n--quiet\n--resume\n--blocks\n"},
       {"verify --d", 2, "--diffname\n"},
       {"verify --c", 2, "--complete\n"},
       {"calc img.dd sha2", 3, "sha224\nsha256\n"},

@@ -195,3 +195,15 @@ TEST(ManPage, ExtraSectionsFollowTheGeneratedOnesEscaped) {
 }
 
 }  // namespace
+
+namespace {
+
+// A value that may be left out is shown in brackets; none shows a default.
+TEST(HelpLabel, AnOptionalValueIsShownInBrackets) {
+  flags::option bare{.name = "blocks", .valueName = "SIZE", .bareValue = "64K"};
+  EXPECT_EQ(flags::optionLabel(bare, false), "--blocks[=SIZE]");
+  flags::option unnamed{.name = "map", .bareValue = "x"};
+  EXPECT_EQ(flags::optionLabel(unnamed, true), "    --map[=MAP]");
+}
+
+}  // namespace

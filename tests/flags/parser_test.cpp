@@ -48,7 +48,8 @@ class Parser : public ::testing::Test {
     app.commands.push_back({.name = "other",
                             .help = "Other.",
                             .options = {{.name = "out", .shortName = 'o', .value = rec("out")},
-                                        {.name = "tag", .shortName = 't', .repeatable = true, .value = rec("tag")}},
+                                        {.name = "tag", .shortName = 't', .repeatable = true, .value = rec("tag")},
+                                        {.name = "map", .valueName = "SIZE", .bareValue = "64K", .value = rec("map")}},
                             .args = {{.name = "one", .required = true, .value = rec("one")},
                                      {.name = "two", .value = rec("two")}}});
   }
@@ -86,6 +87,10 @@ TEST_F(Parser, GrammarHandsEveryValueToItsHolder) {
       {{"other", "x"}, {"one=x"}},
       {{"other", "-o", "o", "x", "y"}, {"out=o", "one=x", "two=y"}},
       {{"other", "-t", "a", "x", "--tag=b", "-tc"}, {"tag=a", "one=x", "tag=b", "tag=c"}},
+      // A value that may be left out never takes the next word.
+      {{"other", "--map", "x"}, {"map=64K", "one=x"}},
+      {{"other", "--map=4K", "x"}, {"map=4K", "one=x"}},
+      {{"other", "x", "--map"}, {"one=x", "map=64K"}},
   };
   for (const grammarCase& c : cases) {
     log.clear();
