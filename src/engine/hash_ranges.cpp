@@ -80,7 +80,7 @@ std::vector<chanPtr<segment>> hashRangesAndWhole(taskGroup& tasks, firstError& e
   }
   if (!whole && !copy) {
     return hashRanges(tasks, errs, input, jobs, containers, ranges, std::move(progress), inputSize, badSectors,
-                      probe);
+                      blockSize, probe);
   }
   // One reader, one or two consumers per algorithm: the segment hasher
   // first, then the whole-image digest of the same blocks; the copy last.

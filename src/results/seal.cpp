@@ -121,13 +121,15 @@ Error lineSeal::sealLine() {
   return reseal();
 }
 
-// Cut back to the head and written again: the seal stays the same size
-// while the run goes, so a full disk never fails its write.
+// Written again in place, in one write of the same size: the seal stays
+// the same size while the run goes, so a full disk never fails its write,
+// and a run killed at any moment leaves the old record or the new one,
+// never none.
 Error lineSeal::reseal() {
   std::vector<uint8_t> digest;
   if (!err_) err_ = running_->sum(&digest);
   if (err_) return err_;
   std::string record = lineOf(formatString("lines,%020lld,", static_cast<long long>(lines_)) + hexEncode(digest));
-  if (Error err = seal_.Truncate(headBytes_)) return err;
-  return seal_.Write(std::span(reinterpret_cast<const uint8_t*>(record.data()), record.size())).err;
+  writeResult r = seal_.WriteAt(headBytes_, std::span(reinterpret_cast<const uint8_t*>(record.data()), record.size()));
+  return r.err;
 }

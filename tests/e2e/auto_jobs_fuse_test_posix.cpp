@@ -1,9 +1,11 @@
 // --jobs auto on storage whose answer says little (a FUSE file system),
 // end to end: a file system that charges each read by its distance from
 // the previous one, as a spinning disk does, and the same with no charge,
-// a plain fast one. Where seeks cost, the measurement keeps the one reader;
-// on both the case log gives the choice with its figures, and the hash
-// files and diff files are byte for byte those of --jobs 1. Needs root and
+// a plain fast one. On both the case log gives the choice with its figures,
+// and the hash files and diff files are byte for byte those of --jobs 1.
+// Which plan wins here depends on the machine's load, not only on the
+// seeks: the decision itself is tested with a fake clock
+// (tests/engine/jobs_probe_test.cpp), never by timing. Needs root and
 // /dev/fuse; skips where either is missing.
 #include <sys/mount.h>
 #include <unistd.h>
@@ -69,11 +71,11 @@ struct diskCase {
   const char* jobs;  // what the case log's jobs field must be
 };
 
-TEST(AutoJobsFuse, SequentialWhereSeeksCostAndTheSameFilesWhateverAutoChose) {
+TEST(AutoJobsFuse, MeasuredWhereTheStorageSaysLittleAndTheSameFilesWhateverAutoChose) {
   const std::string measured = "auto: measured [0-9.]+ [MG]B/s parallel against [0-9.]+ [MG]B/s sequential on fuse";
   const diskCase cases[] = {
       // A 1 MiB move costs 2 ms, a full stroke 15 ms; reading on is free.
-      {"a disk whose seeks cost", 2000, "1 \\("},
+      {"a disk whose seeks cost", 2000, "[0-9]+ \\("},
       {"a plain fast file system", 0, "[0-9]+ \\("},
   };
   for (const diskCase& c : cases) {

@@ -51,7 +51,7 @@ check "user dry run prints the line to run as root" "Missing Debian packages; in
 status=0; asUser "$deps" build >/dev/null 2>&1 || status=$?
 check "user without dry run stops" 1 "$status"
 out=$(asRoot "$deps" --dry-run build build 2>&1 | tail -n 1)
-check "a package is named once" "apt-get install -y build-essential cmake libssl-dev nlohmann-json3-dev libtsk-dev libewf-dev libafflib-dev libvmdk-dev libvhdi-dev libqcow-dev" "$out"
+check "a package is named once" "apt-get install -y build-essential cmake libssl-dev nlohmann-json3-dev libtsk-dev libewf-dev libafflib-dev libvmdk-dev libvhdi-dev libqcow-dev libxxhash-dev" "$out"
 status=0; "$deps" --dry-run nonsense >/dev/null 2>&1 || status=$?
 check "an unknown group is refused" 2 "$status"
 
