@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # The Debian packages quarnel needs, in one place, by group:
 #   build    compiler, CMake, OpenSSL's libcrypto, The Sleuth Kit's libtsk,
-#            libewf
+#            libewf, libxml2 for DFXML hash files
 #   test     GoogleTest, the tools the end-to-end tests run, and the sample
 #            file systems and sleuthkit tools that check --explain, and
 #            libfuse3 for the failing disk under a loop device, and GNU
-#            parallel for the recipe of doc/scale.md
+#            parallel for the recipe of doc/scale.md, and hashdeep, dcfldd and
+#            dc3dd, whose piecewise digests verify and compare read
 #   bench    Google Benchmark, and time and openssl for the bench scripts
 #   windows  the mingw-w64 cross build with libgcrypt and zlib, Wine for its
 #            tests, and the deb-src entries that `apt-get source libewf`
@@ -20,8 +21,8 @@
 set -euo pipefail
 
 declare -A groups=(
-  [build]="build-essential cmake libssl-dev nlohmann-json3-dev libtsk-dev libewf-dev"
-  [test]="libgtest-dev man-db groff-base zsh bash mount util-linux libxml2-utils python3-jsonschema chromium xz-utils sleuthkit forensics-samples-ntfs forensics-samples-ext4 forensics-samples-vfat forensics-samples-exfat forensics-samples-multiple ewf-tools fuse3 libfuse3-dev parallel"
+  [build]="build-essential cmake libssl-dev nlohmann-json3-dev libtsk-dev libewf-dev libxml2-dev"
+  [test]="libgtest-dev man-db groff-base zsh bash mount util-linux libxml2-utils python3-jsonschema chromium xz-utils sleuthkit forensics-samples-ntfs forensics-samples-ext4 forensics-samples-vfat forensics-samples-exfat forensics-samples-multiple ewf-tools fuse3 libfuse3-dev parallel hashdeep dcfldd dc3dd"
   [bench]="libbenchmark-dev time openssl"
   [windows]="g++-mingw-w64-x86-64-posix libgcrypt-mingw-w64-dev libz-mingw-w64-dev dpkg-dev wine wine64 locales zip"
   [package]="dpkg-dev file lintian man-db"

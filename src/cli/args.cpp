@@ -234,6 +234,11 @@ std::unique_ptr<verifyArgs> finishVerify(commandLine& line, std::shared_ptr<outp
   fileIsNonEmptyFile(*line.verifyInput, "<inputfile>", kVerifyDirError, kVerifyEmptyError);
   fileIsNonEmptyFile(*line.verifyHashesFile, "<hashfile>", kVerifyDirError, kVerifyEmptyError);
   fileHasRightStructure(*line.verifyHashesFile, "file with segment hashes is invalid");
+  if (!line.verifyAlgorithm.empty()) {
+    std::vector<std::string> named{line.verifyAlgorithm};
+    checkHashNames(named);
+    line.verifyAlgorithm = named[0];
+  }
   outputs->addLog(line.verifyLogPath);
   checkErr(outputs->checkLog());
   jobsChoice jobs = jobsFor(*line.verifyJobs, line.verifyWhole, *line.verifyInput);
@@ -249,6 +254,7 @@ std::unique_ptr<verifyArgs> finishVerify(commandLine& line, std::shared_ptr<outp
   args->badSectors = line.verifyBadSectors->policy();
   args->diffFileName = diffName;
   args->segmentHashesInput = std::move(line.verifyHashesFile);
+  args->algorithm = line.verifyAlgorithm;
   return args;
 }
 

@@ -144,6 +144,16 @@ flags::option quietOption(bool& quiet) {
           .value = holder<flags::flagValue>(quiet)};
 }
 
+const char* const kAlgorithmHelp =
+    "The digests to use of a hash file that lists several per range (hashdeep with several "
+    "hashtypes, dcfldd, dc3dd, DFXML); by default the strongest it lists. A hash file of one "
+    "algorithm must list this one.";
+
+flags::option algorithmOption(std::string& algorithm) {
+  return {.name = "algorithm", .help = kAlgorithmHelp, .valueName = "HASHTYPE",
+          .value = holder<flags::stringValue>(algorithm), .hints = knownHashNames()};
+}
+
 flags::command calcCommand(commandLine& line) {
   return {
       .name = "calc",
@@ -205,7 +215,8 @@ flags::command verifyCommand(commandLine& line) {
                    .value = holder<flags::flagValue>(line.verifyExplain)},
                   mediaOption(line.verifyMedia),
                   yesOption(line.verifyYes),
-                  quietOption(line.verifyQuiet)},
+                  quietOption(line.verifyQuiet),
+                algorithmOption(line.verifyAlgorithm)},
       .args = {{.name = "inputfile",
                 .help = "Input file to verify segment hashes over.",
                 .required = true,

@@ -95,6 +95,9 @@ struct verifyArgs {
   // it has judged a line leaves nothing behind. May be empty.
   std::function<void()> discardOutputs;
   std::unique_ptr<inputFile> segmentHashesInput;
+  // --algorithm: the digests of another tool's file to verify; empty: the
+  // strongest it lists. A segment hash file's must be this one.
+  std::string algorithm;
   bool quiet = false;   // no progress line: errors and the summary only
   bool whole = false;   // also the whole image's digest when the ranges cover it
   bool complete = false;  // bytes no range covers count as one more segment not verified
