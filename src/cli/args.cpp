@@ -258,6 +258,32 @@ std::unique_ptr<verifyArgs> finishVerify(commandLine& line, std::shared_ptr<outp
   return args;
 }
 
+const char* const kCompareDirError = "cannot compare directories.";
+const char* const kCompareEmptyError = "cannot compare empty files.";
+
+std::unique_ptr<compareArgs> finishCompare(commandLine& line, std::shared_ptr<outputSet> outputs) {
+  std::string typed = line.compareDiffOutputFname;
+  std::string diffName =
+      outputFileName(typed.empty() ? defaultCompareStem(*line.compareFirst, *line.compareSecond) : typed);
+  outputs->addInput("hash", line.compareFirst->Name(), idOf(*line.compareFirst));
+  outputs->addInput("hash", line.compareSecond->Name(), idOf(*line.compareSecond));
+  auto args = std::make_unique<compareArgs>();
+  args->createOutputFile = creatorOf(outputs, outputs->add("diff file", diffName));
+  args->discardOutputs = [outputs] { outputs->discard(); };
+  checkErr(outputs->checkOutputs());
+  fileIsNonEmptyFile(*line.compareFirst, "<hashfile1>", kCompareDirError, kCompareEmptyError);
+  fileIsNonEmptyFile(*line.compareSecond, "<hashfile2>", kCompareDirError, kCompareEmptyError);
+  if (!line.compareAlgorithm.empty()) {
+    std::vector<std::string> named{line.compareAlgorithm};
+    checkHashNames(named);
+    args->algorithm = named[0];
+  }
+  args->diffFileName = diffName;
+  args->first = std::move(line.compareFirst);
+  args->second = std::move(line.compareSecond);
+  return args;
+}
+
 [[noreturn]] void exitWith(const flags::exitRequest& request) {
   platform::writeStdout(request.stdoutText);
   platform::writeStderr(request.stderrText);
@@ -289,6 +315,7 @@ parsedArgs parseArgs(int argc, char** argv) {
     parsed.verify = finishVerify(line, parsed.outputs);
     parsed.verify->origin = origin;
   }
+  if (result.command == "compare") parsed.compare = finishCompare(line, parsed.outputs);
   return parsed;
 }
 

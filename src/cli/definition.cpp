@@ -228,6 +228,39 @@ flags::command verifyCommand(commandLine& line) {
   };
 }
 
+const char* const kCompareHelp =
+    "Compare two hash files of the same image, without reading the image, and write every range "
+    "whose digests differ, every range only one file lists and every stretch the two cut "
+    "differently to file Diffs-<hashfile1>-vs-<hashfile2>.csv. Either file may be a segment hash "
+    "file or another tool's piecewise digests (hashdeep, md5deep, dcfldd, dc3dd, DFXML).\nProcess "
+    "exit code is set to 255 if any errors are encountered. Otherwise, it is the number of those "
+    "ranges and stretches and of the unusable lines of both files, 254 at most.";
+
+flags::command compareCommand(commandLine& line) {
+  return {
+      .name = "compare",
+      .help = kCompareHelp,
+      .options = {{.name = "diffname",
+                   .shortName = 'd',
+                   .help = "Alternative file name for diff file.",
+                   .value = holder<flags::stringValue>(line.compareDiffOutputFname)},
+                  {.name = "algorithm",
+                   .help = "The digests to compare, which both files must list; by default the "
+                           "strongest both list.",
+                   .valueName = "HASHTYPE",
+                   .value = holder<flags::stringValue>(line.compareAlgorithm),
+                   .hints = knownHashNames()}},
+      .args = {{.name = "hashfile1",
+                .help = "The first hash file.",
+                .required = true,
+                .value = holder<flags::fileValue>(line.compareFirst)},
+               {.name = "hashfile2",
+                .help = "The second hash file.",
+                .required = true,
+                .value = holder<flags::fileValue>(line.compareSecond)}},
+  };
+}
+
 }  // namespace
 
 std::string getCalcHashtypesHelpString() {
@@ -240,5 +273,6 @@ commandLine::commandLine() : app(flags::makeApplication(kProgramName, kDescripti
   app.builtin(flags::builtinAction::version).shortName = 'v';
   app.commands.push_back(calcCommand(*this));
   app.commands.push_back(verifyCommand(*this));
+  app.commands.push_back(compareCommand(*this));
   app.manSections = manualSections(app);
 }

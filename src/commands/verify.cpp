@@ -72,9 +72,9 @@ Error readListed(verifyArgs& args, listedHashes* listed, hashContainer* hc) {
 // The images another tool's file names whose name is not the image's.
 std::string otherImagesLine(const verifyArgs& args, const listedHashes& listed) {
   std::string s;
-  std::string own = baseName(args.input->Name());
+  std::string own = imageBaseName(args.input->Name());
   for (const std::string& name : listed.peer.imageNames)
-    if (baseName(name) != own) s += "Warning: the hash file names the image " + name + ", verified against " +
+    if (imageBaseName(name) != own) s += "Warning: the hash file names the image " + name + ", verified against " +
                                    args.input->Name() + " as given.\n";
   return s;
 }

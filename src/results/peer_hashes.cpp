@@ -289,13 +289,13 @@ std::string_view firstLine(std::string_view head) {
   return {};
 }
 
-int strength(const std::string& name) {
+}  // namespace
+
+int algorithmStrength(const std::string& name) {
   const std::vector<std::string> order = {"md5", "sha1", "sha224", "sha256", "sha384", "sha512"};
   auto at = std::find(order.begin(), order.end(), name);
   return at == order.end() ? -1 : static_cast<int>(at - order.begin());
 }
-
-}  // namespace
 
 peerFormat recognisePeerFormat(std::string_view head) {
   if (startsWith(head, "\xEF\xBB\xBF")) head.remove_prefix(3);
@@ -346,12 +346,12 @@ Error parsePeerHashes(peerFormat format, std::string_view text, peerHashes* out)
 Error choosePieces(peerHashes& hashes, const std::string& algorithm, std::string* chosen) {
   std::string best;
   for (const std::string& name : hashes.algorithms)
-    if (strength(name) > strength(best)) best = name;
+    if (algorithmStrength(name) > algorithmStrength(best)) best = name;
   std::string want = algorithm.empty() ? best : lowerCase(algorithm);
   bool listed = std::find(hashes.algorithms.begin(), hashes.algorithms.end(), want) != hashes.algorithms.end();
   std::string listing = hashes.algorithms.empty() ? "none" : joinStrings(hashes.algorithms, ", ");
   if (best.empty()) return "the hash file lists no digest of a supported algorithm (it lists " + listing + ")";
-  if (!listed || strength(want) < 0)
+  if (!listed || algorithmStrength(want) < 0)
     return "the hash file lists no " + want + " digests (it lists " + listing + ")";
   std::erase_if(hashes.pieces, [&](const listedPiece& p) { return !p.err && p.algorithm != want; });
   std::erase_if(hashes.wholes, [&](const listedWhole& w) { return w.algorithm != want; });
@@ -370,7 +370,7 @@ Error readWholeFile(inputFile& in, std::string* text) {
   }
 }
 
-std::string baseName(std::string_view path) {
+std::string imageBaseName(std::string_view path) {
   size_t at = path.find_last_of("/\\");
   return std::string(at == std::string_view::npos ? path : path.substr(at + 1));
 }

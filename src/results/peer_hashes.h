@@ -57,6 +57,9 @@ struct peerHashes {
 // lines come back as pieces with their error.
 Error parsePeerHashes(peerFormat format, std::string_view text, peerHashes* out);
 
+// Higher for a stronger supported algorithm; -1 for one not supported.
+int algorithmStrength(const std::string& name);
+
 // Keeps the pieces of one supported algorithm and the unusable lines: the
 // one named (empty: the strongest listed), or the error that says which the
 // file lists. *chosen gets its name.
@@ -66,4 +69,4 @@ Error choosePieces(peerHashes& hashes, const std::string& algorithm, std::string
 Error readWholeFile(inputFile& in, std::string* text);
 
 // The base name of a path written by any system (after the last / or \).
-std::string baseName(std::string_view path);
+std::string imageBaseName(std::string_view path);

@@ -108,3 +108,16 @@ struct verifyArgs {
   // --explain: what the differing and unreadable ranges hit.
   std::optional<explainedOutput> explained;
 };
+
+struct compareArgs {
+  std::unique_ptr<inputFile> first;
+  std::unique_ptr<inputFile> second;
+  // --algorithm: the digests to compare; empty: the strongest both list.
+  std::string algorithm;
+  // Creates the diff file under its partial name, exclusively, before
+  // anything is compared; on a failure, says why in *err.
+  outputCreator createOutputFile;
+  std::string diffFileName;  // the name it is published under
+  // Removes every partial file the run has created. May be empty.
+  std::function<void()> discardOutputs;
+};
