@@ -150,7 +150,7 @@ const char* const kAlgorithmHelp =
     "algorithm must list this one.";
 
 flags::option algorithmOption(std::string& algorithm) {
-  return {.name = "algorithm", .help = kAlgorithmHelp, .valueName = "HASHTYPE",
+  return {.name = "algorithm", .help = kAlgorithmHelp, .valueName = "NAME",
           .value = holder<flags::stringValue>(algorithm), .hints = knownHashNames()};
 }
 
@@ -247,7 +247,7 @@ flags::command compareCommand(commandLine& line) {
                   {.name = "algorithm",
                    .help = "The digests to compare, which both files must list; by default the "
                            "strongest both list.",
-                   .valueName = "HASHTYPE",
+                   .valueName = "NAME",
                    .value = holder<flags::stringValue>(line.compareAlgorithm),
                    .hints = knownHashNames()}},
       .args = {{.name = "hashfile1",

@@ -302,7 +302,8 @@ peerFormat recognisePeerFormat(std::string_view head) {
   std::string_view line = firstLine(head);
   if (startsWith(line, kHashdeepMark)) return peerFormat::hashdeep;
   if (startsWith(trimmed(line), "<?xml") || startsWith(trimmed(line), "<dfxml")) return peerFormat::dfxml;
-  if (startsWith(line, "dc3dd ") || head.find("\n" + std::string(kDc3ddInput)) != std::string_view::npos)
+  if (startsWith(line, "dc3dd ") || startsWith(line, kDc3ddInput) ||
+      head.find("\n" + std::string(kDc3ddInput)) != std::string_view::npos)
     return peerFormat::dc3dd;
   if (looksLikeDcfldd(line)) return peerFormat::dcfldd;
   if (looksLikeMd5deep(line)) return peerFormat::md5deep;

@@ -31,6 +31,17 @@ Commands:
     segments with sectors read as zeros (--bad-sectors=zero) and unusable lines
     of the hash file (ranges beyond the end of the input included).
     If that number is over 254, exit code remains 254 anyway.
+
+  compare [<flags>] <hashfile1> <hashfile2>
+    Compare two hash files of the same image, without reading the image, and
+    write every range whose digests differ, every range only one file lists and
+    every stretch the two cut differently to file
+    Diffs-<hashfile1>-vs-<hashfile2>.csv. Either file may be a segment hash file
+    or another tool's piecewise digests (hashdeep, md5deep, dcfldd, dc3dd,
+    DFXML).
+    Process exit code is set to 255 if any errors are encountered. Otherwise, it
+    is the number of those ranges and stretches and of the unusable lines of
+    both files, 254 at most.
 )txt";
 
 inline const char* const kCalcUsage = R"txt(usage: quarnel calc [<flags>] <inputfile> <hashtype>...
@@ -164,6 +175,10 @@ Flags:
                            inside instead.
   -q, --quiet              Show no progress line, only errors and the summary:
                            for a run whose output goes to a file or a CI log.
+      --algorithm=NAME     The digests to use of a hash file that lists several
+                           per range (hashdeep with several hashtypes, dcfldd,
+                           dc3dd, DFXML); by default the strongest it lists. A
+                           hash file of one algorithm must list this one.
 
 Args:
   <inputfile>  Input file to verify segment hashes over.
