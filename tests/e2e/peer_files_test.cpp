@@ -3,6 +3,7 @@
 // Windows build, and its refusal of DFXML.
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
 #include <string>
 
 #include "e2e/run_util.h"
@@ -65,9 +66,16 @@ TEST_F(PeerFiles, PiecesOffTheSectorGridAreVerifiedByTheirBytes) {
   EXPECT_EQ(r.code, 0);
   // Byte 2,500,000 is in the third piece, bytes 2000000-2999999.
   changeByte(2500000);
-  r = dir_.run({"verify", "-q", "img.dd", "md5d.txt"});
+  r = dir_.run({"verify", "-q", "-r", "run.json", "img.dd", "md5d.txt"});
   EXPECT_EQ(r.code, 1) << r.out;
   EXPECT_EQ(dir_.read("Diffs-md5d.csv"), "3906,5859\r\n");
+  // The report gives the piece's own bytes beside the sectors it touches.
+  nlohmann::json range = nlohmann::json::parse(dir_.read("run.json"))["ranges"][2];
+  EXPECT_EQ(range["outcome"], "different");
+  EXPECT_EQ(range["offset"], 2000000);
+  EXPECT_EQ(range["length"], 1000000);
+  EXPECT_EQ(range["startLba"], 3906);
+  EXPECT_EQ(range["endLba"], 5859);
 }
 
 TEST_F(PeerFiles, DcflddsTotalIsTheWholeImageCheck) {
