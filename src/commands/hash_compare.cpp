@@ -5,6 +5,8 @@
 
 #include "base/console.h"
 #include "base/strings.h"
+#include "base/tasks.h"
+#include "commands/ranges_ahead.h"
 #include "results/csv_writer.h"
 #include "results/diff_line.h"
 #include "results/whole_lines_output.h"
@@ -94,7 +96,15 @@ commandStatus compareHashFiles(compareArgs& args, hashCompareResult* result) {
     if (!err) out.lineEnded();
     return err;
   };
-  Error failure = compareRanges([&] { return a->next(); }, [&] { return b->next(); }, sink, &result->counts);
+  Error failure;
+  {
+    // Both files are read and parsed at once, each by a task of its own.
+    taskGroup tasks;
+    rangesAhead first(tasks, *a), second(tasks, *b);
+    failure = compareRanges([&] { return first.next(); }, [&] { return second.next(); }, sink, &result->counts);
+    first.stop();
+    second.stop();
+  }
   if (!failure) failure = a->failure() ? a->failure() : b->failure();
   if (!failure) failure = diffs->Sync();
   if (Error closed = diffs->Close(); !failure) failure = closed;
