@@ -333,6 +333,8 @@ const char* peerFormatName(peerFormat format) {
 Error parsePeerHashes(peerFormat format, std::string_view text, peerHashes* out) {
   *out = peerHashes();
   out->format = format;
+  // A byte-order mark, as an editor may save it, is no part of the first line.
+  if (startsWith(text, "\xEF\xBB\xBF")) text.remove_prefix(3);
   if (format == peerFormat::dfxml) return readDfxmlPieces(text, out);
   std::vector<std::string_view> lines = linesOf(text);
   switch (format) {

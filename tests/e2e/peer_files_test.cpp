@@ -102,12 +102,18 @@ TEST_F(PeerFiles, DfxmlIsReadWhereTheBuildHasAnXmlLibrary) {
            std::to_string(std::min(kPiece, kImageSize - i * kPiece)) + "'><hashdigest type='MD5'>" +
            hexDigest("md5", pieceOf(image_, i)) + "</hashdigest></byte_run>\n";
   dir_.write("hd.xml", xml + "</fileobject></dfxml>\n");
-  runResult r = dir_.run({"verify", "-q", "img.dd", "hd.xml"});
-  if (QUARNEL_DFXML_AVAILABLE) {
-    EXPECT_EQ(r.code, 0) << r.out;
-  } else {
-    EXPECT_EQ(r.out, "./quarnel: error: DFXML hash files: not available in this build\n");
-    EXPECT_EQ(r.code, 255);
+  // And the DFXML report of a calc: its byte runs carry img_offset.
+  ASSERT_EQ(dir_.run({"calc", "-q", "-s", "2M", "-r", "calc.xml", "img.dd", "sha1"}).code, 0);
+  for (const char* file : {"hd.xml", "calc.xml"}) {
+    runResult r = dir_.run({"verify", "-q", "img.dd", file});
+    if (QUARNEL_DFXML_AVAILABLE) {
+      EXPECT_EQ(r.out, std::string("Segment hashes verified. \nInput data file: img.dd. Input hashes file: ") + file +
+                           ". \nNumber of different segments: 0. \n");
+      EXPECT_EQ(r.code, 0) << file;
+    } else {
+      EXPECT_EQ(r.out, "./quarnel: error: DFXML hash files: not available in this build\n") << file;
+      EXPECT_EQ(r.code, 255) << file;
+    }
   }
 }
 

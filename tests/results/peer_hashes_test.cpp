@@ -49,6 +49,7 @@ struct recognitionCase {
 TEST(PeerHashes, EachFormatIsToldByItsContent) {
   const std::vector<recognitionCase> cases = {
       {"hashdeep header", "%%%% HASHDEEP-1.0\n%%%% size,md5,filename\n", peerFormat::hashdeep},
+      {"hashdeep after a byte-order mark", "\xEF\xBB\xBF%%%% HASHDEEP-1.0\n", peerFormat::hashdeep},
       {"md5deep piecewise line", kMd5A + "  /x/disk.dd offset 0-4194303\n", peerFormat::md5deep},
       {"dcfldd window line", "0 - 4194304: " + kMd5A + "\n", peerFormat::dcfldd},
       {"dcfldd total alone", "\nTotal (md5): " + kMd5A + "\n", peerFormat::dcfldd},
@@ -85,6 +86,9 @@ TEST(PeerHashes, PiecesComeOutAsExactByteRanges) {
       {"md5deep: digest, two blanks, name and offsets", peerFormat::md5deep,
        kMd5A + "  /x/disk.dd offset 0-4194303\r\n" + kMd5B + "  /x/disk.dd offset 4194304-8388607\r\n",
        {{0, 4194304, "md5", kMd5A}, {4194304, 4194304, "md5", kMd5B}}},
+      {"hashdeep saved with a byte-order mark", peerFormat::hashdeep,
+       "\xEF\xBB\xBF" + hd + "512," + kMd5A + "," + kSha256A + ",d offset 0-511\n",
+       {{0, 512, "md5", kMd5A}, {0, 512, "sha256", kSha256A}}},
       {"md5deep: a mangled digest", peerFormat::md5deep, "3ca1x4  d offset 0-511\n",
        {{0, 0, "", "Error in line 1: 3ca1x4  d offset 0-511"}}},
       {"dcfldd: the end exclusive, algorithms interleaved", peerFormat::dcfldd,
