@@ -129,6 +129,31 @@ std::optional<namedOffsets> offsetsAtEnd(std::string_view s) {
   return namedOffsets{s.substr(0, at), ab->first, ab->second - ab->first + 1};
 }
 
+// One line of hashdeep's pieces under its columns (size, digests, file
+// name); false for an unusable one.
+bool readHashdeepLine(std::string_view line, size_t index, const std::vector<std::string>& columns,
+                      peerHashes* out) {
+  size_t digests = columns.size() >= 2 ? columns.size() - 2 : 0;
+  std::vector<std::string_view> fields = fieldsOf(line);
+  if (digests == 0 || columns.front() != "size" || fields.size() < digests + 2) return false;
+  // The file name is the rest of the line: it may hold commas.
+  size_t nameAt = 0;
+  for (size_t f = 0; f <= digests; f++) nameAt += fields[f].size() + 1;
+  auto size = number(fields[0]);
+  auto where = offsetsAtEnd(line.substr(nameAt));
+  if (!size || !where || *size != where->length) return false;
+  std::vector<std::vector<uint8_t>> found;
+  for (size_t d = 0; d < digests; d++) {
+    auto hash = digestOf(fields[d + 1]);
+    if (!hash) return false;
+    found.push_back(std::move(*hash));
+  }
+  noteImage(out, where->name);
+  for (size_t d = 0; d < digests; d++)
+    addPiece(out, index, where->start, where->length, std::move(found[d]), lowerCase(columns[d + 1]));
+  return true;
+}
+
 // hashdeep: "%%%% size,ALG...,filename" names the columns.
 Error readHashdeep(const std::vector<std::string_view>& lines, peerHashes* out) {
   std::vector<std::string> columns;
@@ -138,32 +163,9 @@ Error readHashdeep(const std::vector<std::string_view>& lines, peerHashes* out) 
     if (startsWith(line, "%%%% ")) {
       columns.clear();
       for (std::string_view c : fieldsOf(line.substr(5))) columns.emplace_back(c);
-      continue;
-    }
-    size_t digests = columns.size() >= 2 ? columns.size() - 2 : 0;
-    std::vector<std::string_view> fields = fieldsOf(line);
-    if (digests == 0 || columns.front() != "size" || fields.size() < digests + 2) {
+    } else if (!readHashdeepLine(line, i, columns, out)) {
       out->pieces.push_back(unusable(i, line));
-      continue;
     }
-    // The file name is the rest of the line: it may hold commas.
-    size_t nameAt = 0;
-    for (size_t f = 0; f <= digests; f++) nameAt += fields[f].size() + 1;
-    auto size = number(fields[0]);
-    auto where = offsetsAtEnd(line.substr(nameAt));
-    bool ok = size && where && *size == where->length;
-    std::vector<std::pair<std::string, std::vector<uint8_t>>> found;
-    for (size_t d = 0; ok && d < digests; d++) {
-      auto hash = digestOf(fields[d + 1]);
-      ok = hash.has_value();
-      if (ok) found.emplace_back(lowerCase(columns[d + 1]), std::move(*hash));
-    }
-    if (!ok) {
-      out->pieces.push_back(unusable(i, line));
-      continue;
-    }
-    noteImage(out, where->name);
-    for (auto& [name, hash] : found) addPiece(out, i, where->start, where->length, std::move(hash), name);
   }
   if (columns.empty()) return "the hashdeep file has no line that names its columns";
   return std::nullopt;
