@@ -149,8 +149,10 @@ bool readHashdeepLine(std::string_view line, size_t index, const std::vector<std
     found.push_back(std::move(*hash));
   }
   noteImage(out, where->name);
+  // A column without a name holds digests of no algorithm.
   for (size_t d = 0; d < digests; d++)
-    addPiece(out, index, where->start, where->length, std::move(found[d]), lowerCase(columns[d + 1]));
+    if (!columns[d + 1].empty())
+      addPiece(out, index, where->start, where->length, std::move(found[d]), lowerCase(columns[d + 1]));
   return true;
 }
 
