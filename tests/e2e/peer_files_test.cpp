@@ -5,6 +5,8 @@
 
 #include <nlohmann/json.hpp>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "e2e/run_util.h"
 #include "testing/sample_digests.h"
@@ -84,6 +86,19 @@ TEST_F(PeerFiles, DcflddsTotalIsTheWholeImageCheck) {
                    "different segments: 0. \nWhole image md5: " + hexDigest("md5", image_) +
                        "\nlisted md5 matches\n");
   EXPECT_EQ(r.code, 0);
+}
+
+TEST_F(PeerFiles, AnAlgorithmTheFileDoesNotListIsRefused) {
+  ASSERT_EQ(dir_.run({"calc", "-q", "-s", "2M", "img.dd", "md5"}).code, 0);
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"h.log", "the hash file lists no sha256 digests (it lists md5, sha1)"},
+      {"Hashes-img.dd-md5.csv", "the hash file lists no sha256 digests (it lists md5)"},
+  };
+  for (const auto& [file, why] : cases) {
+    runResult r = dir_.run({"verify", "-q", "--algorithm", "SHA256", "img.dd", file});
+    EXPECT_EQ(r.out, "./quarnel: error: " + why + "\n") << file;
+    EXPECT_EQ(r.code, 255) << file;
+  }
 }
 
 TEST_F(PeerFiles, CompareSetsTwoToolsFilesAgainstEachOther) {
