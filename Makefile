@@ -172,7 +172,7 @@ $(WINDOWS_BUILD)/wineprefix/system.reg:
 # their seed corpora (fuzz/corpus/<target>); what they find new is kept in
 # the build folder.
 FUZZ_SECONDS ?= 30
-FUZZ_TARGETS = csv_reader_fuzz bytesize_fuzz cmdline_fuzz
+FUZZ_TARGETS = csv_reader_fuzz bytesize_fuzz cmdline_fuzz peer_hashes_fuzz
 fuzz:
 	@$(DEPS) build fuzz
 	CC=clang CXX=clang++ cmake -S . -B $(BUILD)/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUARNEL_TESTS=OFF \

@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
 # The Debian packages quarnel needs, in one place, by group:
 #   build    compiler, CMake, OpenSSL's libcrypto, The Sleuth Kit's libtsk,
-#            libewf, afflib, libvmdk, libvhdi and libqcow
+#            libewf, afflib, libvmdk, libvhdi and libqcow, libxml2 for DFXML
+#            hash files
 #   test     GoogleTest, the tools the end-to-end tests run, and the sample
 #            file systems and sleuthkit tools that check --explain, and
 #            libfuse3 for the failing disk under a loop device, qemu-img and
 #            affconvert for the container images, GNU parallel for the
-#            recipe of doc/scale.md, and rdflib for the CASE report's check
+#            recipe of doc/scale.md, rdflib for the CASE report's check, and
+#            hashdeep, dcfldd and dc3dd, whose piecewise digests verify and
+#            compare read
 #   bench    Google Benchmark, and time and openssl for the bench scripts
 #   windows  the mingw-w64 cross build with libgcrypt and zlib, Wine for its
 #            tests, and the deb-src entries that `apt-get source libewf`
@@ -23,8 +26,8 @@
 set -euo pipefail
 
 declare -A groups=(
-  [build]="build-essential cmake libssl-dev nlohmann-json3-dev libtsk-dev libewf-dev libafflib-dev libvmdk-dev libvhdi-dev libqcow-dev libxxhash-dev"
-  [test]="libgtest-dev man-db groff-base zsh bash mount util-linux libxml2-utils python3-jsonschema chromium xz-utils sleuthkit forensics-samples-ntfs forensics-samples-ext4 forensics-samples-vfat forensics-samples-exfat forensics-samples-multiple ewf-tools fuse3 libfuse3-dev qemu-utils afflib-tools parallel python3-rdflib"
+  [build]="build-essential cmake libssl-dev nlohmann-json3-dev libtsk-dev libewf-dev libafflib-dev libvmdk-dev libvhdi-dev libqcow-dev libxxhash-dev libxml2-dev"
+  [test]="libgtest-dev man-db groff-base zsh bash mount util-linux libxml2-utils python3-jsonschema chromium xz-utils sleuthkit forensics-samples-ntfs forensics-samples-ext4 forensics-samples-vfat forensics-samples-exfat forensics-samples-multiple ewf-tools fuse3 libfuse3-dev qemu-utils afflib-tools parallel python3-rdflib hashdeep dcfldd dc3dd"
   [bench]="libbenchmark-dev time openssl"
   [windows]="g++-mingw-w64-x86-64-posix libxxhash-dev libgcrypt-mingw-w64-dev libz-mingw-w64-dev dpkg-dev autoconf automake libtool wine wine64 locales zip"
   [package]="dpkg-dev file lintian man-db"

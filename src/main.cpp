@@ -4,6 +4,7 @@
 #include "base/process.h"
 #include "cli/args.h"
 #include "commands/calc.h"
+#include "commands/hash_compare.h"
 #include "run/run_end.h"
 #include "commands/run_log.h"
 #include "commands/verify.h"
@@ -44,6 +45,14 @@ int runVerify(verifyArgs& args, caseLog* log, outputSet& outputs) {
   return code;
 }
 
+int runCompare(compareArgs& args, outputSet& outputs) {
+  hashCompareResult result;
+  reportIfFailed(compareHashFiles(args, &result));
+  int code = compareExitCode(result);
+  reportIfFailed(endRun(nullptr, code, [&] { return outputs.publish(); }, result.showSummary));
+  return code;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -62,5 +71,6 @@ int main(int argc, char** argv) {
     std::unique_ptr<caseLog> log = beginLog(args.verify->logPath, words, args.outputs->logCheck());
     platform::exitNow(runVerify(*args.verify, log.get(), *args.outputs));
   }
+  if (args.compare) platform::exitNow(runCompare(*args.compare, *args.outputs));
   fatal("invalid command arguments");
 }

@@ -394,6 +394,11 @@ std::unique_ptr<verifyArgs> finishVerify(commandLine& line, std::shared_ptr<outp
   fileIsNonEmptyFile(*line.verifyInput, "<inputfile>", kVerifyDirError, kVerifyEmptyError);
   fileIsNonEmptyFile(*line.verifyHashesFile, "<hashfile>", kVerifyDirError, kVerifyEmptyError);
   fileHasRightStructure(*line.verifyHashesFile, "file with segment hashes is invalid");
+  if (!line.verifyAlgorithm.empty()) {
+    std::vector<std::string> named{line.verifyAlgorithm};
+    checkHashNames(named);
+    line.verifyAlgorithm = named[0];
+  }
   outputs->addLog(line.verifyLogPath);
   checkErr(outputs->checkLog());
   jobsChoice jobs = jobsFor(*line.verifyJobs, line.verifyWhole, *line.verifyInput);
@@ -411,6 +416,33 @@ std::unique_ptr<verifyArgs> finishVerify(commandLine& line, std::shared_ptr<outp
   args->badSectors = line.verifyBadSectors->policy();
   args->diffFileName = diffName;
   args->segmentHashesInput = std::move(line.verifyHashesFile);
+  args->algorithm = line.verifyAlgorithm;
+  return args;
+}
+
+const char* const kCompareDirError = "cannot compare directories.";
+const char* const kCompareEmptyError = "cannot compare empty files.";
+
+std::unique_ptr<compareArgs> finishCompare(commandLine& line, std::shared_ptr<outputSet> outputs) {
+  std::string typed = line.compareDiffOutputFname;
+  std::string diffName =
+      outputFileName(typed.empty() ? defaultCompareStem(*line.compareFirst, *line.compareSecond) : typed);
+  outputs->addInput("hash", line.compareFirst->Name(), idOf(*line.compareFirst));
+  outputs->addInput("hash", line.compareSecond->Name(), idOf(*line.compareSecond));
+  auto args = std::make_unique<compareArgs>();
+  args->createOutputFile = creatorOf(outputs, outputs->add("diff file", diffName));
+  args->discardOutputs = [outputs] { outputs->discard(); };
+  checkErr(outputs->checkOutputs());
+  fileIsNonEmptyFile(*line.compareFirst, "<hashfile1>", kCompareDirError, kCompareEmptyError);
+  fileIsNonEmptyFile(*line.compareSecond, "<hashfile2>", kCompareDirError, kCompareEmptyError);
+  if (!line.compareAlgorithm.empty()) {
+    std::vector<std::string> named{line.compareAlgorithm};
+    checkHashNames(named);
+    args->algorithm = named[0];
+  }
+  args->diffFileName = diffName;
+  args->first = std::move(line.compareFirst);
+  args->second = std::move(line.compareSecond);
   return args;
 }
 
@@ -449,6 +481,7 @@ parsedArgs parseArgs(int argc, char** argv) {
     parsed.verify = finishVerify(line, parsed.outputs);
     parsed.verify->origin = origin;
   }
+  if (result.command == "compare") parsed.compare = finishCompare(line, parsed.outputs);
   return parsed;
 }
 

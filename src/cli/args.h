@@ -10,6 +10,7 @@
 struct parsedArgs {
   std::unique_ptr<calcArgs> calc;
   std::unique_ptr<verifyArgs> verify;
+  std::unique_ptr<compareArgs> compare;
   // Every file the command writes, checked; its writers come from the
   // command's record, its publication from the caller.
   std::shared_ptr<outputSet> outputs;

@@ -2,7 +2,9 @@
 // files.
 #include "cli/checks.h"
 
+#include <algorithm>
 #include <array>
+#include <string_view>
 
 #include "base/fatal.h"
 #include "base/file_system.h"
@@ -13,6 +15,7 @@
 #include "engine/hash_registry.h"
 #include "engine/segment.h"
 #include "results/hash_line.h"
+#include "results/peer_hashes.h"
 
 namespace {
 
@@ -91,6 +94,8 @@ void fileHasRightStructure(inputFile& f, const std::string& errorStr) {
   for (int64_t i = 0; i < r.n && i < static_cast<int64_t>(head.size()); ++i) {
     if (head[i] == ',') ++commas;
   }
-  if (commas < kHashLineCommas) fatal(errorStr);
+  // Another tool's piecewise digests are told by their content, commas or not.
+  std::string_view text(reinterpret_cast<const char*>(head.data()), static_cast<size_t>(std::max<int64_t>(r.n, 0)));
+  if (commas < kHashLineCommas && recognisePeerFormat(text) == peerFormat::none) fatal(errorStr);
   checkErr(f.Seek(0, seekFrom::start).err);
 }

@@ -26,6 +26,7 @@ void checkNotDevice(const std::string& path);
 void checkOutputFile(const std::string& path);
 void fileIsNonEmptyFile(inputFile& f, const std::string& argName, const std::string& dirErrorStr,
                         const std::string& emptyErrorStr);
-// At least two commas in the first 1,024 bytes; leaves f at its start. A
+// At least two commas in the first 1,024 bytes, or another tool's
+// piecewise digests (results/peer_hashes.h); leaves f at its start. A
 // failed read or seek is reported with the platform's text.
 void fileHasRightStructure(inputFile& f, const std::string& errorStr);

@@ -157,6 +157,15 @@ const char* const kVerifyBlocksHelp =
     "The block map to narrow each differing segment to its changed blocks, written to "
     "Changed-<diff file name>. By default the map calc --blocks wrote beside the hash file, if "
     "it exists.";
+const char* const kAlgorithmHelp =
+    "The digests to use of a hash file that lists several per range (hashdeep with several "
+    "hashtypes, dcfldd, dc3dd, DFXML); by default the strongest it lists. A hash file of one "
+    "algorithm must list this one.";
+
+flags::option algorithmOption(std::string& algorithm) {
+  return {.name = "algorithm", .help = kAlgorithmHelp, .valueName = "NAME",
+          .value = holder<flags::stringValue>(algorithm), .hints = knownHashNames()};
+}
 
 flags::command calcCommand(commandLine& line) {
   return {
@@ -223,7 +232,8 @@ flags::command verifyCommand(commandLine& line) {
                   yesOption(line.verifyYes),
                   quietOption(line.verifyQuiet),
                   {.name = "blocks", .help = kVerifyBlocksHelp, .valueName = "FILE",
-                   .value = holder<flags::stringValue>(line.verifyBlocks), .hints = {"*.blk"}}},
+                   .value = holder<flags::stringValue>(line.verifyBlocks), .hints = {"*.blk"}},
+                  algorithmOption(line.verifyAlgorithm)},
       .args = {{.name = "inputfile",
                 .help = "Input file to verify segment hashes over.",
                 .required = true,
@@ -317,6 +327,39 @@ flags::command acquireCommand(commandLine& line) {
   };
 }
 
+const char* const kCompareHelp =
+    "Compare two hash files of the same image, without reading the image, and write every range "
+    "whose digests differ, every range only one file lists and every stretch the two cut "
+    "differently to file Diffs-<hashfile1>-vs-<hashfile2>.csv. Either file may be a segment hash "
+    "file or another tool's piecewise digests (hashdeep, md5deep, dcfldd, dc3dd, DFXML).\nProcess "
+    "exit code is set to 255 if any errors are encountered. Otherwise, it is the number of those "
+    "ranges and stretches and of the unusable lines of both files, 254 at most.";
+
+flags::command compareCommand(commandLine& line) {
+  return {
+      .name = "compare",
+      .help = kCompareHelp,
+      .options = {{.name = "diffname",
+                   .shortName = 'd',
+                   .help = "Alternative file name for diff file.",
+                   .value = holder<flags::stringValue>(line.compareDiffOutputFname)},
+                  {.name = "algorithm",
+                   .help = "The digests to compare, which both files must list; by default the "
+                           "strongest both list.",
+                   .valueName = "NAME",
+                   .value = holder<flags::stringValue>(line.compareAlgorithm),
+                   .hints = knownHashNames()}},
+      .args = {{.name = "hashfile1",
+                .help = "The first hash file.",
+                .required = true,
+                .value = holder<flags::fileValue>(line.compareFirst)},
+               {.name = "hashfile2",
+                .help = "The second hash file.",
+                .required = true,
+                .value = holder<flags::fileValue>(line.compareSecond)}},
+  };
+}
+
 }  // namespace
 
 std::string getCalcHashtypesHelpString() {
@@ -330,5 +373,6 @@ commandLine::commandLine() : app(flags::makeApplication(kProgramName, kDescripti
   app.commands.push_back(calcCommand(*this));
   app.commands.push_back(verifyCommand(*this));
   app.commands.push_back(acquireCommand(*this));
+  app.commands.push_back(compareCommand(*this));
   app.manSections = manualSections(app);
 }

@@ -45,6 +45,11 @@ struct commandLine {
   bool verifyYes = false;
   bool calcQuiet = false;
   bool verifyQuiet = false;
+  std::string verifyAlgorithm;
+  std::unique_ptr<inputFile> compareFirst;
+  std::unique_ptr<inputFile> compareSecond;
+  std::string compareDiffOutputFname;
+  std::string compareAlgorithm;
   std::shared_ptr<jobsValue> verifyJobs = std::make_shared<jobsValue>();
   std::shared_ptr<badSectorsValue> calcBadSectors = std::make_shared<badSectorsValue>();
   std::shared_ptr<badSectorsValue> verifyBadSectors = std::make_shared<badSectorsValue>();

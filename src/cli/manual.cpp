@@ -19,6 +19,8 @@ const std::vector<flags::manEntry> kExitStatus = {
      "With --complete, the bytes of the input that no listed range covers count as one more.\n"
      "acquire: the number of segments of the image, read back, that differ from the source, 254 "
      "for 254 or more; the summary names each one.\n"
+     "compare: the number of ranges whose digests differ, ranges only one hash file lists, "
+     "stretches the two cut differently and unusable lines, 254 for 254 or more.\n"
      "1 also when the help command names a command that does not exist."},
     {"3",
      "calc --bad-sectors=zero: the run completed, but sectors that could not be read were read as "
@@ -43,6 +45,10 @@ const std::vector<flags::manEntry> kFiles = {
      "The diff file that verify writes when something did not match (-d names it; .csv is "
      "appended when missing). One line first,last for each differing segment, and one quoted line "
      "\"Error in line N: REASON\" for each line of the hash file that could not be used."},
+    {"Diffs-<hashfile1>-vs-<hashfile2>.csv",
+     "The diff file that compare writes (-d names it): one line first,last for each range both "
+     "hash files list whose digests differ, and one quoted line for each range only one lists, "
+     "each stretch they cut differently and each unusable line (/usr/share/doc/quarnel/formats.md)."},
     {"Explained-<diff file name>",
      "What verify -e writes beside the diff file: a header line, then "
      "startLba,endLba,partition,fstype,kind,path,inode for every part of a differing range (or of "
@@ -132,6 +138,15 @@ const std::vector<example> kReleaseExamples = {
       "Verifies the disk inside the EWF image ev.E01 (with ev.E02, ...) against the hash file of the "
       "drive, and compares the MD5 stored in the image with the computed one "
       "(/usr/share/doc/quarnel/media.md)."}},
+    {"verify", {"algorithm"},
+     {"quarnel verify --algorithm md5 disk.img disk.hashdeep.txt",
+      "Verifies the image against hashdeep's piecewise digests (hashdeep -c md5,sha256 -p 4m), "
+      "with their MD5 column; md5deep's list, dcfldd's and dc3dd's hash logs and DFXML are read "
+      "too (/usr/share/doc/quarnel/formats.md)."}},
+    {"compare", {}, {"quarnel compare Hashes-disk.img-md5.csv Hashes-ev.E01-md5.csv",
+                     "Sets the hash files of a raw image and of its EWF copy against each other "
+                     "without reading either image; exits 0 when every range is alike, else the "
+                     "ranges are in Diffs-Hashes-disk.img-md5-vs-Hashes-ev.E01-md5.csv."}},
 };
 
 const std::vector<flags::manEntry> kSeeAlso = {{"", "sha256sum(1), md5sum(1), dd(1)"}};

@@ -46,6 +46,10 @@ std::string defaultDiffStem(const inputFile& hashes) {
   return "Diffs-" + baseName(filenameWithoutExtension(hashes));
 }
 
+std::string defaultCompareStem(const inputFile& first, const inputFile& second) {
+  return "Diffs-" + baseName(filenameWithoutExtension(first)) + "-vs-" + baseName(filenameWithoutExtension(second));
+}
+
 std::string checkDiffFileExtension(const std::string& verifyDiffOutputFname) {
   if (lowerCase(extension(verifyDiffOutputFname)) == ".csv") return verifyDiffOutputFname;
   return verifyDiffOutputFname + ".csv";

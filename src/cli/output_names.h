@@ -51,3 +51,7 @@ std::string defaultDiffStem(const inputFile& hashes);
 // Appends ".csv" unless the extension is ".csv" in any letter case.
 std::string checkDiffFileExtension(const std::string& verifyDiffOutputFname);
 std::string filenameWithoutExtension(const inputFile& input);
+
+// compare's diff file: "Diffs-" and the two hash files' base names without
+// their extensions, joined by "-vs-".
+std::string defaultCompareStem(const inputFile& first, const inputFile& second);

@@ -62,7 +62,9 @@ bool compareNext(const segment& expected, channel<segment>& computedChan, diffFi
   }
   if (judged) judged(expected, &computed);
   r.judged++;
-  sectorRange sectors = bytesToSectors(expected.start, expected.length);
+  // A piece of another tool's file may start inside a sector: it is named
+  // by the sectors it touches.
+  sectorRange sectors = touchedSectors(expected.start, expected.length);
   // A digest over zeros proves nothing about the sectors the zeros stand for.
   if (!computed.unreadable.empty()) {
     r.unreadableSegments++;

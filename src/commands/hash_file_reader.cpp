@@ -75,7 +75,55 @@ void run(hashFileTask t) {
   t.ranges->close();
 }
 
+// A piece names the sectors it touches in every message.
+std::string pieceRangeError(const readRange& r) {
+  sectorRange s = touchedSectors(r.start, r.length);
+  return formatString("segment with range (%lld, %lld) exceeds input file range",
+                      static_cast<long long>(s.startLba), static_cast<long long>(s.endLba));
+}
+
+void sendPiece(hashFileTask& t, listedPiece& p, int64_t dataSize) {
+  readRange bytes = pieceBytes(p, dataSize);
+  segment seg;
+  seg.start = bytes.start;
+  seg.length = bytes.length;
+  seg.hash = std::move(p.hash);
+  int64_t end = 0;
+  bool outside = bytes.start < 0 || bytes.length < 0 || __builtin_add_overflow(bytes.start, bytes.length, &end) ||
+                 end > dataSize;
+  if (p.err) {
+    seg.err = p.err;
+  } else if (outside) {
+    seg.err = formatString("Error in line %lld: %s", static_cast<long long>(p.line), pieceRangeError(bytes).c_str());
+  } else if (!t.errs->failed()) {
+    t.ranges->send(bytes);
+  }
+  t.segments->send(std::move(seg));
+}
+
 }  // namespace
+
+readRange pieceBytes(const listedPiece& piece, int64_t dataSize) {
+  readRange r{piece.start, piece.length};
+  int64_t end = 0;
+  if (!piece.toEnd || __builtin_add_overflow(piece.start, piece.length, &end)) return r;
+  if (dataSize > end && dataSize - end < kSectorSize) r.length = dataSize - piece.start;
+  return r;
+}
+
+std::pair<chanPtr<readRange>, chanPtr<segment>> readPiecesFromList(taskGroup& tasks, firstError& errs,
+                                                                   std::vector<listedPiece> pieces,
+                                                                   int64_t dataSize, size_t ahead) {
+  hashFileTask t{&errs, makeChannel<readRange>(kLineQueue), makeChannel<segment>(ahead), nullptr, 0};
+  auto result = std::make_pair(t.ranges, t.segments);
+  auto list = std::make_shared<std::vector<listedPiece>>(std::move(pieces));
+  tasks.start([t, list, dataSize]() mutable {
+    for (listedPiece& p : *list) sendPiece(t, p, dataSize);
+    t.segments->close();
+    t.ranges->close();
+  });
+  return result;
+}
 
 std::pair<chanPtr<readRange>, chanPtr<segment>> readHashesFromFile(taskGroup& tasks, firstError& errs,
                                                                    inputFile& hashes, int64_t dataSize,

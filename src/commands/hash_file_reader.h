@@ -10,6 +10,7 @@
 #include "base/first_error.h"
 #include "base/tasks.h"
 #include "engine/segment.h"
+#include "results/peer_hashes.h"
 
 // Starts the reading task in tasks; returns (ranges, expected segments).
 // The expected segments may run `ahead` of their receiver: as far as the
@@ -20,3 +21,14 @@
 std::pair<chanPtr<readRange>, chanPtr<segment>> readHashesFromFile(taskGroup& tasks, firstError& errs,
                                                                    inputFile& hashes, int64_t dataSize,
                                                                    size_t ahead);
+
+// The same for the pieces another tool listed (results/peer_hashes.h), read
+// already: each piece's bytes exactly, a piece that ends with the image
+// (toEnd) taking the partial last sector the tool leaves unnamed.
+std::pair<chanPtr<readRange>, chanPtr<segment>> readPiecesFromList(taskGroup& tasks, firstError& errs,
+                                                                   std::vector<listedPiece> pieces,
+                                                                   int64_t dataSize, size_t ahead);
+
+// The bytes of a piece in an image of dataSize bytes: a piece that ends
+// with the image grows by the image's partial last sector.
+readRange pieceBytes(const listedPiece& piece, int64_t dataSize);

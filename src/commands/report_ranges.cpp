@@ -64,12 +64,15 @@ rangeFact judgedRange(const segment& expected, const segment* computed, int64_t 
     r.hasSectors = false;
     r.reason = expected.err.value_or("");
   } else {
-    sectorRange s = bytesToSectors(expected.start, expected.length);
+    sectorRange s = touchedSectors(expected.start, expected.length);
     bool same = computed->hash == expected.hash;
     rangeOutcome outcome = same ? rangeOutcome::matched : rangeOutcome::different;
     // Zeros stand for unreadable sectors: such a segment never verifies.
     if (!computed->unreadable.empty()) outcome = rangeOutcome::unreadable;
     r = sectorRangeFact(outcome, s.startLba, s.endLba, imageSize);
+    // Another tool's piece may start and end inside a sector: its own bytes.
+    r.offset = expected.start;
+    r.length = std::max<int64_t>(0, std::min(expected.start + expected.length, imageSize) - expected.start);
     if (!same) r.computed.push_back({algorithm, hexEncode(computed->hash)});
   }
   r.line = line;

@@ -19,9 +19,18 @@
 #include "progress/progress.h"
 #include "reports/report_text.h"
 #include "results/csv_reader.h"
+#include "results/hex.h"
+#include "results/peer_hashes.h"
 #include "results/segment_line.h"
 
 namespace {
+
+// What the hash file lists: a segment hash file is read line by line as the
+// run goes; another tool's file is read whole before anything is created.
+struct listedHashes {
+  peerFormat format = peerFormat::none;
+  peerHashes peer;
+};
 
 // The first line must be usable: its digest length picks the algorithm.
 // The hash file reader then starts again from the top.
@@ -63,6 +72,68 @@ Error narrowChanges(verifyArgs& args, const blockMap& map, compareResult& r, ver
   Error closed = file->Close();
   return err ? err : closed;
 }
+
+// A segment hash file names its algorithm by its digests' length only.
+Error checkNamedAlgorithm(const verifyArgs& args, const hashContainer& hc) {
+  if (args.algorithm.empty() || lowerCase(args.algorithm) == hc.name) return std::nullopt;
+  return "the hash file lists no " + lowerCase(args.algorithm) + " digests (it lists " + hc.name + ")";
+}
+
+Error readPeerFile(verifyArgs& args, listedHashes* listed, hashContainer* hc) {
+  std::string text;
+  if (Error err = readWholeFile(*args.segmentHashesInput, &text)) return err;
+  if (Error err = parsePeerHashes(listed->format, text, &listed->peer)) return err;
+  std::string chosen;
+  if (Error err = choosePieces(listed->peer, args.algorithm, &chosen)) return err;
+  std::vector<hashContainer> containers;
+  if (Error err = getHashContainersByNames({chosen}, &containers)) return err;
+  *hc = containers[0];
+  return std::nullopt;
+}
+
+// The hash file's algorithm and its first range (for the block map's
+// check), from quarnel's own lines or another tool's pieces.
+Error readListed(verifyArgs& args, listedHashes* listed, hashContainer* hc, segment* first) {
+  inputFile& hashes = *args.segmentHashesInput;
+  if (Error err = peekPeerFormat(hashes, &listed->format)) return err;
+  if (listed->format != peerFormat::none) {
+    if (Error err = readPeerFile(args, listed, hc)) return err;
+    for (const listedPiece& p : listed->peer.pieces) {
+      if (p.err) continue;
+      first->start = p.start;
+      first->length = p.length;
+      break;
+    }
+    return std::nullopt;
+  }
+  if (Error err = algorithmOf(hashes, hc, first)) return err;
+  return checkNamedAlgorithm(args, *hc);
+}
+
+// The images another tool's file names whose name is not the image's.
+std::string otherImagesLine(const verifyArgs& args, const listedHashes& listed) {
+  std::string s;
+  std::string own = imageBaseName(args.input->Name());
+  for (const std::string& name : listed.peer.imageNames)
+    if (imageBaseName(name) != own) s += "Warning: the hash file names the image " + name + ", verified against " +
+                                   args.input->Name() + " as given.\n";
+  return s;
+}
+
+void checkListedWholes(const listedHashes& listed, const std::vector<wholeDigest>& whole, bool asked,
+                       verifyResult* r) {
+  std::vector<storedDigest> totals;
+  for (const listedWhole& w : listed.peer.wholes) totals.push_back({w.algorithm, w.hash});
+  r->listedWholes = checkStoredDigests(totals, whole);
+  r->listedUncompared = uncomparedStoredDigests(totals, r->listedWholes, asked);
+}
+
+std::string listedCheckLine(const storedCheck& c) {
+  if (c.matches()) return "listed " + c.name + " matches";
+  return "listed " + c.name + " differs: listed " + hexEncode(c.stored) + ", computed " + hexEncode(c.computed);
+}
+
+std::string listedUncomparedLine(const storedUncompared& u) { return "listed " + u.name + " not compared: " + u.reason; }
 
 std::string summaryOf(const verifyArgs& args, const compareResult& r) {
   std::string s = formatString(
@@ -145,10 +216,10 @@ commandStatus endedBeforeComparing(verifyArgs& args, const std::string& failure)
 commandStatus verify(verifyArgs& args, bool showProgress, verifyResult* result) {
   // What the first line and the image's size refuse is refused before any
   // file is created.
-  inputFile& hashes = *args.segmentHashesInput;
   hashContainer hc;
   segment first;
-  if (Error err = algorithmOf(hashes, &hc, &first)) return reportAsIs(*err);
+  listedHashes listed;
+  if (Error err = readListed(args, &listed, &hc, &first)) return reportAsIs(*err);
   int64_t dataSize = 0;
   if (Error err = fileSize(*args.input, &dataSize)) return reportAsIs(*err);
   blockMap map;
@@ -178,7 +249,10 @@ commandStatus verify(verifyArgs& args, bool showProgress, verifyResult* result) 
   // Parallel workers need the expected segments read ahead of the
   // comparer, or the hash file reader would hand out one range at a time.
   size_t ahead = std::max<size_t>(kLineQueue, static_cast<size_t>(2 * rangesAhead(args.jobs, {hc})));
-  auto [readRanges, fileSegments] = readHashesFromFile(tasks, errs, hashes, dataSize, ahead);
+  auto [readRanges, fileSegments] =
+      listed.format == peerFormat::none
+          ? readHashesFromFile(tasks, errs, *args.segmentHashesInput, dataSize, ahead)
+          : readPiecesFromList(tasks, errs, std::move(listed.peer.pieces), dataSize, ahead);
   std::vector<chanPtr<wholeDigest>> wholes;
   jobsProbe probe;
   probe.stretchBytes = probeStretchFor(dataSize);
@@ -211,6 +285,8 @@ commandStatus verify(verifyArgs& args, bool showProgress, verifyResult* result) 
                          .explained = {},
                          .stored = {},
                          .uncompared = {},
+                         .listedWholes = {},
+                         .listedUncompared = {},
                          .read = tally.figures(),
                          .blockMapFile = {},
                          .changedFile = {},
@@ -225,12 +301,13 @@ commandStatus verify(verifyArgs& args, bool showProgress, verifyResult* result) 
     std::vector<storedDigest> stored = args.input->StoredDigests();
     result->stored = checkStoredDigests(stored, whole);
     result->uncompared = uncomparedStoredDigests(stored, result->stored, args.whole);
+    checkListedWholes(listed, whole, args.whole, result);
   }
   Error reported = endReports(reports, facts, failure, *result, *args.input);
   if (failure && r.judged == 0) return endedBeforeComparing(args, *failure);
   if (failure) return reportOnNewLine(*failure + reportsNote(reports));
   if (reported) return reportOnNewLine(*reported + reportsNote(reports));
-  std::string summary = uncoveredLine(*result) + summaryOf(args, r);
+  std::string summary = otherImagesLine(args, listed) + uncoveredLine(*result) + summaryOf(args, r);
   if (!result->changedFile.empty()) {
     summary.append("\n").append(changedBlocksSummary(result->blocks, result->changedFile));
   }
@@ -241,6 +318,9 @@ commandStatus verify(verifyArgs& args, bool showProgress, verifyResult* result) 
   for (const wholeDigest& d : whole) summary.append("\n").append(wholeDigestLine(d));
   for (const storedCheck& c : result->stored) summary.append("\n").append(storedCheckLine(c));
   for (const storedUncompared& u : result->uncompared) summary.append("\n").append(storedUncomparedLine(u));
+  for (const storedCheck& c : result->listedWholes) summary.append("\n").append(listedCheckLine(c));
+  for (const storedUncompared& u : result->listedUncompared)
+    summary.append("\n").append(listedUncomparedLine(u));
   result->showSummary = [display, summary] { display.finishProgress(summary); };
   return std::nullopt;
 }

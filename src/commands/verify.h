@@ -38,6 +38,10 @@ struct verifyResult {
   explainOutcome explained;  // with --explain; its file name empty when none was written
   std::vector<storedCheck> stored;  // the container's digest against it
   std::vector<storedUncompared> uncompared;  // the container's digests not checked
+  // Another tool's file: its digest of the whole image against the one
+  // computed (-w), and the ones not checked.
+  std::vector<storedCheck> listedWholes;
+  std::vector<storedUncompared> listedUncompared;
   readFigures read;                 // what this run read, and how fast
   // With a block map: its name, the Changed- file's finished and partial
   // names, and the changed blocks.
@@ -51,11 +55,14 @@ struct verifyResult {
 
 // The number of listed segments that did not verify as matching:
 // differing segments, segments with unreadable sectors and unusable lines
-// of the hash file. A line that could not be checked must never pass for
+// of the hash file, and a whole-image digest the hash file lists that
+// differs from the image's. A line that could not be checked must never pass for
 // verified. With --complete, the bytes that no range covers count as one
 // segment more.
 inline int64_t notVerified(const verifyResult& r) {
-  return r.diffs + r.unreadableSegments + r.errors + (r.complete && r.uncovered.any() ? 1 : 0);
+  int64_t wholes = 0;
+  for (const storedCheck& c : r.listedWholes) wholes += c.matches() ? 0 : 1;
+  return r.diffs + r.unreadableSegments + r.errors + wholes + (r.complete && r.uncovered.any() ? 1 : 0);
 }
 
 // Exit codes count segments that did not verify (differing or unusable

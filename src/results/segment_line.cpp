@@ -1,5 +1,6 @@
 #include "results/segment_line.h"
 
+#include <algorithm>
 #include <limits>
 #include <optional>
 #include <string_view>
@@ -26,6 +27,13 @@ sectorRange bytesToSectors(int64_t start, int64_t length) {
   r.startLba = divideRoundingUp(start, kSectorSize);
   r.endLba = r.startLba + divideRoundingUp(length, kSectorSize) - 1;
   return r;
+}
+
+sectorRange touchedSectors(int64_t start, int64_t length) {
+  if (start % kSectorSize == 0) return bytesToSectors(start, length);
+  int64_t first = start / kSectorSize - (start < 0 ? 1 : 0);
+  int64_t last = divideRoundingUp(start + length, kSectorSize) - 1;
+  return {first, std::max(first, last)};
 }
 
 std::vector<std::string> ToStringSlice(const segment& seg) {

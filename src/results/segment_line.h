@@ -25,6 +25,11 @@ Error checkSectorAligned(int64_t start);
 // (checkSectorAligned).
 sectorRange bytesToSectors(int64_t start, int64_t length);
 
+// The sectors that any byte of a range lies in, first to last: a range
+// that starts on a sector boundary gives what bytesToSectors gives, one that
+// does not shares its first sector with the bytes before it.
+sectorRange touchedSectors(int64_t start, int64_t length);
+
 std::vector<std::string> ToStringSlice(const segment& seg);
 
 // Writes and flushes one line; returns the failure of either, or of

@@ -113,6 +113,9 @@ struct verifyArgs {
   // it has judged a line leaves nothing behind. May be empty.
   std::function<void()> discardOutputs;
   std::unique_ptr<inputFile> segmentHashesInput;
+  // --algorithm: the digests of another tool's file to verify; empty: the
+  // strongest it lists. A segment hash file's must be this one.
+  std::string algorithm;
   bool quiet = false;   // no progress line: errors and the summary only
   bool whole = false;   // also the whole image's digest when the ranges cover it
   bool complete = false;  // bytes no range covers count as one more segment not verified
@@ -128,4 +131,17 @@ struct verifyArgs {
   std::unique_ptr<inputFile> blockMapInput;
   outputCreator createChangedFile;
   std::string changedFileName;
+};
+
+struct compareArgs {
+  std::unique_ptr<inputFile> first;
+  std::unique_ptr<inputFile> second;
+  // --algorithm: the digests to compare; empty: the strongest both list.
+  std::string algorithm;
+  // Creates the diff file under its partial name, exclusively, before
+  // anything is compared; on a failure, says why in *err.
+  outputCreator createOutputFile;
+  std::string diffFileName;  // the name it is published under
+  // Removes every partial file the run has created. May be empty.
+  std::function<void()> discardOutputs;
 };

@@ -19,7 +19,7 @@ class QuarnelHelp : public ::testing::Test {
 
 TEST_F(QuarnelHelp, CompletionOffersCommandsAndHashNames) {
   using words = std::vector<std::string>;
-  EXPECT_EQ(flags::completionCandidates(line.app, {""}), (words{"help", "calc", "verify", "acquire"}));
+  EXPECT_EQ(flags::completionCandidates(line.app, {""}), (words{"help", "calc", "verify", "acquire", "compare"}));
   EXPECT_EQ(flags::completionCandidates(line.app, {"calc", "--s"}), words{"--segmentsize"});
   EXPECT_EQ(flags::completionCandidates(line.app, {"calc", "img", ""}),
             (words{"md5", "sha1", "sha224", "sha256", "sha384", "sha512"}));

@@ -42,6 +42,16 @@ Commands:
     Process exit code is 255 on errors, 3 when sectors were read as zeros
     (--bad-sectors=zero), else the number of segments of the image that differ
     from the source.
+  compare [<flags>] <hashfile1> <hashfile2>
+    Compare two hash files of the same image, without reading the image, and
+    write every range whose digests differ, every range only one file lists and
+    every stretch the two cut differently to file
+    Diffs-<hashfile1>-vs-<hashfile2>.csv. Either file may be a segment hash file
+    or another tool's piecewise digests (hashdeep, md5deep, dcfldd, dc3dd,
+    DFXML).
+    Process exit code is set to 255 if any errors are encountered. Otherwise, it
+    is the number of those ranges and stretches and of the unusable lines of
+    both files, 254 at most.
 )txt";
 
 inline const char* const kCalcUsage = R"txt(usage: quarnel calc [<flags>] <inputfile> <hashtype>...
@@ -196,6 +206,10 @@ Flags:
                            changed blocks, written to Changed-<diff file name>.
                            By default the map calc --blocks wrote beside the
                            hash file, if it exists.
+      --algorithm=NAME     The digests to use of a hash file that lists several
+                           per range (hashdeep with several hashtypes, dcfldd,
+                           dc3dd, DFXML); by default the strongest it lists. A
+                           hash file of one algorithm must list this one.
 
 Args:
   <inputfile>  Input file to verify segment hashes over.

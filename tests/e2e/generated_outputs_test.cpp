@@ -61,7 +61,7 @@ struct completionCase {
 TEST_F(Generated, BashScriptCompletesCommandsFlagsAndHashNames) {
   if (std::string why = missing("bash"); !why.empty()) GTEST_SKIP() << why;
   const std::vector<completionCase> cases = {
-      {"''", 1, "help\ncalc\nverify\nacquire\n"},
+      {"''", 1, "help\ncalc\nverify\nacquire\ncompare\n"},
       {"ve", 1, "verify\n"},
       {"--v", 1, "--version\n"},
       {"calc --s", 2, "--segmentsize\n"},
@@ -71,7 +71,7 @@ TEST_F(Generated, BashScriptCompletesCommandsFlagsAndHashNames) {
       {"verify --c", 2, "--complete\n"},
       {"calc img.dd sha2", 3, "sha224\nsha256\n"},
       {"calc -s ''", 3, ""},
-      {"help c", 2, "calc\n"},
+      {"help c", 2, "calc\ncompare\n"},
   };
   for (const completionCase& c : cases) {
     runResult r = sh("bash", "source <(\"$Q\" --completion-script-bash) && COMP_WORDS=(\"$Q\" " +

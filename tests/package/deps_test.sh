@@ -26,9 +26,9 @@ printf '#!/bin/sh\nexit 1\n' >"$scratch/bin/dpkg-query"
 chmod 755 "$scratch/bin/dpkg-query"
 fresh="PATH=$scratch/bin:$PATH"
 buildTest="build-essential cmake libssl-dev nlohmann-json3-dev libtsk-dev libewf-dev libafflib-dev libvmdk-dev libvhdi-dev
-libqcow-dev libxxhash-dev libgtest-dev man-db groff-base zsh bash mount util-linux
+libqcow-dev libxxhash-dev libxml2-dev libgtest-dev man-db groff-base zsh bash mount util-linux
 libxml2-utils python3-jsonschema chromium xz-utils sleuthkit forensics-samples-ntfs forensics-samples-ext4 forensics-samples-vfat
-forensics-samples-exfat forensics-samples-multiple ewf-tools fuse3 libfuse3-dev qemu-utils afflib-tools parallel python3-rdflib"
+forensics-samples-exfat forensics-samples-multiple ewf-tools fuse3 libfuse3-dev qemu-utils afflib-tools parallel python3-rdflib hashdeep dcfldd dc3dd"
 buildTest=$(echo $buildTest)
 
 asRoot() { env "$fresh" "$@"; }
@@ -51,7 +51,7 @@ check "user dry run prints the line to run as root" "Missing Debian packages; in
 status=0; asUser "$deps" build >/dev/null 2>&1 || status=$?
 check "user without dry run stops" 1 "$status"
 out=$(asRoot "$deps" --dry-run build build 2>&1 | tail -n 1)
-check "a package is named once" "apt-get install -y build-essential cmake libssl-dev nlohmann-json3-dev libtsk-dev libewf-dev libafflib-dev libvmdk-dev libvhdi-dev libqcow-dev libxxhash-dev" "$out"
+check "a package is named once" "apt-get install -y build-essential cmake libssl-dev nlohmann-json3-dev libtsk-dev libewf-dev libafflib-dev libvmdk-dev libvhdi-dev libqcow-dev libxxhash-dev libxml2-dev" "$out"
 status=0; "$deps" --dry-run nonsense >/dev/null 2>&1 || status=$?
 check "an unknown group is refused" 2 "$status"
 

@@ -37,6 +37,25 @@ INSTANTIATE_TEST_SUITE_P(
                                  (int64_t{1} << 53) + 1},
                       sectorCase{0, kMax, 0, kMax / 512}));
 
+// A range on the sector grid gives what bytesToSectors gives; one off it
+// every sector any of its bytes lies in.
+class TouchedSectors : public ::testing::TestWithParam<sectorCase> {};
+
+TEST_P(TouchedSectors, FromTheFirstBytesSectorToTheLastBytes) {
+  const sectorCase& c = GetParam();
+  sectorRange r = touchedSectors(c.start, c.length);
+  EXPECT_EQ(r.startLba, c.startLba) << c.start << "+" << c.length;
+  EXPECT_EQ(r.endLba, c.endLba) << c.start << "+" << c.length;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, TouchedSectors,
+    ::testing::Values(sectorCase{0, 2097152, 0, 4095}, sectorCase{2097152, 902848, 4096, 5859},
+                      sectorCase{0, 0, 0, -1}, sectorCase{1024, 512, 2, 2},
+                      sectorCase{5000000, 1000000, 9765, 11718}, sectorCase{4000000, 1000000, 7812, 9765},
+                      sectorCase{1000, 24, 1, 1}, sectorCase{1000, 25, 1, 2}, sectorCase{511, 1, 0, 0},
+                      sectorCase{511, 2, 0, 1}, sectorCase{100, 0, 0, 0}));
+
 TEST(SegmentLine, UnalignedStartIsAnError) {
   EXPECT_EQ(checkSectorAligned(1000), "segment start is not sector aligned. start=1000");
   EXPECT_EQ(checkSectorAligned(-5), "segment start is not sector aligned. start=-5");

@@ -24,9 +24,9 @@ for f in "$top"/doc/*.txt "$top/README.txt"; do
   grep -q $'\r$' "$f" || fail "$f has no CR LF line ends"
 done
 
-# Long options: those the exe's help lists for calc, verify and acquire,
-# and those README.txt names.
-helpOptions=$(for c in calc verify acquire; do wine "$top/quarnel.exe" "$c" --help 2>&1; done |
+# Long options: those the exe's help lists for calc, verify, acquire and
+# compare, and those README.txt names.
+helpOptions=$(for c in calc verify acquire compare; do wine "$top/quarnel.exe" "$c" --help 2>&1; done |
   grep -oE '^  (-[a-z], |    )--[a-z-]+' | grep -oE -- '--[a-z-]+' | LC_ALL=C sort -u)
 readmeOptions=$(sed -n '/^Options/,/^\r*$/p' "$top/README.txt" | tr -d '\r' |
   grep -oE '^  (-[a-z], |    )--[a-z-]+' | grep -oE -- '--[a-z-]+' | LC_ALL=C sort -u)
