@@ -42,6 +42,7 @@ Commands:
     Process exit code is 255 on errors, 3 when sectors were read as zeros
     (--bad-sectors=zero), else the number of segments of the image that differ
     from the source.
+
   compare [<flags>] <hashfile1> <hashfile2>
     Compare two hash files of the same image, without reading the image, and
     write every range whose digests differ, every range only one file lists and
