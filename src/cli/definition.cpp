@@ -167,19 +167,23 @@ flags::option algorithmOption(std::string& algorithm) {
           .value = holder<flags::stringValue>(algorithm), .hints = knownHashNames()};
 }
 
+// calc's and acquire's segments and the prefix of their hash files.
+flags::option segmentSizeOption(commandLine& line) {
+  return {.name = "segmentsize", .shortName = 's', .help = kSegmentSizeHelp, .defaultText = "4G",
+          .value = line.calcSegmentSize};
+}
+
+flags::option oprefOption(commandLine& line, const std::string& input) {
+  return {.name = "opref", .shortName = 'o',
+          .help = "Specify prefix to replace default 'Hashes-<" + input + ">' prefix.",
+          .value = holder<flags::stringValue>(line.calcOutputPrefix)};
+}
+
 flags::command calcCommand(commandLine& line) {
   return {
       .name = "calc",
       .help = kCalcHelp,
-      .options = {{.name = "segmentsize",
-                   .shortName = 's',
-                   .help = kSegmentSizeHelp,
-                   .defaultText = "4G",
-                   .value = line.calcSegmentSize},
-                  {.name = "opref",
-                   .shortName = 'o',
-                   .help = "Specify prefix to replace default 'Hashes-<inputfile>' prefix.",
-                   .value = holder<flags::stringValue>(line.calcOutputPrefix)},
+      .options = {segmentSizeOption(line), oprefOption(line, "inputfile"),
                   jobsOption(line.calcJobs),
                   wholeOption(kCalcWholeHelp, line.calcWhole),
                   logOption(line.calcLogPath),
@@ -282,15 +286,7 @@ flags::command acquireCommand(commandLine& line) {
   return {
       .name = "acquire",
       .help = kAcquireHelp,
-      .options = {{.name = "segmentsize",
-                   .shortName = 's',
-                   .help = kSegmentSizeHelp,
-                   .defaultText = "4G",
-                   .value = line.calcSegmentSize},
-                  {.name = "opref",
-                   .shortName = 'o',
-                   .help = "Specify prefix to replace default 'Hashes-<source>' prefix.",
-                   .value = holder<flags::stringValue>(line.calcOutputPrefix)},
+      .options = {segmentSizeOption(line), oprefOption(line, "source"),
                   jobsOption(line.calcJobs),
                   logOption(line.calcLogPath),
                   badSectorsOption(kAcquireBadSectorsHelp, line.calcBadSectors),
