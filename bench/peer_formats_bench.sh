@@ -6,7 +6,8 @@
 #      quarnel's own md5 hash file of the same 4 MiB segments, in turn;
 #   2. compare of two segment hash files of 10 million lines each (md5,
 #      segments of one sector, the second with one line changed near its
-#      end), wall time and peak resident memory (GNU time).
+#      end), wall time and peak resident memory (GNU time);
+#   3. compare of two hashdeep lists of 2 million pieces each, the same.
 # Medians of $runs runs, wall time.
 # Usage: bench/peer_formats_bench.sh [quarnel binary] [runs] [tmpfs folder]
 set -eu
@@ -49,3 +50,18 @@ echo "|---|---|---|"
 for _ in $(seq "$runs"); do
   /usr/bin/time -f "%e %M" "$bin" compare -d c a.csv b.csv 2>&1 >/dev/null | tail -1
 done | sort -g | awk '{w[NR]=$1; m[NR]=$2} END {i=int((NR+1)/2); printf "| one range differs | %.2f s | %.1f MiB |\n", w[i], m[i]/1024}'
+
+# Another tool's list of two million pieces (hashdeep's form, one sector
+# each): compare reads it piece by piece, not whole.
+hashdeepList() {  # $1: the piece whose digest differs
+  awk -v d="$1" 'BEGIN { print "%%%% HASHDEEP-1.0"; print "%%%% size,md5,filename"
+    for (i = 0; i < 2000000; i++) printf "512,%032x,/cases/img.dd offset %d-%d\n", (i == d ? 1 : i), i * 512, i * 512 + 511 }'
+}
+hashdeepList -1 > hd-a.txt
+hashdeepList 1999990 > hd-b.txt
+echo
+echo "| compare, two hashdeep lists of 2,000,000 pieces | wall | peak RSS |"
+echo "|---|---|---|"
+for _ in $(seq "$runs"); do
+  /usr/bin/time -f "%e %M" "$bin" compare -d d hd-a.txt hd-b.txt 2>&1 >/dev/null | tail -1
+done | sort -g | awk '{w[NR]=$1; m[NR]=$2} END {i=int((NR+1)/2); printf "| one piece differs | %.2f s | %.1f MiB |\n", w[i], m[i]/1024}'

@@ -75,8 +75,8 @@ Error openBoth(compareArgs& args, std::unique_ptr<listedRanges>* a, std::unique_
   if (Error err = listedRanges::open(*args.first, a)) return args.first->Name() + ": " + *err;
   if (Error err = listedRanges::open(*args.second, b)) return args.second->Name() + ": " + *err;
   if (Error err = chooseAlgorithm(args, **a, **b, chosen)) return err;
-  (*a)->choose(*chosen);
-  (*b)->choose(*chosen);
+  if (Error err = (*a)->choose(*chosen)) return args.first->Name() + ": " + *err;
+  if (Error err = (*b)->choose(*chosen)) return args.second->Name() + ": " + *err;
   return std::nullopt;
 }
 

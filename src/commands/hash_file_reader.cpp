@@ -111,14 +111,14 @@ readRange pieceBytes(const listedPiece& piece, int64_t dataSize) {
   return r;
 }
 
-std::pair<chanPtr<readRange>, chanPtr<segment>> readPiecesFromList(taskGroup& tasks, firstError& errs,
-                                                                   std::vector<listedPiece> pieces,
+std::pair<chanPtr<readRange>, chanPtr<segment>> readPiecesFromFile(taskGroup& tasks, firstError& errs,
+                                                                   std::shared_ptr<peerPieces> pieces,
                                                                    int64_t dataSize, size_t ahead) {
   hashFileTask t{&errs, makeChannel<readRange>(kLineQueue), makeChannel<segment>(ahead), nullptr, 0};
   auto result = std::make_pair(t.ranges, t.segments);
-  auto list = std::make_shared<std::vector<listedPiece>>(std::move(pieces));
-  tasks.start([t, list, dataSize]() mutable {
-    for (listedPiece& p : *list) sendPiece(t, p, dataSize);
+  tasks.start([t, pieces, dataSize]() mutable {
+    while (std::optional<listedPiece> p = pieces->next()) sendPiece(t, *p, dataSize);
+    if (pieces->failure()) t.errs->set("hash file cannot be read: " + *pieces->failure());
     t.segments->close();
     t.ranges->close();
   });

@@ -10,7 +10,9 @@
 #include "base/first_error.h"
 #include "base/tasks.h"
 #include "engine/segment.h"
-#include "results/peer_hashes.h"
+#include <memory>
+
+#include "results/peer_pieces.h"
 
 // Starts the reading task in tasks; returns (ranges, expected segments).
 // The expected segments may run `ahead` of their receiver: as far as the
@@ -22,11 +24,12 @@ std::pair<chanPtr<readRange>, chanPtr<segment>> readHashesFromFile(taskGroup& ta
                                                                    inputFile& hashes, int64_t dataSize,
                                                                    size_t ahead);
 
-// The same for the pieces another tool listed (results/peer_hashes.h), read
-// already: each piece's bytes exactly, a piece that ends with the image
-// (toEnd) taking the partial last sector the tool leaves unnamed.
-std::pair<chanPtr<readRange>, chanPtr<segment>> readPiecesFromList(taskGroup& tasks, firstError& errs,
-                                                                   std::vector<listedPiece> pieces,
+// The same for the pieces another tool listed (results/peer_pieces.h), its
+// algorithm chosen: each piece's bytes exactly, a piece that ends with the
+// image (toEnd) taking the partial last sector the tool leaves unnamed. A
+// read failure of the file ends the task with the failure in errs.
+std::pair<chanPtr<readRange>, chanPtr<segment>> readPiecesFromFile(taskGroup& tasks, firstError& errs,
+                                                                   std::shared_ptr<peerPieces> pieces,
                                                                    int64_t dataSize, size_t ahead);
 
 // The bytes of a piece in an image of dataSize bytes: a piece that ends

@@ -21,15 +21,17 @@
 #include "results/csv_reader.h"
 #include "results/hex.h"
 #include "results/peer_hashes.h"
+#include "results/peer_pieces.h"
 #include "results/segment_line.h"
 
 namespace {
 
 // What the hash file lists: a segment hash file is read line by line as the
-// run goes; another tool's file is read whole before anything is created.
+// run goes; another tool's file is read through once before anything is
+// created, for its algorithms, then piece by piece as the run goes.
 struct listedHashes {
   peerFormat format = peerFormat::none;
-  peerHashes peer;
+  std::shared_ptr<peerPieces> peer;
 };
 
 // The first line must be usable: its digest length picks the algorithm.
@@ -79,15 +81,18 @@ Error checkNamedAlgorithm(const verifyArgs& args, const hashContainer& hc) {
   return "the hash file lists no " + lowerCase(args.algorithm) + " digests (it lists " + hc.name + ")";
 }
 
-Error readPeerFile(verifyArgs& args, listedHashes* listed, hashContainer* hc) {
-  std::string text;
-  if (Error err = readWholeFile(*args.segmentHashesInput, &text)) return err;
-  if (Error err = parsePeerHashes(listed->format, text, &listed->peer)) return err;
+Error readPeerFile(verifyArgs& args, listedHashes* listed, hashContainer* hc, segment* first) {
+  listed->peer = std::make_shared<peerPieces>(listed->format, *args.segmentHashesInput);
+  if (Error err = listed->peer->survey()) return err;
   std::string chosen;
-  if (Error err = choosePieces(listed->peer, args.algorithm, &chosen)) return err;
+  if (Error err = listed->peer->choose(args.algorithm, &chosen)) return err;
   std::vector<hashContainer> containers;
   if (Error err = getHashContainersByNames({chosen}, &containers)) return err;
   *hc = containers[0];
+  if (auto bytes = listed->peer->firstPiece(chosen)) {
+    first->start = bytes->first;
+    first->length = bytes->second;
+  }
   return std::nullopt;
 }
 
@@ -96,16 +101,7 @@ Error readPeerFile(verifyArgs& args, listedHashes* listed, hashContainer* hc) {
 Error readListed(verifyArgs& args, listedHashes* listed, hashContainer* hc, segment* first) {
   inputFile& hashes = *args.segmentHashesInput;
   if (Error err = peekPeerFormat(hashes, &listed->format)) return err;
-  if (listed->format != peerFormat::none) {
-    if (Error err = readPeerFile(args, listed, hc)) return err;
-    for (const listedPiece& p : listed->peer.pieces) {
-      if (p.err) continue;
-      first->start = p.start;
-      first->length = p.length;
-      break;
-    }
-    return std::nullopt;
-  }
+  if (listed->format != peerFormat::none) return readPeerFile(args, listed, hc, first);
   if (Error err = algorithmOf(hashes, hc, first)) return err;
   return checkNamedAlgorithm(args, *hc);
 }
@@ -114,7 +110,8 @@ Error readListed(verifyArgs& args, listedHashes* listed, hashContainer* hc, segm
 std::string otherImagesLine(const verifyArgs& args, const listedHashes& listed) {
   std::string s;
   std::string own = imageBaseName(args.input->Name());
-  for (const std::string& name : listed.peer.imageNames)
+  if (!listed.peer) return s;
+  for (const std::string& name : listed.peer->listed().imageNames)
     if (imageBaseName(name) != own) s += "Warning: the hash file names the image " + name + ", verified against " +
                                    args.input->Name() + " as given.\n";
   return s;
@@ -123,7 +120,8 @@ std::string otherImagesLine(const verifyArgs& args, const listedHashes& listed) 
 void checkListedWholes(const listedHashes& listed, const std::vector<wholeDigest>& whole, bool asked,
                        verifyResult* r) {
   std::vector<storedDigest> totals;
-  for (const listedWhole& w : listed.peer.wholes) totals.push_back({w.algorithm, w.hash});
+  if (listed.peer)
+    for (const listedWhole& w : listed.peer->listed().wholes) totals.push_back({w.algorithm, w.hash});
   r->listedWholes = checkStoredDigests(totals, whole);
   r->listedUncompared = uncomparedStoredDigests(totals, r->listedWholes, asked);
 }
@@ -252,7 +250,7 @@ commandStatus verify(verifyArgs& args, bool showProgress, verifyResult* result) 
   auto [readRanges, fileSegments] =
       listed.format == peerFormat::none
           ? readHashesFromFile(tasks, errs, *args.segmentHashesInput, dataSize, ahead)
-          : readPiecesFromList(tasks, errs, std::move(listed.peer.pieces), dataSize, ahead);
+          : readPiecesFromFile(tasks, errs, listed.peer, dataSize, ahead);
   std::vector<chanPtr<wholeDigest>> wholes;
   jobsProbe probe;
   probe.stretchBytes = probeStretchFor(dataSize);

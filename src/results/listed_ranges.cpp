@@ -46,10 +46,9 @@ Error listedRanges::open(inputFile& in, std::unique_ptr<listedRanges>* out) {
   if (Error err = peekPeerFormat(in, &ranges->format_)) return err;
   ranges->in_ = &in;
   if (ranges->format_ != peerFormat::none) {
-    std::string text;
-    if (Error err = readWholeFile(in, &text)) return err;
-    if (Error err = parsePeerHashes(ranges->format_, text, &ranges->peer_)) return err;
-    for (const std::string& a : ranges->peer_.algorithms)
+    ranges->peer_ = std::make_unique<peerPieces>(ranges->format_, in);
+    if (Error err = ranges->peer_->survey()) return err;
+    for (const std::string& a : ranges->peer_->listed().algorithms)
       if (std::find(knownHashNames().begin(), knownHashNames().end(), a) != knownHashNames().end())
         ranges->algorithms_.push_back(a);
   } else {
@@ -67,9 +66,10 @@ Error listedRanges::open(inputFile& in, std::unique_ptr<listedRanges>* out) {
   return std::nullopt;
 }
 
-void listedRanges::choose(const std::string& algorithm) {
+Error listedRanges::choose(const std::string& algorithm) {
   std::string chosen;
-  if (format_ != peerFormat::none) choosePieces(peer_, algorithm, &chosen);
+  if (format_ == peerFormat::none) return std::nullopt;
+  return peer_->choose(algorithm, &chosen);
 }
 
 std::optional<listedRange> listedRanges::next() {
@@ -108,14 +108,17 @@ std::optional<listedRange> listedRanges::nextOwn() {
 }
 
 std::optional<listedRange> listedRanges::nextPiece() {
-  if (nextPiece_ >= peer_.pieces.size()) return std::nullopt;
-  listedPiece& p = peer_.pieces[nextPiece_++];
-  listedRange r;
-  if (p.err) {
-    r.err = p.err;
-  } else {
-    r = inOrder(ofPiece(p), p.line);
+  std::optional<listedPiece> p = peer_->next();
+  if (!p) {
+    failure_ = peer_->failure();
+    return std::nullopt;
   }
-  r.hash = std::move(p.hash);
+  listedRange r;
+  if (p->err) {
+    r.err = p->err;
+  } else {
+    r = inOrder(ofPiece(*p), p->line);
+  }
+  r.hash = std::move(p->hash);
   return r;
 }

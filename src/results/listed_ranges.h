@@ -1,6 +1,6 @@
 // The ranges a hash file lists, one at a time, whatever wrote it: a segment
 // hash file read line by line, or another tool's piecewise digests
-// (results/peer_hashes.h) read whole. For comparing two hash files without
+// (results/peer_pieces.h) read piece by piece. For comparing two hash files without
 // the image.
 #pragma once
 
@@ -13,7 +13,7 @@
 #include "base/error.h"
 #include "base/files.h"
 #include "results/csv_reader.h"
-#include "results/peer_hashes.h"
+#include "results/peer_pieces.h"
 
 // One listed range in bytes. Where the file does not say its exact end
 // (a segment hash file counts a partial last sector as whole, dc3dd leaves
@@ -42,8 +42,9 @@ class listedRanges {
   // The algorithms it lists, lower case.
   const std::vector<std::string>& algorithms() const { return algorithms_; }
   const char* formatName() const { return peerFormatName(format_); }
-  // Keeps the digests of one algorithm (another tool's file).
-  void choose(const std::string& algorithm);
+  // Keeps the digests of one algorithm of those it lists (another tool's
+  // file) and starts its pieces from the top.
+  Error choose(const std::string& algorithm);
   // The next range in the file's order; nullopt at its end. A range that
   // begins before the one before it ends is an unusable line.
   std::optional<listedRange> next();
@@ -61,8 +62,7 @@ class listedRanges {
   inputFile* in_ = nullptr;
   std::unique_ptr<csvReader> reader_;
   int64_t line_ = 0;
-  peerHashes peer_;
-  size_t nextPiece_ = 0;
+  std::unique_ptr<peerPieces> peer_;
   int64_t endSoFar_ = 0;
   Error failure_;
 };

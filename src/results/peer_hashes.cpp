@@ -131,8 +131,8 @@ std::optional<namedOffsets> offsetsAtEnd(std::string_view s) {
 
 // One line of hashdeep's pieces under its columns (size, digests, file
 // name); false for an unusable one.
-bool readHashdeepLine(std::string_view line, size_t index, const std::vector<std::string>& columns,
-                      peerHashes* out) {
+bool readHashdeepPiece(std::string_view line, size_t index, const std::vector<std::string>& columns,
+                       peerHashes* out) {
   size_t digests = columns.size() >= 2 ? columns.size() - 2 : 0;
   std::vector<std::string_view> fields = fieldsOf(line);
   if (digests == 0 || columns.front() != "size" || fields.size() < digests + 2) return false;
@@ -157,75 +157,61 @@ bool readHashdeepLine(std::string_view line, size_t index, const std::vector<std
 }
 
 // hashdeep: "%%%% size,ALG...,filename" names the columns.
-Error readHashdeep(const std::vector<std::string_view>& lines, peerHashes* out) {
-  std::vector<std::string> columns;
-  for (size_t i = 0; i < lines.size(); i++) {
-    std::string_view line = lines[i];
-    if (line.empty() || startsWith(line, "## ") || line == "##" || line == kHashdeepMark) continue;
-    if (startsWith(line, "%%%% ")) {
-      columns.clear();
-      for (std::string_view c : fieldsOf(line.substr(5))) columns.emplace_back(c);
-    } else if (!readHashdeepLine(line, i, columns, out)) {
-      out->pieces.push_back(unusable(i, line));
-    }
+void readHashdeepLine(std::string_view line, size_t index, std::vector<std::string>& columns, peerHashes* out) {
+  if (line.empty() || startsWith(line, "## ") || line == "##" || line == kHashdeepMark) return;
+  if (startsWith(line, "%%%% ")) {
+    columns.clear();
+    for (std::string_view c : fieldsOf(line.substr(5))) columns.emplace_back(c);
+  } else if (!readHashdeepPiece(line, index, columns, out)) {
+    out->pieces.push_back(unusable(index, line));
   }
-  if (columns.empty()) return "the hashdeep file has no line that names its columns";
-  return std::nullopt;
 }
 
 // md5deep and its siblings: "DIGEST  NAME offset A-B".
-Error readMd5deep(const std::vector<std::string_view>& lines, peerHashes* out) {
-  for (size_t i = 0; i < lines.size(); i++) {
-    std::string_view line = lines[i];
-    if (line.empty()) continue;
-    size_t gap = line.find("  ");
-    auto hash = gap == std::string_view::npos ? std::nullopt : digestOf(line.substr(0, gap));
-    auto where = hash ? offsetsAtEnd(line.substr(gap + 2)) : std::nullopt;
-    std::string name = hash ? algorithmOfDigest(*hash) : "";
-    if (!where || name.empty()) {
-      out->pieces.push_back(unusable(i, line));
-      continue;
-    }
-    noteImage(out, where->name);
-    addPiece(out, i, where->start, where->length, std::move(*hash), name);
+void readMd5deepLine(std::string_view line, size_t index, peerHashes* out) {
+  if (line.empty()) return;
+  size_t gap = line.find("  ");
+  auto hash = gap == std::string_view::npos ? std::nullopt : digestOf(line.substr(0, gap));
+  auto where = hash ? offsetsAtEnd(line.substr(gap + 2)) : std::nullopt;
+  std::string name = hash ? algorithmOfDigest(*hash) : "";
+  if (!where || name.empty()) {
+    out->pieces.push_back(unusable(index, line));
+    return;
   }
-  return std::nullopt;
+  noteImage(out, where->name);
+  addPiece(out, index, where->start, where->length, std::move(*hash), name);
 }
 
 // dcfldd: "A - B: DIGEST", the end exclusive, each algorithm's line in
 // turn; "Total (ALG): DIGEST" at the end.
-Error readDcfldd(const std::vector<std::string_view>& lines, peerHashes* out) {
-  for (size_t i = 0; i < lines.size(); i++) {
-    std::string_view line = lines[i];
-    if (line.empty()) continue;
-    if (startsWith(line, "Total (")) {
-      size_t close = line.find("): ");
-      auto hash = close == std::string_view::npos ? std::nullopt : digestOf(line.substr(close + 3));
-      if (!hash) {
-        out->pieces.push_back(unusable(i, line));
-        continue;
-      }
-      std::string name = lowerCase(std::string(line.substr(7, close - 7)));
-      noteAlgorithm(out, name);
-      out->wholes.push_back({name, std::move(*hash)});
-      continue;
+void readDcflddLine(std::string_view line, size_t index, peerHashes* out) {
+  if (line.empty()) return;
+  if (startsWith(line, "Total (")) {
+    size_t close = line.find("): ");
+    auto hash = close == std::string_view::npos ? std::nullopt : digestOf(line.substr(close + 3));
+    if (!hash) {
+      out->pieces.push_back(unusable(index, line));
+      return;
     }
-    size_t colon = line.find(": ");
-    auto ab = colon == std::string_view::npos ? std::nullopt : numberPair(line.substr(0, colon), " - ");
-    auto hash = ab ? digestOf(line.substr(colon + 2)) : std::nullopt;
-    std::string name = hash ? algorithmOfDigest(*hash) : "";
-    if (!hash || name.empty() || ab->second < ab->first) {
-      out->pieces.push_back(unusable(i, line));
-      continue;
-    }
-    addPiece(out, i, ab->first, ab->second - ab->first, std::move(*hash), name);
+    std::string name = lowerCase(std::string(line.substr(7, close - 7)));
+    noteAlgorithm(out, name);
+    out->wholes.push_back({name, std::move(*hash)});
+    return;
   }
-  return std::nullopt;
+  size_t colon = line.find(": ");
+  auto ab = colon == std::string_view::npos ? std::nullopt : numberPair(line.substr(0, colon), " - ");
+  auto hash = ab ? digestOf(line.substr(colon + 2)) : std::nullopt;
+  std::string name = hash ? algorithmOfDigest(*hash) : "";
+  if (!hash || name.empty() || ab->second < ab->first) {
+    out->pieces.push_back(unusable(index, line));
+    return;
+  }
+  addPiece(out, index, ab->first, ab->second - ab->first, std::move(*hash), name);
 }
 
 // One line of dc3dd's input section: "DIGEST (ALG)" opens an algorithm,
 // "DIGEST, sectors A - B" is a piece of it. False for neither.
-bool readDc3ddLine(std::string_view line, size_t index, std::string& algorithm, peerHashes* out) {
+bool readDc3ddPiece(std::string_view line, size_t index, std::string& algorithm, peerHashes* out) {
   line = trimmed(line);
   size_t space = line.find(' ');
   if (space == std::string_view::npos) return false;
@@ -245,35 +231,6 @@ bool readDc3ddLine(std::string_view line, size_t index, std::string& algorithm, 
   if (ab->second >= INT64_MAX / kSector) return false;
   addPiece(out, index, ab->first * kSector, (ab->second - ab->first + 1) * kSector, std::move(*hash), algorithm);
   return true;
-}
-
-// dc3dd: the pieces of the input section, each algorithm's under its total;
-// the output sections repeat them and are not read.
-Error readDc3dd(const std::vector<std::string_view>& lines, peerHashes* out) {
-  bool inside = false;
-  std::string algorithm;
-  for (size_t i = 0; i < lines.size(); i++) {
-    std::string_view line = lines[i];
-    if (startsWith(line, kDc3ddInput)) {
-      std::string_view name = line.substr(kDc3ddInput.size());
-      if (name.size() >= 2 && name.substr(name.size() - 2) == "':") name.remove_suffix(2);
-      noteImage(out, name);
-      inside = true;
-      continue;
-    }
-    if (!inside) continue;
-    if (trimmed(line).empty()) break;
-    if (!readDc3ddLine(line, i, algorithm, out)) out->pieces.push_back(unusable(i, line));
-  }
-  if (!inside) return "the dc3dd log has no input results";
-  // The last piece of each algorithm ends with the image.
-  for (size_t i = 0; i < out->pieces.size(); i++) {
-    listedPiece& p = out->pieces[i];
-    bool last = true;
-    for (size_t j = i + 1; j < out->pieces.size() && last; j++) last = out->pieces[j].algorithm != p.algorithm;
-    if (!p.err && last) p.toEnd = true;
-  }
-  return std::nullopt;
 }
 
 bool looksLikeDcfldd(std::string_view line) {
@@ -334,32 +291,86 @@ const char* peerFormatName(peerFormat format) {
   return "segment hash file";
 }
 
-Error parsePeerHashes(peerFormat format, std::string_view text, peerHashes* out) {
-  *out = peerHashes();
-  out->format = format;
-  // A byte-order mark, as an editor may save it, is no part of the first line.
-  if (startsWith(text, "\xEF\xBB\xBF")) text.remove_prefix(3);
-  if (format == peerFormat::dfxml) return readDfxmlPieces(text, out);
-  std::vector<std::string_view> lines = linesOf(text);
-  switch (format) {
-    case peerFormat::hashdeep: return readHashdeep(lines, out);
-    case peerFormat::md5deep: return readMd5deep(lines, out);
-    case peerFormat::dcfldd: return readDcfldd(lines, out);
-    case peerFormat::dc3dd: return readDc3dd(lines, out);
-    default: return "not a file of piecewise digests";
+peerLineParser::peerLineParser(peerFormat format) : format_(format) {}
+
+void peerLineParser::line(std::string_view line, size_t index, peerHashes* out) {
+  if (index == 0 && startsWith(line, "\xEF\xBB\xBF")) line.remove_prefix(3);
+  switch (format_) {
+    case peerFormat::hashdeep: return readHashdeepLine(line, index, columns_, out);
+    case peerFormat::md5deep: return readMd5deepLine(line, index, out);
+    case peerFormat::dcfldd: return readDcflddLine(line, index, out);
+    case peerFormat::dc3dd: return readDc3ddLine(line, index, out);
+    default: return;
   }
 }
 
-Error choosePieces(peerHashes& hashes, const std::string& algorithm, std::string* chosen) {
+// dc3dd: the pieces of the input section, each algorithm's under its total;
+// the output sections repeat them and are not read.
+void peerLineParser::readDc3ddLine(std::string_view line, size_t index, peerHashes* out) {
+  if (startsWith(line, kDc3ddInput)) {
+    std::string_view name = line.substr(kDc3ddInput.size());
+    if (name.size() >= 2 && name.substr(name.size() - 2) == "':") name.remove_suffix(2);
+    noteImage(out, name);
+    inside_ = true;
+    return;
+  }
+  if (!inside_) return;
+  if (trimmed(line).empty()) {
+    done_ = true;
+    return;
+  }
+  if (!readDc3ddPiece(line, index, algorithm_, out)) out->pieces.push_back(unusable(index, line));
+}
+
+Error peerLineParser::finish() const {
+  if (format_ == peerFormat::hashdeep && columns_.empty()) return "the hashdeep file has no line that names its columns";
+  if (format_ == peerFormat::dc3dd && !inside_) return "the dc3dd log has no input results";
+  if (format_ == peerFormat::none || format_ == peerFormat::dfxml) return "not a file of piecewise digests";
+  return std::nullopt;
+}
+
+bool endsWithImage(peerFormat format) { return format == peerFormat::dc3dd; }
+
+Error parsePeerHashes(peerFormat format, std::string_view text, peerHashes* out) {
+  *out = peerHashes();
+  out->format = format;
+  if (format == peerFormat::dfxml) {
+    // A byte-order mark, as an editor may save it, is no part of the XML.
+    if (startsWith(text, "\xEF\xBB\xBF")) text.remove_prefix(3);
+    return readDfxmlPieces(text, out);
+  }
+  peerLineParser parser(format);
+  std::vector<std::string_view> lines = linesOf(text);
+  for (size_t i = 0; i < lines.size() && !parser.done(); i++) parser.line(lines[i], i, out);
+  if (Error err = parser.finish()) return err;
+  if (!endsWithImage(format)) return std::nullopt;
+  // The last piece of each algorithm ends with the image.
+  for (size_t i = 0; i < out->pieces.size(); i++) {
+    listedPiece& p = out->pieces[i];
+    bool last = true;
+    for (size_t j = i + 1; j < out->pieces.size() && last; j++) last = out->pieces[j].algorithm != p.algorithm;
+    if (!p.err && last) p.toEnd = true;
+  }
+  return std::nullopt;
+}
+
+Error chooseAlgorithm(const std::vector<std::string>& algorithms, const std::string& named, std::string* chosen) {
   std::string best;
-  for (const std::string& name : hashes.algorithms)
+  for (const std::string& name : algorithms)
     if (algorithmStrength(name) > algorithmStrength(best)) best = name;
-  std::string want = algorithm.empty() ? best : lowerCase(algorithm);
-  bool listed = std::find(hashes.algorithms.begin(), hashes.algorithms.end(), want) != hashes.algorithms.end();
-  std::string listing = hashes.algorithms.empty() ? "none" : joinStrings(hashes.algorithms, ", ");
+  std::string want = named.empty() ? best : lowerCase(named);
+  bool listed = std::find(algorithms.begin(), algorithms.end(), want) != algorithms.end();
+  std::string listing = algorithms.empty() ? "none" : joinStrings(algorithms, ", ");
   if (best.empty()) return "the hash file lists no digest of a supported algorithm (it lists " + listing + ")";
   if (!listed || algorithmStrength(want) < 0)
     return "the hash file lists no " + want + " digests (it lists " + listing + ")";
+  *chosen = want;
+  return std::nullopt;
+}
+
+Error choosePieces(peerHashes& hashes, const std::string& algorithm, std::string* chosen) {
+  std::string want;
+  if (Error err = chooseAlgorithm(hashes.algorithms, algorithm, &want)) return err;
   std::erase_if(hashes.pieces, [&](const listedPiece& p) { return !p.err && p.algorithm != want; });
   std::erase_if(hashes.wholes, [&](const listedWhole& w) { return w.algorithm != want; });
   *chosen = want;

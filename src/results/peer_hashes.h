@@ -52,10 +52,42 @@ struct peerHashes {
   std::vector<listedWhole> wholes;
 };
 
-// Reads the whole file; a failure only when no line could be judged (the
+// Reads one of the line formats a line at a time: each line's pieces, its
+// whole-image digests, the algorithms and the images it names go to out as
+// they come. An unusable line becomes a piece with its error.
+class peerLineParser {
+ public:
+  explicit peerLineParser(peerFormat format);
+  // index: the line's place in the file, from 0.
+  void line(std::string_view line, size_t index, peerHashes* out);
+  // The lines after this one say nothing more (dc3dd's output sections).
+  bool done() const { return done_; }
+  // Once every line is read: the failure when the file could not be judged
+  // at all (hashdeep without its columns, dc3dd without its input results).
+  Error finish() const;
+
+ private:
+  void readDc3ddLine(std::string_view line, size_t index, peerHashes* out);
+
+  peerFormat format_;
+  std::vector<std::string> columns_;  // hashdeep
+  std::string algorithm_;             // dc3dd: the section's current one
+  bool inside_ = false;               // dc3dd: in the input section
+  bool done_ = false;
+};
+
+// Whether the format's last piece of each algorithm ends with the image,
+// taking its partial last sector too (dc3dd counts whole sectors only).
+bool endsWithImage(peerFormat format);
+
+// Reads a whole text; a failure only when no line could be judged (the
 // format not readable in this build, the algorithm list missing). Unusable
 // lines come back as pieces with their error.
 Error parsePeerHashes(peerFormat format, std::string_view text, peerHashes* out);
+
+// One supported algorithm of those a file lists: the one named (empty: the
+// strongest), or the error that says which the file lists.
+Error chooseAlgorithm(const std::vector<std::string>& algorithms, const std::string& named, std::string* chosen);
 
 // Higher for a stronger supported algorithm; -1 for one not supported.
 int algorithmStrength(const std::string& name);
