@@ -17,37 +17,22 @@ using namespace md5Constants;
 constexpr int kGroupLanes = 8;
 constexpr int kGroups = 2;
 
-// One group's a, b, c, d, and the sixteen words of its lanes' blocks.
+// One group's a, b, c, d.
 struct laneGroup {
   __m256i a, b, c, d;
 };
+// The sixteen words of a group's blocks, word i of every lane in words[i].
 using blockWords = __m256i[16];
-
-// What step i adds to a and its word: its sine, less one in the last
-// round (see sumOf); a row of eight per step, so that each is one operand
-// in memory rather than a broadcast made in registers.
-struct stepConstants {
-  uint32_t row[64][kGroupLanes];
-};
-
-constexpr stepConstants makeStepConstants() {
-  stepConstants c{};
-  for (int i = 0; i < 64; i++) {
-    for (uint32_t& v : c.row[i]) v = kSines[i] - (i >= 48 ? 1 : 0);
-  }
-  return c;
-}
-
-alignas(32) constexpr stepConstants kStepConstants = makeStepConstants();
-
 
 // a + x + constant + f(b, c, d) for the round functions of RFC 1321, 3.4,
 // in forms where b, the value just computed, passes through as few
 // operations as possible: the other terms are summed first.
 template <int I>
-QUARNEL_AVX2 __m256i sumOf(const laneGroup& g, const blockWords& words, const stepConstants& k) {
+QUARNEL_AVX2 __m256i sumOf(const laneGroup& g, const blockWords& words) {
   constexpr int round = I / 16;
-  const __m256i constant = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(k.row[I]));
+  // The last round's function is the complement of one with fewer
+  // operations; its constant is one less (see below).
+  const __m256i constant = _mm256_set1_epi32(static_cast<int>(kSines[I] - (round == 3 ? 1 : 0)));
   const __m256i t = _mm256_add_epi32(g.a, _mm256_add_epi32(words[wordOf(I)], constant));
   if constexpr (round == 0) {
     // d ^ (b & (c ^ d))
@@ -78,8 +63,8 @@ QUARNEL_AVX2 __m256i rotate(__m256i t) {
 
 // Step I of one group; its a, b, c, d move on by one, as RFC 1321 renames them.
 template <int I>
-QUARNEL_AVX2 void step(laneGroup& g, const blockWords& words, const stepConstants& k) {
-  const __m256i b = _mm256_add_epi32(g.b, rotate<kShifts[I / 16][I % 4]>(sumOf<I>(g, words, k)));
+QUARNEL_AVX2 void step(laneGroup& g, const blockWords& words) {
+  const __m256i b = _mm256_add_epi32(g.b, rotate<kShifts[I / 16][I % 4]>(sumOf<I>(g, words)));
   g.a = g.d;
   g.d = g.c;
   g.c = g.b;
@@ -89,8 +74,8 @@ QUARNEL_AVX2 void step(laneGroup& g, const blockWords& words, const stepConstant
 // Every step, of the first group then of the second.
 template <int... I>
 QUARNEL_AVX2 void steps(laneGroup& p, const blockWords& xp, laneGroup& q, const blockWords& xq,
-                        const stepConstants& k, std::integer_sequence<int, I...>) {
-  ((step<I>(p, xp, k), step<I>(q, xq, k)), ...);
+                        std::integer_sequence<int, I...>) {
+  ((step<I>(p, xp), step<I>(q, xq)), ...);
 }
 
 // Words 8h..8h+7 of eight lanes' blocks, one word of all lanes per register
@@ -143,10 +128,6 @@ QUARNEL_AVX2 void addState(laneGroup& g, const laneGroup& before) {
 
 __attribute__((target("avx2"))) void md5CompressAvx2(uint32_t* state, const uint8_t* const* blocks,
                                                      size_t count) {
-  // Seen through this pointer the rows are not known constants, which the
-  // compiler would build in registers at every step instead of reading.
-  const stepConstants* constants = &kStepConstants;
-  __asm__("" : "+r"(constants));
   laneGroup p, q;
   loadState(p, state, 0);
   loadState(q, state, 1);
@@ -159,7 +140,7 @@ __attribute__((target("avx2"))) void md5CompressAvx2(uint32_t* state, const uint
     loadWords(at + kGroupLanes, 0, xq);
     loadWords(at + kGroupLanes, 1, xq);
     const laneGroup p0 = p, q0 = q;
-    steps(p, xp, q, xq, *constants, std::make_integer_sequence<int, 64>());
+    steps(p, xp, q, xq, std::make_integer_sequence<int, 64>());
     addState(p, p0);
     addState(q, q0);
     for (const uint8_t*& block : at) block += 64;
