@@ -1,6 +1,7 @@
 // One suite for every MD5 kernel this CPU offers (the others are skipped):
-// the RFC 1321 vectors, and streams of random lengths fed in random chunks
-// through every lane count, checked against the library's digest.
+// the RFC 1321 vectors, streams of random lengths fed in random chunks
+// through every lane count, every short length in every lane, and a lane
+// fed alone, checked against the library's digest.
 #include "engine/md5_lanes.h"
 
 #include <gtest/gtest.h>
