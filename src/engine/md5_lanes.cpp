@@ -14,9 +14,8 @@ namespace {
 int lanesOf(md5Kernel kernel) {
   switch (kernel) {
     case md5Kernel::avx512:
-      return 16;
     case md5Kernel::avx2:
-      return 8;
+      return 16;
     case md5Kernel::library:
       break;
   }

@@ -1,5 +1,5 @@
-// MD5 of many independent streams at once on one core: 8 lanes with AVX2,
-// 16 with AVX-512F, each lane one stream (one segment), chosen at run time
+// MD5 of many independent streams at once on one core: 16 lanes with AVX2
+// or with AVX-512F, each lane one stream (one segment), chosen at run time
 // from what the CPU and the operating system support. Without either, the
 // object has a single lane backed by the library digest (hash_registry.h),
 // which is also the right choice for a single stream.
@@ -42,7 +42,7 @@ class md5Lanes {
   explicit md5Lanes(md5Kernel kernel = bestMd5Kernel());
 
   md5Kernel kernel() const { return kernel_; }
-  // 16, 8, or 1 for the library kernel.
+  // 16, or 1 for the library kernel.
   int lanes() const { return lanes_; }
 
   // A lane number outside 0..lanes()-1 is an error. An object is used by one

@@ -7,8 +7,9 @@
 #include <cstdint>
 
 // Run count consecutive 64-byte blocks from each lane's pointer through
-// MD5's compression function, in every lane (8 or 16); state is word-major,
-// state[w * lanes + lane]. Only call them where md5KernelAvailable says so.
+// MD5's compression function, in every lane (16 in both); state is
+// word-major, state[w * 16 + lane]. Only call them where
+// md5KernelAvailable says so.
 void md5CompressAvx2(uint32_t* state, const uint8_t* const* blocks, size_t count);
 void md5CompressAvx512(uint32_t* state, const uint8_t* const* blocks, size_t count);
 

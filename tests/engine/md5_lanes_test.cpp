@@ -1,6 +1,7 @@
 // One suite for every MD5 kernel this CPU offers (the others are skipped):
-// the RFC 1321 vectors, and streams of random lengths fed in random chunks
-// through every lane count, checked against the library's digest.
+// the RFC 1321 vectors, streams of random lengths fed in random chunks
+// through every lane count, every short length in every lane, and a lane
+// fed alone, checked against the library's digest.
 #include "engine/md5_lanes.h"
 
 #include <gtest/gtest.h>
@@ -192,6 +193,51 @@ TEST_P(Md5LanesTest, MatchesLibraryWhenLanesEndOneAfterAnother) {
   for (int lane = 0; lane < md5.lanes(); lane++) {
     SCOPED_TRACE("lane " + std::to_string(lane));
     EXPECT_EQ(hexOf(finished(md5, lane)), hexOf(referenceDigest("md5", streams[lane])));
+  }
+}
+
+// Every length from 0 to 200 bytes in every lane, through the block and
+// padding edges: in each call lane i has (n + 37 i) % 201 bytes from an
+// offset of its own, so that lanes end their blocks, and their padding,
+// apart from one another, in either group of a kernel's lanes.
+TEST_P(Md5LanesTest, MatchesLibraryForEveryShortLengthInEveryLane) {
+  static const std::vector<uint8_t> pool = randomPool(1 << 16);
+  md5Lanes md5(GetParam());
+  for (size_t n = 0; n <= 200; n++) {
+    std::vector<std::span<const uint8_t>> data;
+    for (int lane = 0; lane < md5.lanes(); lane++)
+      data.push_back(std::span(pool).subspan(1001 * lane + n, (n + 37 * lane) % 201));
+    ASSERT_FALSE(md5.update(data));
+    for (int lane = 0; lane < md5.lanes(); lane++) {
+      SCOPED_TRACE("lane " + std::to_string(lane) + ", " + std::to_string(data[lane].size()) + " bytes");
+      EXPECT_EQ(hexOf(finished(md5, lane)), hexOf(referenceDigest("md5", data[lane])));
+    }
+  }
+}
+
+// One lane hashes many blocks alone between two calls that feed every lane:
+// the idle lanes, in its group and in the other, keep their streams.
+TEST_P(Md5LanesTest, LaneFedAloneLeavesTheOthersStreams) {
+  static const std::vector<uint8_t> pool = randomPool(1 << 16);
+  const size_t aloneSize = 64 * 40 + 3;
+  md5Lanes md5(GetParam());
+  for (int alone = 0; alone < md5.lanes(); alone++) {
+    SCOPED_TRACE("lane " + std::to_string(alone) + " alone");
+    std::vector<std::span<const uint8_t>> head, tail, whole;
+    for (int lane = 0; lane < md5.lanes(); lane++) {
+      const size_t at = 997 * lane + alone, headSize = 64 + 9 * lane;
+      const size_t middle = lane == alone ? aloneSize : 0;
+      whole.push_back(std::span(pool).subspan(at, headSize + middle + 70));
+      head.push_back(whole.back().first(headSize));
+      tail.push_back(whole.back().subspan(headSize + middle));
+    }
+    ASSERT_FALSE(md5.update(head));
+    ASSERT_FALSE(md5.update(alone, whole[alone].subspan(head[alone].size(), aloneSize)));
+    ASSERT_FALSE(md5.update(tail));
+    for (int lane = 0; lane < md5.lanes(); lane++) {
+      SCOPED_TRACE("lane " + std::to_string(lane));
+      EXPECT_EQ(hexOf(finished(md5, lane)), hexOf(referenceDigest("md5", whole[lane])));
+    }
   }
 }
 
