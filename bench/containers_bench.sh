@@ -11,6 +11,7 @@
 # compresses) and "text" (256 MiB random, 256 MiB base64 text, 512 MiB
 # zeros), on which the compressing formats unpack every text cluster.
 # Usage: bench/containers_bench.sh [quarnel binary] [runs] [folder]
+# MIXED_IMAGES="d.qcow x.vhd" times only those images of the "mixed" disk.
 # The folder is a memory file system by default; on a shared machine whose
 # memory is short, a folder on disk serves as well once its files are in
 # the page cache (the script reads each image before its runs).
@@ -29,6 +30,8 @@ make_image() {  # make_image DIR IMAGE
     s.vmdk) qemu-img convert -f raw -O vmdk -o subformat=streamOptimized "$dir/disk.raw" "$dir/$image" ;;
     d.vhdx) qemu-img convert -f raw -O vhdx "$dir/disk.raw" "$dir/$image" ;;
     d.vhd) qemu-img convert -f raw -O vpc -o force_size=on "$dir/disk.raw" "$dir/$image" ;;
+    x.vhd) qemu-img convert -f raw -O vpc -o subformat=fixed,force_size=on "$dir/disk.raw" "$dir/$image" ;;
+    d.qcow) qemu-img convert -f raw -O qcow "$dir/disk.raw" "$dir/$image" ;;
     d.aff) (cd "$dir" && affconvert -q -o d.aff disk.raw) ;;
     # An empty child on d.qcow2: every read goes through to the backing file.
     k.qcow2) make_image "$dir" d.qcow2
@@ -74,5 +77,6 @@ if [ ! -f "$top/text/disk.raw" ]; then
   { head -c $((256 * 1024 * 1024)) /dev/urandom; head -c $((192 * 1024 * 1024)) /dev/urandom | base64 -w 0 | head -c $((256 * 1024 * 1024));
     head -c $((512 * 1024 * 1024)) /dev/zero; } >"$top/text/disk.raw"
 fi
-bench_set "$top/mixed" d.qcow2 c.qcow2 k.qcow2 d.vmdk s.vmdk d.vhdx d.vhd d.aff
+bench_set "$top/mixed" ${MIXED_IMAGES:-d.qcow2 c.qcow2 k.qcow2 d.qcow d.vmdk s.vmdk d.vhdx d.vhd x.vhd d.aff}
+[ -n "${MIXED_IMAGES:-}" ] && exit 0
 bench_set "$top/text" c.qcow2 s.vmdk d.aff
