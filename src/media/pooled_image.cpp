@@ -35,8 +35,8 @@ class pooledImage : public inputFile {
 
  private:
   // A handle not in use, with where its last read ended and the thread
-  // that made it: the library's caches (a decoded page, a block's table)
-  // hold what that read touched.
+  // that read with it last: the library's caches (a decoded page, a
+  // block's table) hold what that read touched.
   struct idleHandle {
     std::unique_ptr<imageHandle> handle;
     int64_t end;
