@@ -27,7 +27,7 @@ set -euo pipefail
 
 declare -A groups=(
   [build]="build-essential cmake libssl-dev nlohmann-json3-dev libtsk-dev libewf-dev libafflib-dev libvmdk-dev libvhdi-dev libqcow-dev libxxhash-dev libxml2-dev"
-  [test]="libgtest-dev man-db groff-base zsh bash mount util-linux libxml2-utils python3-jsonschema chromium xz-utils sleuthkit forensics-samples-ntfs forensics-samples-ext4 forensics-samples-vfat forensics-samples-exfat forensics-samples-multiple ewf-tools fuse3 libfuse3-dev qemu-utils afflib-tools parallel python3-rdflib hashdeep dcfldd dc3dd"
+  [test]="libgtest-dev man-db groff-base zsh bash mount util-linux libxml2-utils python3-jsonschema chromium xz-utils sleuthkit forensics-samples-ntfs forensics-samples-ext4 forensics-samples-vfat forensics-samples-exfat forensics-samples-multiple ewf-tools fuse3 libfuse3-dev qemu-utils afflib-tools parallel python3-rdflib hashdeep dcfldd dc3dd cryptsetup-bin"
   [bench]="libbenchmark-dev time openssl"
   [windows]="g++-mingw-w64-x86-64-posix libxxhash-dev libgcrypt-mingw-w64-dev libz-mingw-w64-dev dpkg-dev autoconf automake libtool wine wine64 locales zip"
   [package]="dpkg-dev file lintian man-db"

@@ -112,6 +112,11 @@ class inputFile {
   }
   // Files (and fakes) are no device.
   virtual deviceInfo Device() { return {}; }
+  // Whether reading it, not hashing, sets the pace: a container library
+  // that decodes a large page or walks a table for every sector. Workers
+  // then read one range at a time each, so that the cost is shared out
+  // evenly and each reader's library cache holds the range it goes on with.
+  virtual bool ReadingSetsThePace() { return false; }
   // What the input is when it is the image inside other files (a split
   // set, a container), in one line; empty for a file or device.
   virtual std::string Describe() { return {}; }

@@ -48,7 +48,7 @@ std::vector<chanPtr<segment>> hashRanges(taskGroup& tasks, firstError& errs, inp
   }
   if (jobs != 1) {
     std::vector<digestAlgorithm> algorithms = algorithmsOf(containers);
-    workersPlan plan = planForJobs(jobs, algorithms, readUnit(input));
+    workersPlan plan = planForJobs(jobs, algorithms, readUnit(input), input.ReadingSetsThePace());
     plan.inputSize = inputSize;
     plan.badSectors = badSectors;
     plan.blockSize = blockSize;
@@ -71,7 +71,7 @@ std::vector<chanPtr<segment>> hashRangesAndWhole(taskGroup& tasks, firstError& e
                                                  badSectorPolicy badSectors, const byteSink* copy,
                                                  jobsProbe* probe, int64_t blockSize) {
   if (jobs != 1 && copy && !whole) {
-    workersPlan plan = planForJobs(jobs, algorithmsOf(containers), readUnit(input));
+    workersPlan plan = planForJobs(jobs, algorithmsOf(containers), readUnit(input), input.ReadingSetsThePace());
     plan.inputSize = inputSize;
     plan.badSectors = badSectors;
     plan.copy = *copy;

@@ -42,7 +42,7 @@ class prober {
       out_.push_back(makeChannel<segment>());
     }
     trial_ = planForSeekingStorage(kMeasuredJobs, algorithms_, readUnit(input_));
-    won_ = planForJobs(0, algorithms_, readUnit(input_));
+    won_ = planForJobs(0, algorithms_, readUnit(input_), input_.ReadingSetsThePace());
     for (workersPlan* p : {&trial_, &won_}) {
       p->inputSize = inputSize_;
       p->badSectors = badSectors_;

@@ -28,7 +28,7 @@ int64_t workersPlan::bufferBytes() const {
   return static_cast<int64_t>(workers) * lanes * laneBuffer::bytesFor(laneBlockSize, unit);
 }
 
-workersPlan planForJobs(int jobs, const std::vector<digestAlgorithm>& algorithms, int64_t unit) {
+workersPlan planForJobs(int jobs, const std::vector<digestAlgorithm>& algorithms, int64_t unit, bool oneLane) {
   workersPlan plan;
   plan.unit = std::max<int64_t>(unit, 1);
   int64_t leastBlock = std::max(kMinLaneBlock, plan.unit);
@@ -37,6 +37,7 @@ workersPlan planForJobs(int jobs, const std::vector<digestAlgorithm>& algorithms
   plan.workers = std::min({jobs > 0 ? jobs : cores, kMaxWorkers, mostLanes});
   for (digestAlgorithm a : algorithms) plan.lanes = std::max(plan.lanes, preferredLanes(a));
   plan.lanes = std::min(plan.lanes, mostLanes / plan.workers);
+  if (oneLane) plan.lanes = 1;
   int64_t share = kBufferBudget / (plan.workers * plan.lanes) - laneBuffer::bytesFor(0, plan.unit);
   plan.laneBlockSize = std::clamp(share / leastBlock * leastBlock, leastBlock, kReadBlockSize);
   plan.window = kWindowPerLane * plan.workers * plan.lanes;

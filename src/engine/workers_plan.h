@@ -33,7 +33,10 @@ struct workersPlan {
 // algorithms' fastest hashers; read buffers stay within 8 MiB in all, so
 // where one buffer per lane would not fit, there are fewer lanes (and at
 // the largest sectors fewer workers). unit: readUnit of the input.
-workersPlan planForJobs(int jobs, const std::vector<digestAlgorithm>& algorithms, int64_t unit = 1);
+// oneLane: the input's reading sets the pace (ReadingSetsThePace), so each
+// worker reads one range at a time.
+workersPlan planForJobs(int jobs, const std::vector<digestAlgorithm>& algorithms, int64_t unit = 1,
+                        bool oneLane = false);
 
 // The plan for several workers on storage that may seek (the one --jobs
 // auto measures): one lane per worker and reads of 2 to 8 MiB, so that a

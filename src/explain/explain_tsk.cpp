@@ -47,6 +47,15 @@ std::vector<explanation> explainFileSystem(TSK_FS_INFO* fs, const volumePart& pa
   return lines;
 }
 
+// What libtsk says when it finds no file system but the signature of an
+// encrypted volume (a LUKS header): "encrypted (LUKS)"; empty otherwise.
+// Its guess from the bytes' entropy alone is not taken.
+std::string encryptionFound() {
+  if (tsk_error_get_errno() != TSK_ERR_FS_ENCRYPTED) return {};
+  const char* what = tsk_error_get_errstr();
+  return std::string("encrypted (") + (what && *what ? what : "unknown scheme") + ")";
+}
+
 void explainPartition(TSK_IMG_INFO* img, const volumePart& part, const std::vector<sectorRange>& pieces,
                       std::vector<explanation>* out) {
   if (part.kind == partKind::table) {
@@ -55,8 +64,11 @@ void explainPartition(TSK_IMG_INFO* img, const volumePart& part, const std::vect
   }
   TSK_FS_INFO* fs = tsk_fs_open_img(img, part.offset, TSK_FS_TYPE_DETECT);
   if (!fs) {
+    std::string encrypted = encryptionFound();
     tsk_error_reset();
+    size_t first = out->size();
     unreadable(pieces, part.name, out);
+    for (size_t i = first; i < out->size(); i++) (*out)[i].path = encrypted;
     return;
   }
   std::vector<explanation> lines = explainFileSystem(fs, part, pieces);

@@ -4,12 +4,26 @@
 #include <fcntl.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <mutex>
 
 #include "base/strings.h"
 #include "media/pooled_image.h"
 
 namespace {
+
+// afflib keeps up to this many decoded pages per open file (32 unless the
+// environment says otherwise), each of the image's page size, 16 MiB as
+// affconvert writes them: 512 MiB per reader. Each reader goes on through
+// one range at a time, so it needs the page it is in and, where a read
+// crosses a page's end, the next one. An examiner's own setting stands.
+constexpr const char* kCachePages = "2";
+
+void boundPageCache() {
+  static std::once_flag once;
+  std::call_once(once, [] { setenv("AFFLIB_CACHE_PAGES", kCachePages, 0); });
+}
 
 // One open AFF file. afflib keeps one current page and position per file:
 // every reader takes a file of its own.
@@ -27,6 +41,7 @@ class affHandle : public imageHandle {
 };
 
 Error affHandle::open(const std::string& path) {
+  boundPageCache();
   errno = 0;
   af_ = af_open(path.c_str(), O_RDONLY, 0);
   if (!af_) return std::string(errno ? std::strerror(errno) : "afflib cannot open it");
@@ -67,7 +82,7 @@ std::unique_ptr<inputFile> openAffImage(const std::string& path, Error* err) {
     *err = "cannot read " + path + " as a disk: " + *e;
     return nullptr;
   }
-  imageFacts facts{size, describe(first->get(), path), {path}};
+  imageFacts facts{size, describe(first->get(), path), {path}, true};
   handleOpener more = [path](Error* openErr) -> std::unique_ptr<imageHandle> {
     auto h = std::make_unique<affHandle>();
     if (Error e = h->open(path)) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <thread>
 
 #include "base/strings.h"
 
@@ -11,7 +12,7 @@ class pooledImage : public inputFile {
  public:
   pooledImage(std::string name, imageFacts facts, std::unique_ptr<imageHandle> first, handleOpener openMore)
       : name_(std::move(name)), facts_(std::move(facts)), openMore_(std::move(openMore)) {
-    idle_.push_back(std::move(first));
+    idle_.push_back(idleHandle{std::move(first), -1, {}});
   }
 
   Error Close() override {
@@ -30,26 +31,45 @@ class pooledImage : public inputFile {
   statResult Stat() override { return statResult{fileStatus(facts_.size), std::nullopt}; }
   std::string Describe() override { return facts_.description; }
   std::vector<std::string> SourceFiles() override { return facts_.sourceFiles; }
+  bool ReadingSetsThePace() override { return facts_.readingSetsThePace; }
 
  private:
-  std::unique_ptr<imageHandle> takeHandle(Error* err);
-  void giveBack(std::unique_ptr<imageHandle> handle);
+  // A handle not in use, with where its last read ended and the thread
+  // that read with it last: the library's caches (a decoded page, a
+  // block's table) hold what that read touched.
+  struct idleHandle {
+    std::unique_ptr<imageHandle> handle;
+    int64_t end;
+    std::thread::id user;
+  };
+
+  std::unique_ptr<imageHandle> takeHandle(int64_t offset, Error* err);
+  void giveBack(std::unique_ptr<imageHandle> handle, int64_t end);
   readResult readWith(imageHandle& h, int64_t offset, std::span<uint8_t> buffer);
 
   std::string name_;
   imageFacts facts_;
   handleOpener openMore_;
   std::mutex mu_;
-  std::vector<std::unique_ptr<imageHandle>> idle_;
+  std::vector<idleHandle> idle_;
   int64_t position_ = 0;
 };
 
-std::unique_ptr<imageHandle> pooledImage::takeHandle(Error* err) {
+// The idle handle whose last read ended at offset (a reader going on
+// through its range), else the one this thread used last (a worker's
+// other ranges), else the one given back last.
+std::unique_ptr<imageHandle> pooledImage::takeHandle(int64_t offset, Error* err) {
   {
     std::lock_guard<std::mutex> lock(mu_);
     if (!idle_.empty()) {
-      std::unique_ptr<imageHandle> h = std::move(idle_.back());
-      idle_.pop_back();
+      auto pick = std::find_if(idle_.begin(), idle_.end(), [offset](const idleHandle& h) { return h.end == offset; });
+      if (pick == idle_.end()) {
+        std::thread::id self = std::this_thread::get_id();
+        pick = std::find_if(idle_.begin(), idle_.end(), [self](const idleHandle& h) { return h.user == self; });
+      }
+      if (pick == idle_.end()) pick = idle_.end() - 1;
+      std::unique_ptr<imageHandle> h = std::move(pick->handle);
+      idle_.erase(pick);
       return h;
     }
   }
@@ -64,17 +84,17 @@ std::unique_ptr<imageHandle> pooledImage::takeHandle(Error* err) {
   return h;
 }
 
-void pooledImage::giveBack(std::unique_ptr<imageHandle> handle) {
+void pooledImage::giveBack(std::unique_ptr<imageHandle> handle, int64_t end) {
   std::lock_guard<std::mutex> lock(mu_);
-  idle_.push_back(std::move(handle));
+  idle_.push_back(idleHandle{std::move(handle), end, std::this_thread::get_id()});
 }
 
 readResult pooledImage::ReadAt(int64_t offset, std::span<uint8_t> buffer) {
   Error err;
-  std::unique_ptr<imageHandle> h = takeHandle(&err);
+  std::unique_ptr<imageHandle> h = takeHandle(offset, &err);
   if (!h) return readResult{0, false, err};
   readResult r = readWith(*h, offset, buffer);
-  giveBack(std::move(h));
+  giveBack(std::move(h), offset + r.n);
   return r;
 }
 

@@ -29,6 +29,7 @@ struct imageFacts {
   int64_t size = 0;          // the media size
   std::string description;   // the case log's one line
   std::vector<std::string> sourceFiles;
+  bool readingSetsThePace = false;  // see inputFile::ReadingSetsThePace
 };
 
 // The disk, named as typed, read through first and the handles openMore

@@ -19,6 +19,16 @@ std::string takeError(libvhdi_error_t*& error) {
   return errorCause(n > 0 ? text.data() : "");
 }
 
+// libvhdi reads a dynamic or differencing VHD (not a VHDX) a sector at a
+// time, looking each sector up in its block's list of sector ranges.
+bool readsBySector(libvhdi_file_t* f) {
+  int fileType = 0;
+  uint32_t diskType = 0;
+  libvhdi_file_get_file_type(f, &fileType, nullptr);
+  libvhdi_file_get_disk_type(f, &diskType, nullptr);
+  return fileType == LIBVHDI_FILE_TYPE_VHD && diskType != LIBVHDI_DISK_TYPE_FIXED;
+}
+
 bool isDifferencing(libvhdi_file_t* f) {
   uint32_t type = 0;
   return libvhdi_file_get_disk_type(f, &type, nullptr) == 1 && type == LIBVHDI_DISK_TYPE_DIFFERENTIAL;
@@ -125,7 +135,8 @@ std::unique_ptr<inputFile> openVhdiImage(const std::string& path, Error* err) {
     *err = "cannot read " + path + " as a disk: " + *e;
     return nullptr;
   }
-  imageFacts facts{static_cast<int64_t>(size), describe(first->top(), first->names()), first->names()};
+  imageFacts facts{static_cast<int64_t>(size), describe(first->top(), first->names()), first->names(),
+                   readsBySector(first->top())};
   handleOpener more = [path](Error* openErr) -> std::unique_ptr<imageHandle> {
     auto h = std::make_unique<vhdiChain>();
     if (Error e = h->open(path)) {

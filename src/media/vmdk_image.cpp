@@ -100,6 +100,7 @@ class vmdkChain : public imageHandle {
 
  private:
   Error openOne(const std::string& path);
+  Error linkLast();
 
   std::vector<libvmdk_handle_t*> handles_;
   std::vector<std::string> names_;
@@ -113,10 +114,17 @@ Error vmdkChain::openOne(const std::string& path) {
   if (vmdkOpen(h, path, &error) != 1) return takeError(error);
   if (Error e = refuseOtherExtent(h, path)) return e;
   if (libvmdk_handle_open_extent_data_files(h, &error) != 1) return takeError(error);
-  if (handles_.size() > 1 && libvmdk_handle_set_parent_handle(handles_[handles_.size() - 2], h, &error) != 1) {
+  names_.push_back(path);
+  return std::nullopt;
+}
+
+// A child records its parent's content identifier as it was when the child
+// was made; libvmdk refuses a parent whose identifier changed since.
+Error vmdkChain::linkLast() {
+  libvmdk_error_t* error = nullptr;
+  if (libvmdk_handle_set_parent_handle(handles_[handles_.size() - 2], handles_.back(), &error) != 1) {
     return takeError(error);
   }
-  names_.push_back(path);
   return std::nullopt;
 }
 
@@ -131,6 +139,7 @@ Error vmdkChain::open(const std::string& path) {
       return why + " is not a VMDK image";
     }
     if (Error e = openOne(parent)) return why + " cannot be read: " + *e;
+    if (Error e = linkLast()) return why + " is not the disk it was made on (" + *e + ")";
   }
   return std::nullopt;
 }

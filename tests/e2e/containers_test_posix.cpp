@@ -139,33 +139,67 @@ TEST(ContainersSample, ForensicsSampleInEveryForm) {
 
 // A child disk made by qemu-img create -b on a parent of its format reads
 // through to the parent where it holds nothing, and gives its own sectors
-// where it was written; qemu-img's own conversion to raw is the oracle.
+// where it was written; a child of a child reads through both. qemu-img's
+// own conversion to raw is the oracle.
 TEST_F(Containers, ChildDisksAreReadWithTheirParents) {
   struct chain {
     const char* format;
+    int children;
     std::string media;
   };
   const chain chains[] = {
-      {"qcow2", "QCOW2 image (version 3), child.qcow2, on backing file base.qcow2"},
-      {"vmdk", "VMDK image (monolithicSparse), 1 extent, child.vmdk, on parent base.vmdk"},
+      {"qcow2", 1, "QCOW2 image (version 3), child1.qcow2, on backing file base.qcow2"},
+      {"qcow2", 2, "QCOW2 image (version 3), child2.qcow2, on backing file child1.qcow2, on base.qcow2"},
+      {"vmdk", 1, "VMDK image (monolithicSparse), 1 extent, child1.vmdk, on parent base.vmdk"},
+      {"vmdk", 2, "VMDK image (monolithicSparse), 1 extent, child2.vmdk, on parent child1.vmdk, on base.vmdk"},
   };
   for (const chain& c : chains) {
-    SCOPED_TRACE(c.format);
+    SCOPED_TRACE(std::string(c.format) + ", " + std::to_string(c.children) + " children");
+    runDir dir;
+    dir.write("disk.raw", disk_);
     std::string fmt = c.format;
-    std::string child = "child." + fmt;
-    sh(dir_, "qemu-img convert -f raw -O " + fmt + " disk.raw base." + fmt + " && qemu-img create -q -f " + fmt +
-                 " -b base." + fmt + " -F " + fmt + " " + child + " && qemu-io -c 'write -P 0x61 5242880 4096' " +
-                 child + " >/dev/null && qemu-img convert -O raw " + child + " expected.raw");
-    ASSERT_NE(dir_.read("expected.raw"), disk_);
-    ASSERT_EQ(dir_.run({"calc", "expected.raw", "md5", "-s", "2M"}).code, 0);
-    for (const char* jobs : {"1", "0"}) {
-      runResult r = dir_.run({"calc", child, "md5", "-s", "2M", "-m", "-j", jobs, "-l", "case.log"});
-      ASSERT_EQ(r.code, 0) << r.out << r.err;
-      EXPECT_EQ(dir_.read("Hashes-" + child + "-md5.csv"), dir_.read("Hashes-expected.raw-md5.csv"));
+    std::string make = "qemu-img convert -f raw -O " + fmt + " disk.raw base." + fmt;
+    std::string parent = "base." + fmt;
+    std::string child;
+    for (int i = 1; i <= c.children; i++) {
+      child = "child" + std::to_string(i) + "." + fmt;
+      // Each child writes a 4 KiB run of its own, the second one over a
+      // sector that the first one wrote too.
+      std::string at = std::to_string(5 * MiB + (i - 1) * 2048);
+      make += " && qemu-img create -q -f " + fmt + " -b " + parent + " -F " + fmt + " " + child +
+              " && qemu-io -c 'write -P 0x6" + std::to_string(i) + " " + at + " 4096' " + child + " >/dev/null";
+      parent = child;
     }
-    EXPECT_EQ(mediaOf(dir_.read("case.log")), c.media);
-    dir_.write("case.log", "");
+    sh(dir, make + " && qemu-img convert -O raw " + child + " expected.raw");
+    ASSERT_NE(dir.read("expected.raw"), disk_);
+    ASSERT_EQ(dir.run({"calc", "expected.raw", "md5", "-s", "2M"}).code, 0);
+    for (const char* jobs : {"1", "0"}) {
+      runResult r = dir.run({"calc", child, "md5", "-s", "2M", "-m", "-j", jobs, "-l", "case.log", "-y"});
+      ASSERT_EQ(r.code, 0) << r.out << r.err;
+      EXPECT_EQ(dir.read("Hashes-" + child + "-md5.csv"), dir.read("Hashes-expected.raw-md5.csv"));
+    }
+    EXPECT_EQ(mediaOf(dir.read("case.log")), c.media);
   }
+}
+
+// QCOW2 records no identifier of its backing file: one changed after the
+// child was made is read as it is now, as qemu-img reads it, and the hash
+// file differs from the one made before the change (verify finds it). A
+// VMDK child records its parent's content identifier, and a parent written
+// since is refused (see WhatCannotBeReadIsRefusedInOneLine).
+TEST_F(Containers, AQcowBackingFileChangedAfterTheChildIsReadAsItIsNow) {
+  sh(dir_, "qemu-img convert -f raw -O qcow2 disk.raw base.qcow2 && "
+           "qemu-img create -q -f qcow2 -b base.qcow2 -F qcow2 child.qcow2");
+  ASSERT_EQ(dir_.run({"calc", "child.qcow2", "md5", "-s", "2M", "-m", "-o", "before"}).code, 0);
+  sh(dir_, "qemu-io -c 'write -P 0x63 3145728 4096' base.qcow2 >/dev/null && "
+           "qemu-img convert -O raw child.qcow2 expected.raw");
+  ASSERT_EQ(dir_.run({"calc", "expected.raw", "md5", "-s", "2M"}).code, 0);
+  ASSERT_EQ(dir_.run({"calc", "child.qcow2", "md5", "-s", "2M", "-m", "-o", "after"}).code, 0);
+  EXPECT_EQ(dir_.read("after-md5.csv"), dir_.read("Hashes-expected.raw-md5.csv"));
+  EXPECT_NE(dir_.read("after-md5.csv"), dir_.read("before-md5.csv"));
+  runResult v = dir_.run({"verify", "-m", "child.qcow2", "before-md5.csv", "-d", "diff"});
+  EXPECT_EQ(v.code, 1) << v.out << v.err;
+  EXPECT_EQ(dir_.read("diff.csv"), "4096,8191\r\n");
 }
 
 // A container cut short keeps its signature: reading it ends in a read
@@ -238,6 +272,18 @@ TEST_F(Containers, WhatCannotBeReadIsRefusedInOneLine) {
   // time it gets, which a busy machine can fail; either way the image says
   // it is encrypted.
   const std::string secret = "--object secret,id=k,data=pass -o encrypt.key-secret=k";
+  // qemu-img sets the LUKS key derivation's cost by timing it and gives
+  // up at once ("Unable to get accurate CPU usage") when the clock shows
+  // no time spent: it is asked again until it makes the image.
+  const std::string luks = "for i in $(seq 50); do qemu-img create -q -f qcow2 --object secret,id=k,data=pass "
+                           "-o encrypt.format=luks,encrypt.key-secret=k l.qcow2 7M 2>/dev/null && break; done";
+  const std::string grandchild = " && qemu-img create -q -f FMT -b g.FMT -F FMT p.FMT"
+                                 " && qemu-img create -q -f FMT -b p.FMT -F FMT c.FMT";
+  auto chainOf = [&grandchild](const std::string& fmt) {
+    std::string made = "qemu-img convert -f raw -O " + fmt + " disk.raw g." + fmt + grandchild;
+    for (size_t at; (at = made.find("FMT")) != std::string::npos;) made.replace(at, 3, fmt);
+    return made;
+  };
   const std::vector<refusal> cases = {
       {"VirtualBox disk", "qemu-img convert -f raw -O vdi disk.raw d.vdi", "d.vdi",
        "it is a VirtualBox VDI image, which this build does not read"},
@@ -248,6 +294,20 @@ TEST_F(Containers, WhatCannotBeReadIsRefusedInOneLine) {
       {"QCOW2 with AES encryption",
        "qemu-img convert -f raw -O qcow2 " + secret + " -o encrypt.format=aes disk.raw e.qcow2", "e.qcow2",
        "it is encrypted (AES-CBC), and quarnel takes no key to read it"},
+      {"QCOW2 with LUKS encryption", luks, "l.qcow2", "it is encrypted (LUKS), and quarnel takes no key to read it"},
+      {"QCOW (version 1) with AES encryption",
+       "qemu-img convert -f raw -O qcow " + secret + " -o encrypt.format=aes disk.raw e.qcow", "e.qcow",
+       "it is encrypted (AES-CBC), and quarnel takes no key to read it"},
+      {"QCOW2 whose backing file's backing file is gone", chainOf("qcow2") + " && rm g.qcow2", "c.qcow2",
+       "its backing file g.qcow2 cannot be found"},
+      {"VMDK whose parent's parent is gone", chainOf("vmdk") + " && rm g.vmdk", "c.vmdk",
+       "its parent g.vmdk cannot be found"},
+      {"VMDK whose parent was written after the child was made",
+       "qemu-img convert -f raw -O vmdk disk.raw b.vmdk && qemu-img create -q -f vmdk -b b.vmdk -F vmdk c.vmdk"
+       " && qemu-io -c 'write -P 0x63 0 512' b.vmdk >/dev/null",
+       "c.vmdk",
+       "its parent b.vmdk is not the disk it was made on (libvmdk_handle_set_parent_handle: mismatch in content "
+       "identifier)"},
       {"QCOW2 compressed with zstd",
        "qemu-img convert -c -f raw -O qcow2 -o compression_type=zstd disk.raw z.qcow2", "z.qcow2",
        "libqcow_file_header_read_data: unsupported incompatible features flags: 0x00000008"},

@@ -366,8 +366,15 @@ TEST(SegmentWorkers, PlanForJobs) {
       if (unit <= 4096 && jobs > 0) {
         EXPECT_EQ(p.workers, std::min(jobs, 256)) << "workers as asked";
       }
+      workersPlan paced = planForJobs(jobs, {digestAlgorithm::md5, digestAlgorithm::sha512}, unit, true);
+      EXPECT_EQ(paced.lanes, 1) << "reading sets the pace: one range per worker";
+      EXPECT_EQ(paced.workers, p.workers);
+      EXPECT_LE(paced.bufferBytes(), 8 * 1024 * 1024);
+      EXPECT_GE(paced.window, paced.workers);
+      EXPECT_EQ(paced.laneBlockSize % std::max<int64_t>(unit, 4096), 0);
     }
   }
+  EXPECT_GT(planForJobs(4, {digestAlgorithm::md5}).lanes, 1) << "without it, MD5 hashes ranges side by side";
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <thread>
 
 namespace {
 
@@ -90,6 +91,60 @@ TEST(PooledImage, AReaderWhileTheHandleIsTakenOpensAnother) {
   std::vector<uint8_t> other(2);
   g->ReadAt(0, other);
   EXPECT_EQ(inner.err, "read d.qcow2: no more handles");
+}
+
+// A handle that says which it is in every byte it reads and counts its
+// reads, for the choice of handle.
+class namedHandle : public imageHandle {
+ public:
+  namedHandle(char name, std::function<void()> onRead) : name_(name), onRead_(std::move(onRead)) {}
+  Error readAt(int64_t, std::span<uint8_t> buffer, int64_t* got) override {
+    if (onRead_) onRead_();
+    std::fill(buffer.begin(), buffer.end(), static_cast<uint8_t>(name_));
+    *got = static_cast<int64_t>(buffer.size());
+    return std::nullopt;
+  }
+
+ private:
+  char name_;
+  std::function<void()> onRead_;
+};
+
+// A reader going on where a handle's last read ended gets that handle back
+// (its library cache holds the page or block it is in), whichever handle
+// was given back last; a read elsewhere takes the handle its thread
+// used last, else the one given back last.
+TEST(PooledImage, AReaderGoingOnGetsTheHandleThatReadBeforeIt) {
+  inputFile* self = nullptr;
+  bool nested = false;
+  handleOpener more = [](Error*) -> std::unique_ptr<imageHandle> { return std::make_unique<namedHandle>('b', nullptr); };
+  // a reads 0..4 and, while it is taken, b is opened for 100..104.
+  auto first = std::make_unique<namedHandle>('a', [&] {
+    if (nested) return;
+    nested = true;
+    std::vector<uint8_t> b(4);
+    EXPECT_EQ(self->ReadAt(100, b).n, 4);
+  });
+  std::unique_ptr<inputFile> f = makePooledImage(
+      "d.aff", imageFacts{1000, "AFF image", {"d.aff"}, true}, std::move(first), std::move(more));
+  self = f.get();
+  auto servedBy = [&f](int64_t offset) {
+    std::vector<uint8_t> buffer(4);
+    f->ReadAt(offset, buffer);
+    return static_cast<char>(buffer[0]);
+  };
+  EXPECT_EQ(servedBy(0), 'a');
+  // Idle now: b (ended at 104), then a (ended at 4), given back last.
+  EXPECT_EQ(servedBy(104), 'b');
+  EXPECT_EQ(servedBy(4), 'a');
+  EXPECT_EQ(servedBy(108), 'b');
+  EXPECT_EQ(servedBy(112), 'b');
+  EXPECT_EQ(servedBy(8), 'a');
+  char other = 0;
+  std::thread([&] { other = servedBy(500); }).join();
+  EXPECT_EQ(other, 'a') << "no handle goes on at 500 and no handle is the thread's: the last given back";
+  EXPECT_EQ(servedBy(900), 'b') << "a went to the other thread last: this thread's handle is b";
+  EXPECT_TRUE(f->ReadingSetsThePace());
 }
 
 TEST(ErrorCause, TheFirstLineOfTheBacktraceWithoutItsStop) {

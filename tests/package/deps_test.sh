@@ -28,7 +28,7 @@ fresh="PATH=$scratch/bin:$PATH"
 buildTest="build-essential cmake libssl-dev nlohmann-json3-dev libtsk-dev libewf-dev libafflib-dev libvmdk-dev libvhdi-dev
 libqcow-dev libxxhash-dev libxml2-dev libgtest-dev man-db groff-base zsh bash mount util-linux
 libxml2-utils python3-jsonschema chromium xz-utils sleuthkit forensics-samples-ntfs forensics-samples-ext4 forensics-samples-vfat
-forensics-samples-exfat forensics-samples-multiple ewf-tools fuse3 libfuse3-dev qemu-utils afflib-tools parallel python3-rdflib hashdeep dcfldd dc3dd"
+forensics-samples-exfat forensics-samples-multiple ewf-tools fuse3 libfuse3-dev qemu-utils afflib-tools parallel python3-rdflib hashdeep dcfldd dc3dd cryptsetup-bin"
 buildTest=$(echo $buildTest)
 
 asRoot() { env "$fresh" "$@"; }
