@@ -4,8 +4,8 @@
 # same --jobs, and qemu-img convert -O raw of each image (the field's own
 # reader of those formats; qemu-img cannot write to /dev/null, so to a
 # file on the same tmpfs, whose zeros it leaves as holes), or affcat of the
-# AFF image to /dev/null, with farm-bench. Each pair's hash files are
-# compared byte for byte.
+# AFF image to /dev/null, the pairs run in turn (bench/timing.sh). Each
+# pair's hash files are compared byte for byte.
 # Two disks: "mixed" (512 MiB random, 512 MiB zeros: the zeros are
 # unallocated, the random data stored uncompressed even where the format
 # compresses) and "text" (256 MiB random, 256 MiB base64 text, 512 MiB
@@ -19,6 +19,7 @@ set -eu
 bin=$(realpath "${1:-build/release/quarnel}")
 runs=${2:-3}
 top=${3:-/dev/shm/quarnel-containers-bench}
+. "$(dirname "$0")/timing.sh"
 
 make_image() {  # make_image DIR IMAGE
   local dir=$1 image=$2
@@ -51,17 +52,17 @@ bench_set() {  # bench_set DIR FORMATS...
     cat "$dir"/* >/dev/null 2>&1 || true
     for jobs in 1 4; do
       echo "== $(basename "$dir"): calc --media $image -j $jobs vs calc disk.raw -j $jobs"
-      farm-bench -n "$runs" --timeout 900 --vs "$bin calc $dir/disk.raw md5 -s 16M -j $jobs -o $dir/out/raw" -- \
-        "$bin" calc "$dir/$image" md5 -s 16M -m -j "$jobs" -o "$dir/out/$image"
+      pairs "'$bin' calc '$dir/$image' md5 -s 16M -m -j $jobs -o '$dir/out/$image'" \
+        "'$bin' calc '$dir/disk.raw' md5 -s 16M -j $jobs -o '$dir/out/raw'"
       cmp "$dir/out/raw-md5.csv" "$dir/out/$image-md5.csv" || echo "!! $image -j $jobs: the hash files differ"
     done
     if [ "$image" = d.aff ]; then
       # qemu-img reads no AFF: afflib's own reader, one pass to /dev/null.
       echo "== $(basename "$dir"): affcat $image"
-      farm-bench -n "$runs" --timeout 900 -- sh -c "exec affcat '$dir/$image' >/dev/null"
+      alone "exec affcat '$dir/$image' >/dev/null"
     else
       echo "== $(basename "$dir"): qemu-img convert -O raw $image"
-      farm-bench -n "$runs" --timeout 900 -- qemu-img convert -O raw "$dir/$image" "$dir/out/qemu.raw"
+      alone "exec qemu-img convert -O raw '$dir/$image' '$dir/out/qemu.raw'"
       rm -f "$dir/out/qemu.raw"
     fi
     rm -f "$dir/$image" "$dir/out/$image-md5.csv"
