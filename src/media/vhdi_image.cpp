@@ -34,6 +34,13 @@ bool isDifferencing(libvhdi_file_t* f) {
   return libvhdi_file_get_disk_type(f, &type, nullptr) == 1 && type == LIBVHDI_DISK_TYPE_DIFFERENTIAL;
 }
 
+// A differencing VHD, whose sector bitmaps libvhdi misreads; false for a VHDX.
+bool misreadDifferencing(libvhdi_file_t* f) {
+  int fileType = 0;
+  libvhdi_file_get_file_type(f, &fileType, nullptr);
+  return fileType == LIBVHDI_FILE_TYPE_VHD && isDifferencing(f);
+}
+
 // The parent that a differencing disk names, as the child's folder
 // resolves it; empty when the child names none.
 std::string parentOf(libvhdi_file_t* f, const std::string& path) {
@@ -88,6 +95,11 @@ Error vhdiChain::openOne(const std::string& path) {
 Error vhdiChain::open(const std::string& path) {
   if (Error e = openOne(path)) return e;
   while (isDifferencing(files_.back())) {
+    if (misreadDifferencing(files_.back())) {
+      std::string which = names_.size() == 1 ? "it" : "its parent " + names_.back();
+      return which + " is a differencing VHD, whose sector bitmaps libvhdi does not read right (a sector left to "
+                     "its parent could read from the child)";
+    }
     std::string parent = parentOf(files_.back(), names_.back());
     if (parent.empty()) return "it is a differencing disk that names no parent";
     if (names_.size() > static_cast<size_t>(kMaxParentDepth)) return "its chain of parents does not end";

@@ -284,7 +284,22 @@ TEST_F(Containers, WhatCannotBeReadIsRefusedInOneLine) {
     for (size_t at; (at = made.find("FMT")) != std::string::npos;) made.replace(at, 3, fmt);
     return made;
   };
+  // No tool here makes a differencing VHD: a dynamic one is marked as one,
+  // its disk type (footer byte 60, big-endian) set to 4 and the footer's
+  // checksum (byte 64: the complement of the sum of the other bytes) made
+  // again, in the copy at the start and the one at the end.
+  const std::string differencing =
+      "qemu-img convert -f raw -O vpc disk.raw c.vhd && python3 -c '"
+      "import struct,sys\n"
+      "f=open(\"c.vhd\",\"r+b\"); d=bytearray(f.read())\n"
+      "for at in (0, len(d) - 512):\n"
+      "  t=d[at:at+512]; t[60:64]=struct.pack(\">I\",4); t[64:68]=bytes(4)\n"
+      "  t[64:68]=struct.pack(\">I\",~sum(t)&0xffffffff); d[at:at+512]=t\n"
+      "f.seek(0); f.write(d)'";
   const std::vector<refusal> cases = {
+      {"VHD marked as differencing", differencing, "c.vhd",
+       "it is a differencing VHD, whose sector bitmaps libvhdi does not read right (a sector left to its parent "
+       "could read from the child)"},
       {"VirtualBox disk", "qemu-img convert -f raw -O vdi disk.raw d.vdi", "d.vdi",
        "it is a VirtualBox VDI image, which this build does not read"},
       {"QED disk", "qemu-img convert -f raw -O qed disk.raw d.qed", "d.qed",
