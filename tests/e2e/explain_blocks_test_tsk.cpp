@@ -94,6 +94,94 @@ TEST(ExplainBlocksSlow, AChangedByteIsExplainedAsTheFileRecordOrFreeSpaceItIsIn)
   EXPECT_NE(kinds.find("unallocated space"), std::string::npos) << kinds;
 }
 
+// The multi-partition sample: one changed byte inside /debian_logo.jpg of
+// each file system, at the default segment size (one segment) and 64 KiB
+// blocks. Every line of the explanation names what the tools find in that
+// one block: the file at the byte, the other files and free space the block
+// also holds, each as ifind and blkstat place them. Where the file's
+// clusters begin the block (NTFS, 4 KiB clusters) that is at most three
+// lines: the file, its slack, free space. Where the block holds more small
+// files and structures (ext4 of 1 KiB blocks, exFAT), every one of them is
+// a line, since any of its bytes may be the one that changed.
+struct multiCase {
+  const char* fsType;        // as fsstat names it
+  const char* unitLabel;     // fsstat's label of the library's block size
+  const char* blocksHeader;  // the line of istat after which the file's first block follows
+  size_t maxLines;           // 0: as many as the block holds
+};
+
+// The first name ffind gives inode, with one leading slash (it gives two on
+// NTFS).
+std::string ffindPath(const sampleImage& img, const std::string& inode, int64_t offset) {
+  std::vector<std::string> names = linesOf(img.tool("ffind", {inode}, offset));
+  if (names.empty()) return "<none>";
+  std::string name = names.at(0);
+  while (name.starts_with("//")) name.erase(0, 1);
+  return name;
+}
+
+class ExplainMultipleSlow : public ::testing::TestWithParam<multiCase> {};
+
+TEST_P(ExplainMultipleSlow, AByteInAFileIsExplainedAsThatFileAndWhatShareItsBlock) {
+  const multiCase& c = GetParam();
+  runDir dir;
+  sampleImage img(dir, "multiple");
+  ASSERT_EQ(dir.run({"calc", "--blocks", "-q", "multiple", "md5"}).code, 0);
+  int64_t offset = -1;
+  std::string fsstat;
+  for (const auto& [start, name] : mmlsPartitions(img.tool("mmls", {}, -1))) {
+    std::string stat = img.tool("fsstat", {}, start);
+    if (stat.find("File System Type: " + std::string(c.fsType) + "\n") == std::string::npos) continue;
+    offset = start;
+    fsstat = stat;
+  }
+  ASSERT_GE(offset, 0) << "no " << c.fsType << " partition";
+  int64_t unit = numberAfter(fsstat, c.unitLabel);
+  std::string inode = std::to_string(numbersIn(img.tool("ifind", {"-n", "/debian_logo.jpg"}, offset)).at(0));
+  int64_t byte = offset * 512 + firstNumberAfter(img.tool("istat", {inode}, offset), c.blocksHeader) * unit + 7;
+  img.flip(byte);
+
+  runResult r = dir.run({"verify", "-q", "-e", "multiple", "Hashes-multiple-md5.csv"});
+  EXPECT_EQ(r.code, 1) << r.out;
+  std::vector<std::pair<int64_t, int64_t>> changed = diffRanges(dir.read("Changed-Diffs-Hashes-multiple-md5.csv"));
+  ASSERT_EQ(changed, (std::vector<std::pair<int64_t, int64_t>>{blockOf(byte)}));
+  std::vector<explainedLine> lines = parseExplained(dir.read("Explained-Diffs-Hashes-multiple-md5.csv"));
+  expectTiling(lines, changed);
+  const explainedLine* file = covering(lines, byte / 512, "content");
+  ASSERT_NE(file, nullptr);
+  EXPECT_EQ(file->path, "/debian_logo.jpg");
+  EXPECT_EQ(file->inode, inode);
+  if (c.maxLines > 0) {
+    EXPECT_LE(lines.size(), c.maxLines);
+  }
+  for (const explainedLine& l : lines) {
+    SCOPED_TRACE(l.kind + " " + l.path + " at " + std::to_string(l.start));
+    std::string at = std::to_string((l.start - offset) * 512 / unit);
+    // Slack: the file's last sector of content lies just before it.
+    std::string owner = std::to_string((l.start - (l.kind == "slack" ? 1 : 0) - offset) * 512 / unit);
+    if (l.kind == "content" || l.kind == "slack") {
+      std::vector<int64_t> found = numbersIn(img.tool("ifind", {"-d", owner}, offset));
+      EXPECT_EQ(found.empty() ? -1 : found[0], std::stoll(l.inode));
+    }
+    if (l.kind == "content" || l.kind == "slack" || l.kind == "metadata") {
+      if (l.path != "/") {
+        EXPECT_EQ(ffindPath(img, l.inode, offset), l.path);
+      }
+    } else if (l.kind == "unallocated") {
+      EXPECT_NE(img.tool("blkstat", {at}, offset).find("Not Allocated"), std::string::npos);
+    } else {
+      EXPECT_EQ(l.kind, "structure");
+      EXPECT_FALSE(l.path.empty()) << "a structure the library names or lays out has its name";
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(FileSystems, ExplainMultipleSlow,
+                         ::testing::Values(multiCase{"NTFS", "Cluster Size: ", "$DATA", 3},
+                                           multiCase{"exFAT", "Sector Size: ", "Sectors:", 0},
+                                           multiCase{"Ext4", "Block Size: ", "Direct Blocks:", 0}),
+                         [](const ::testing::TestParamInfo<multiCase>& info) { return std::string(info.param.fsType); });
+
 // The areas fsstat lays out for an ext file system: the blocks before the
 // groups, then each group's, by fsstat's label and group.
 struct fsstatArea {
