@@ -20,8 +20,9 @@ constexpr areaLabel kLabels[] = {
     {"Data bitmap", "block bitmap", "block bitmap"},
     {"Inode bitmap", "inode bitmap", "inode bitmap"},
     {"Inode Table", "inode table", "inode table"},
-    {"Uninit Inode Table", "inode table", "inode table"},
 };
+// Not taken: "Data Blocks", and the "Uninit ..." spans the library gives
+// for the groups of a flexible group that it guesses past the last group.
 
 std::string_view trimmed(std::string_view s) {
   size_t a = s.find_first_not_of(" \t\r");
@@ -42,15 +43,6 @@ bool blockSpan(std::string_view text, TSK_DADDR_T* first, TSK_DADDR_T* last) {
   *first = a;
   *last = b;
   return true;
-}
-
-std::string readAll(std::FILE* f) {
-  std::string text;
-  std::rewind(f);
-  char buf[8192];
-  size_t n = 0;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
-  return text;
 }
 
 // The blocks before the first group: those of a 1 KiB-block file system's
@@ -100,6 +92,5 @@ std::vector<layoutArea> layoutAreas(TSK_FS_INFO* fs) {
   uint8_t failed = fs->fsstat(fs, out.get());
   tsk_error_reset();
   if (failed) return {};
-  std::fflush(out.get());
-  return layoutAreasIn(readAll(out.get()));
+  return layoutAreasIn(platform::scratchText(out.get()));
 }
