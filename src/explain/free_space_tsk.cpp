@@ -49,8 +49,9 @@ Error walkPiece(fsScope& scope, sectorRange piece, blockRuns* state) {
   return std::nullopt;
 }
 
-// The areas of the file system's layout, asked of the library once, when a
-// structure is first met.
+// The areas of the file system's layout that hold a changed part, asked of
+// the library once, when a structure is first met (a file system of 1 TiB
+// lays out some 57,000).
 struct layoutNames {
   TSK_FS_INFO* fs;
   bool asked = false;
@@ -59,7 +60,10 @@ struct layoutNames {
   const std::vector<std::pair<sectorRange, std::string>>& of(const fsScope& scope) {
     if (asked) return spans;
     asked = true;
-    for (const layoutArea& a : layoutAreas(fs)) spans.push_back({scope.blocks(a.first, a.last - a.first + 1), a.name});
+    for (const layoutArea& a : layoutAreas(fs)) {
+      sectorRange span = scope.blocks(a.first, a.last - a.first + 1);
+      if (scope.hits(span)) spans.push_back({span, a.name});
+    }
     return spans;
   }
 };
