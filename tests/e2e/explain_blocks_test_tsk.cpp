@@ -231,7 +231,7 @@ const structureName kStructureNames[] = {
 
 // Every structure line named after the layout lies in an fsstat area of
 // that name's label (and group); the journal line names fsstat's journal
-// inode; no structure line is left unnamed.
+// inode, whose block ifind finds there; no structure line is left unnamed.
 void expectStructuresAsFsstatLaysThemOut(const std::vector<explainedLine>& lines, const sampleImage& img) {
   std::string fsstat = img.tool("fsstat", {});
   int64_t unit = numberAfter(fsstat, "Block Size: ");
@@ -242,6 +242,8 @@ void expectStructuresAsFsstatLaysThemOut(const std::vector<explainedLine>& lines
     SCOPED_TRACE(l.path + " at " + std::to_string(l.start));
     if (l.path == "journal") {
       EXPECT_EQ(l.inode, journal);
+      int64_t block = (l.start - kPartitionStart) * 512 / unit;
+      EXPECT_EQ(img.tool("ifind", {"-d", std::to_string(block)}), journal + "\n") << "the journal's own block";
       continue;
     }
     const structureName* named = nullptr;
