@@ -189,9 +189,11 @@ std::unique_ptr<calcArgs> finishCalc(commandLine& line, std::shared_ptr<outputSe
   if (!mapName.empty()) createMap = creatorOf(outputs, outputs->add("output file", mapName));
   std::string blockMapName;
   size_t blockMap = 0;
+  size_t blockMapSeal = 0;
   if (line.calcBlocks->bytes() > 0) {
     blockMapName = blockMapFileName(line.calcOutputPrefix, *line.calcInput);
     blockMap = outputs->add("output file", blockMapName);
+    blockMapSeal = outputs->addRecord("seal file", sealName(partialName(blockMapName)));
   }
   std::optional<explainedOutput> explained;
   if (line.calcExplain) {
@@ -231,6 +233,8 @@ std::unique_ptr<calcArgs> finishCalc(commandLine& line, std::shared_ptr<outputSe
   if (!blockMapName.empty()) {
     args->createBlockMap = creatorOf(outputs, blockMap);
     args->takeOverBlockMap = takerOf(outputs, blockMap);
+    args->createBlockMapSeal = creatorOf(outputs, blockMapSeal);
+    args->takeOverBlockMapSeal = takerOf(outputs, blockMapSeal);
   }
   args->createOutputFile = [creators](const std::string& hashName, Error* err) {
     return creators.at(hashName)(err);

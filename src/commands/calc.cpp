@@ -7,6 +7,7 @@
 #include "base/strings.h"
 #include "base/tasks.h"
 #include "commands/calc_blocks.h"
+#include "commands/resume_blocks.h"
 #include "commands/calc_tasks.h"
 #include "run/explain_step.h"
 #include "run/read_tally.h"
@@ -47,12 +48,13 @@ Error identifyRun(calcArgs& args, int64_t size, sealSet* seals) {
 }
 
 // A seal started afresh: emptied, its head written.
-Error startSeal(outputFile& seal, const sealHead& head, std::unique_ptr<lineSeal>* lines) {
+Error startSeal(outputFile& seal, const sealHead& head, std::unique_ptr<lineSeal>* lines,
+                std::string_view unit = kSealLines) {
   if (Error err = seal.Truncate(0)) return err;
   std::string text = sealHeadText(head);
   writeResult w = seal.Write(std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
   if (w.err) return w.err;
-  *lines = std::make_unique<lineSeal>(seal, newSealDigest(), 0, static_cast<int64_t>(text.size()));
+  *lines = std::make_unique<lineSeal>(seal, newSealDigest(), 0, static_cast<int64_t>(text.size()), unit);
   return std::nullopt;
 }
 
@@ -134,25 +136,59 @@ Error resumeOutputs(calcArgs& args, const std::vector<hashContainer>& containers
   return seals->on ? continueSeals(args, sources, start, seals) : std::nullopt;
 }
 
+// The map has a seal where the hash files have theirs.
+bool mapSealed(const calcArgs& args, const sealSet& seals) { return seals.on && args.createBlockMapSeal != nullptr; }
+
+// A resumed map goes on from the blocks of the kept segments, once its
+// seal (sealKept, nullptr when there is none) proves them; its seal goes
+// on with it.
+Error resumeBlockMap(calcArgs& args, int64_t size, const resumePoint& start, const sealSet& seals,
+                     inputFile& kept, inputFile* sealKept, int64_t keptBlocks, blockMapOutput* map) {
+  if (mapSealed(args, seals)) {
+    sealHead head = blockMapSealHead(args.segmentSize, size, seals.run.heads.at(0).sources);
+    int64_t headBytes = 0;
+    Error err = checkSealedBlockMap(kept, sealKept, head, seals.run, keptBlocks, map->file->Name(), &headBytes);
+    if (err) return err;
+    map->seal = std::make_unique<lineSeal>(*map->sealFile, newSealDigest(), keptBlocks, headBytes, kSealBlocks);
+    map->writer->sealWith(map->seal.get());
+  }
+  map->gate = start.checks.empty() ? nullptr : start.checks[0].gate;
+  if (map->gate) map->gate->join();
+  return map->writer->resume(kept, keptBlocks);
+}
+
+// A map begun afresh, and its seal (a dead run's replaced).
+Error beginBlockMap(calcArgs& args, int64_t size, const sealSet& seals, blockMapOutput* map) {
+  if (Error cut = map->file->Truncate(0)) return cut;
+  if (mapSealed(args, seals)) {
+    Error err;
+    if (!map->sealFile) map->sealFile = args.createBlockMapSeal(&err);
+    if (err) return err;
+    sealHead head = blockMapSealHead(args.segmentSize, size, seals.run.heads.at(0).sources);
+    if (Error begun = startSeal(*map->sealFile, head, &map->seal, kSealBlocks)) return begun;
+    map->writer->sealWith(map->seal.get());
+  }
+  return map->writer->begin();
+}
+
 // The block map of --blocks: created afresh, or with --resume the partial
-// map the interrupted run left, cut where the resumed run goes on.
-Error prepareBlockMap(calcArgs& args, int64_t size, const resumePoint& start, blockMapOutput* map) {
+// map the interrupted run left, cut where the resumed run goes on. A
+// resumed run only takes over the map's seal: a refusal leaves no new one.
+Error prepareBlockMap(calcArgs& args, int64_t size, const resumePoint& start, const sealSet& seals,
+                      blockMapOutput* map) {
   if (args.blockSize == 0) return std::nullopt;
   Error err;
   std::unique_ptr<inputFile> kept;
+  std::unique_ptr<inputFile> sealKept;
   if (args.resume) map->file = args.takeOverBlockMap(&kept, &err);
   if (!err && !map->file) map->file = args.createBlockMap(&err);
+  if (!err && args.resume && mapSealed(args, seals)) map->sealFile = args.takeOverBlockMapSeal(&sealKept, &err);
   if (err) return err;
   map->writer = std::make_unique<blockMapWriter>(*map->file, size, args.blockSize);
   int64_t keptBlocks = start.from / args.blockSize;
   if (keptBlocks > 0 && !kept) return "cannot resume with --blocks: the interrupted run left no partial block map";
-  if (keptBlocks > 0) {
-    map->gate = start.checks.empty() ? nullptr : start.checks[0].gate;
-    if (map->gate) map->gate->join();
-    return map->writer->resume(*kept, keptBlocks);
-  }
-  if (Error cut = map->file->Truncate(0)) return cut;
-  return map->writer->begin();
+  if (keptBlocks > 0) return resumeBlockMap(args, size, start, seals, *kept, sealKept.get(), keptBlocks, map);
+  return beginBlockMap(args, size, seals, map);
 }
 
 // The hash files of a fresh run or, with --resume, those an interrupted run
@@ -216,6 +252,7 @@ void syncAndClose(firstError& errs, outputList& outputs, outputList& seals, cons
     }
   }
   if (map.file) syncAndClose(errs, *map.file);
+  if (map.sealFile) syncAndClose(errs, *map.sealFile);
 }
 
 std::string keptNote(const outputList& outputs, const runReports& reports) {
@@ -319,7 +356,7 @@ commandStatus calc(calcArgs& args, bool showProgress, calcResult* result, caseLo
     return reportOnNewLine(*err);
   }
   if (Error err = args.image ? args.image->open() : std::nullopt) return reportOnNewLine(*err);
-  if (Error err = prepareBlockMap(args, size, start, &map)) return reportOnNewLine(*err);
+  if (Error err = prepareBlockMap(args, size, start, seals, &map)) return reportOnNewLine(*err);
   // The kept segments count as done: the time left is that of the rest.
   progressCallbacks display = getProgress(showProgress, size, start.from, args.quiet);
   runReports reports;

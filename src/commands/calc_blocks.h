@@ -13,11 +13,15 @@
 #include "commands/resume.h"
 #include "engine/segment.h"
 #include "results/block_map.h"
+#include "results/seal.h"
 
-// The map's file and its writer, when the run writes one.
+// The map's file and its writer, when the run writes one, and its seal's
+// file and record when the run writes seals.
 struct blockMapOutput {
   std::unique_ptr<outputFile> file;
   std::unique_ptr<blockMapWriter> writer;
+  std::unique_ptr<outputFile> sealFile;
+  std::unique_ptr<lineSeal> seal;
   // A resumed map goes on only once every hash file's first segment fits.
   std::shared_ptr<resumeGate> gate;
 

@@ -57,27 +57,6 @@ Error readSeals(std::vector<partialSource>& files, std::vector<sealContents>* se
   return std::nullopt;
 }
 
-// The seal's run against this one: the same hash and segments, over the
-// same files or devices, unchanged.
-Error sameRun(const sealHead& sealed, const sealHead& now, const runIdentity& run, const std::string& partial,
-              const std::string& seal) {
-  if (sealed.hashName != now.hashName || sealed.segmentSize != now.segmentSize) {
-    return formatString("cannot resume: %s is the seal of a run with another hash or segment size", seal.c_str());
-  }
-  if (sealed.sources.size() != now.sources.size()) {
-    return formatString("cannot resume: the image is not read from the files %s was written from", partial.c_str());
-  }
-  for (size_t i = 0; i < now.sources.size(); i++) {
-    if (sealed.sources[i] == now.sources[i]) continue;
-    return formatString("cannot resume: %s is not the file or device %s was written from, or it has changed since",
-                        run.sourceNames[i].c_str(), partial.c_str());
-  }
-  if (sealed.imageSize != now.imageSize) {
-    return formatString("cannot resume: the image has changed since %s was written", partial.c_str());
-  }
-  return std::nullopt;
-}
-
 // The digest of the first lines lines of a file, read again from its start.
 Error digestOfLines(partialSource& file, const segmentLayout& layout, int64_t lines,
                     std::shared_ptr<digestEngine>* running, partialLines* read) {
@@ -131,6 +110,25 @@ void describeResume(int64_t segmentSize, int64_t imageSize, resumePoint* p) {
 }
 
 }  // namespace
+
+Error sameRun(const sealHead& sealed, const sealHead& now, const runIdentity& run, const std::string& partial,
+              const std::string& seal) {
+  if (sealed.hashName != now.hashName || sealed.segmentSize != now.segmentSize) {
+    return formatString("cannot resume: %s is the seal of a run with another hash or segment size", seal.c_str());
+  }
+  if (sealed.sources.size() != now.sources.size()) {
+    return formatString("cannot resume: the image is not read from the files %s was written from", partial.c_str());
+  }
+  for (size_t i = 0; i < now.sources.size(); i++) {
+    if (sealed.sources[i] == now.sources[i]) continue;
+    return formatString("cannot resume: %s is not the file or device %s was written from, or it has changed since",
+                        run.sourceNames[i].c_str(), partial.c_str());
+  }
+  if (sealed.imageSize != now.imageSize) {
+    return formatString("cannot resume: the image has changed since %s was written", partial.c_str());
+  }
+  return std::nullopt;
+}
 
 Error findResumePoint(std::vector<partialSource>& files, const std::vector<hashContainer>& containers,
                       const runIdentity& run, int64_t segmentSize, int64_t imageSize, resumePoint* point) {

@@ -90,6 +90,12 @@ struct runIdentity {
 Error findResumePoint(std::vector<partialSource>& files, const std::vector<hashContainer>& containers,
                       const runIdentity& run, int64_t segmentSize, int64_t imageSize, resumePoint* point);
 
+// The refusal of a seal whose run is not this one: another hash or segment
+// size, or other files or devices, or changed since (sealed, of the partial
+// file partial, against now).
+Error sameRun(const sealHead& sealed, const sealHead& now, const runIdentity& run, const std::string& partial,
+              const std::string& seal);
+
 // The refusal of a first segment whose digest differs from the kept line.
 std::string resumeMismatch(const std::string& partialName, int64_t start, int64_t length);
 

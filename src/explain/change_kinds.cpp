@@ -23,7 +23,8 @@ std::set<place> placesOf(const std::vector<explanation>& lines, const char* kind
 
 // The names of the structures, each once, in the order first met, and
 // how many rows name none (the library names the journal, the MFT and the
-// like; not a superblock's copies or a group's descriptors).
+// like, and lays out an ext file system's superblocks, descriptors, bitmaps
+// and inode tables; not a FAT's reserved sectors, say).
 std::string structureNames(const std::vector<explanation>& lines) {
   std::vector<std::string> names;
   std::set<std::string> seen;

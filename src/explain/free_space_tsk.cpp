@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "explain/fs_layout_tsk.h"
 #include "explain/image_tsk.h"
 #include "explain/lba_spans.h"
 
@@ -48,9 +49,49 @@ Error walkPiece(fsScope& scope, sectorRange piece, blockRuns* state) {
   return std::nullopt;
 }
 
-void nameRuns(fsScope& scope, const std::vector<sectorRange>& covered, blockRuns* state) {
+// The areas of the file system's layout that hold a changed part, asked of
+// the library once, when a structure is first met (a file system of 1 TiB
+// lays out some 57,000).
+struct layoutNames {
+  TSK_FS_INFO* fs;
+  bool asked = false;
+  std::vector<std::pair<sectorRange, std::string>> spans;
+
+  const std::vector<std::pair<sectorRange, std::string>>& of(const fsScope& scope) {
+    if (asked) return spans;
+    asked = true;
+    for (const layoutArea& a : layoutAreas(fs)) {
+      sectorRange span = scope.blocks(a.first, a.last - a.first + 1);
+      if (scope.hits(span)) spans.push_back({span, a.name});
+    }
+    return spans;
+  }
+};
+
+// A structure's parts that lie in an area of the layout by its name, the
+// rest unnamed.
+void nameStructure(fsScope& scope, sectorRange part, layoutNames& layout) {
+  std::vector<sectorRange> named;
+  for (const auto& [span, name] : layout.of(scope)) {
+    forEachOverlap({span}, part, [&](sectorRange inside) {
+      scope.nameLeftover(inside, explainKind::structure, name);
+      named.push_back(inside);
+    });
+  }
+  for (const sectorRange& rest : uncoveredParts(part, mergeSpans(named))) {
+    scope.nameLeftover(rest, explainKind::structure);
+  }
+}
+
+void nameRuns(fsScope& scope, const std::vector<sectorRange>& covered, layoutNames& layout, blockRuns* state) {
   for (const auto& [span, kind] : state->runs) {
-    for (const sectorRange& part : uncoveredParts(span, covered)) scope.nameLeftover(part, kind);
+    for (const sectorRange& part : uncoveredParts(span, covered)) {
+      if (kind == explainKind::structure) {
+        nameStructure(scope, part, layout);
+      } else {
+        scope.nameLeftover(part, kind);
+      }
+    }
   }
   state->runs.clear();
 }
@@ -60,15 +101,16 @@ void nameRuns(fsScope& scope, const std::vector<sectorRange>& covered, blockRuns
 Error nameRest(fsScope& scope, sectorRange partition) {
   std::vector<sectorRange> covered = scope.covered();
   blockRuns state{scope, {}};
+  layoutNames layout{scope.fs(), false, {}};
   // One piece at a time: the runs of a piece are all that is held.
   for (const sectorRange& piece : scope.pieces()) {
     if (Error err = walkPiece(scope, piece, &state)) return err;
-    nameRuns(scope, covered, &state);
+    nameRuns(scope, covered, layout, &state);
   }
   sectorRange fsSpan = scope.blocks(0, scope.fs()->last_block + 1);
   if (fsSpan.endLba < partition.endLba) {
     state.runs.push_back({{fsSpan.endLba + 1, partition.endLba}, explainKind::unallocated});
-    nameRuns(scope, covered, &state);
+    nameRuns(scope, covered, layout, &state);
   }
   return std::nullopt;
 }

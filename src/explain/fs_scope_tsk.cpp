@@ -39,9 +39,9 @@ void fsScope::name(sectorRange span, const char* kind, const std::string& path, 
   });
 }
 
-void fsScope::nameLeftover(sectorRange span, const char* kind) {
+void fsScope::nameLeftover(sectorRange span, const char* kind, const std::string& name) {
   forEachOverlap(pieces_, span, [&](sectorRange part) {
-    lines_.push_back({part.startLba, part.endLba, partition_, fstype_, kind, "", ""});
+    lines_.push_back({part.startLba, part.endLba, partition_, fstype_, kind, name, ""});
   });
 }
 

@@ -24,8 +24,9 @@ class fsScope {
 
   // A line for every part of span inside the pieces.
   void name(sectorRange span, const char* kind, const std::string& path, const std::string& inode);
-  // The same, but the parts stay open for the free space pass to name.
-  void nameLeftover(sectorRange span, const char* kind);
+  // The same, but the parts stay open for the free space pass to name; a
+  // structure the library names has its name as the path.
+  void nameLeftover(sectorRange span, const char* kind, const std::string& name = "");
 
   // The lines named so far, and the merged parts they cover.
   std::vector<explanation> takeLines() { return std::move(lines_); }

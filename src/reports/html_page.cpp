@@ -184,6 +184,20 @@ std::string unreadableTable(const std::vector<sectorSpan>& spans) {
   return s + "</table>\n";
 }
 
+std::string changedBlocksTable(const std::vector<sectorSpan>& spans, size_t limit) {
+  if (spans.empty()) return "";
+  std::string s = "<h2>Changed blocks</h2>\n<table><tr><th>first sector</th><th>last sector</th>"
+                  "<th>bytes</th></tr>\n";
+  size_t shown = std::min(spans.size(), limit);
+  for (size_t i = 0; i < shown; i++) {
+    const sectorSpan& c = spans[i];
+    s += "<tr>" + number(c.startLba) + number(c.endLba) + number((c.endLba - c.startLba + 1) * kReportSectorSize) +
+         "</tr>\n";
+  }
+  return s + "</table>\n" +
+         moreRows(shown, static_cast<int64_t>(spans.size()), "every one is in the Changed- file");
+}
+
 std::string explainedTable(const std::vector<explainedFact>& rows, size_t limit) {
   if (rows.empty()) return "";
   std::string s = "<h2>What the changed ranges hold</h2>\n<table><tr><th>first sector</th><th>last sector</th>"

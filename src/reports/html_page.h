@@ -25,6 +25,9 @@ std::string mapSection(const imageMap& map, const runFacts& facts, const std::ve
 std::string rangeTable(const std::string& title, const std::vector<rangeFact>& rows, int64_t total);
 std::string lineTable(const std::vector<rangeFact>& rows, int64_t total);
 std::string unreadableTable(const std::vector<sectorSpan>& spans);
+// The runs of changed blocks a block map found, first and last sector and
+// their size, the first limit of them.
+std::string changedBlocksTable(const std::vector<sectorSpan>& spans, size_t limit);
 // The first limit rows, then how many more the Explained- file lists.
 std::string explainedTable(const std::vector<explainedFact>& rows, size_t limit);
 // What the image's container records (an EWF image's header values) and

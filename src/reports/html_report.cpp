@@ -43,7 +43,8 @@ void htmlReport::end(const runFacts& f) {
                    [](const mapMark& a, const mapMark& b) { return a.startByte < b.startByte; });
   out_ << pageHead(f) << verdictSection(f) << mapSection(*map_, f, marks_, allMarks_)
        << rangeTable("Differing ranges", different_.rows, different_.total)
-       << lineTable(unusable_.rows, unusable_.total) << unreadableTable(f.unreadable)
+       << lineTable(unusable_.rows, unusable_.total) << changedBlocksTable(f.changedBlocks, kTableRows)
+       << unreadableTable(f.unreadable)
        << explainedTable(f.explained, kTableRows) << containerSection(f) << recordSection(f) << pageTail();
   out_.flush();
 }

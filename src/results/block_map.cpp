@@ -130,6 +130,7 @@ Error blockMapWriter::resume(inputFile& kept, int64_t keptBlocks) {
   }
   cutAt_ = static_cast<int64_t>(bytes.size());
   blocks_ = keptBlocks;
+  if (seal_) seal_->add(bytes);
   return sha_->write(bytes);
 }
 
@@ -138,10 +139,12 @@ Error blockMapWriter::add(const std::vector<uint64_t>& digests) {
   bytes.reserve(digests.size() * 8);
   for (uint64_t d : digests) putU64(bytes, d);
   blocks_ += static_cast<int64_t>(digests.size());
-  return put(bytes);
+  if (Error err = put(bytes)) return err;
+  return seal_ ? seal_->sealMore(static_cast<int64_t>(digests.size())) : std::nullopt;
 }
 
 Error blockMapWriter::finish(const std::vector<blockRun>& unreadable) {
+  seal_ = nullptr;  // the seal's record ends with the blocks; a whole map proves itself
   std::vector<uint8_t> tail;
   putU64(tail, unreadable.size());
   for (const blockRun& run : unreadable) {
@@ -161,6 +164,7 @@ Error blockMapWriter::put(const std::vector<uint8_t>& bytes) {
   }
   if (Error err = sha_->write(bytes)) return err;
   writeResult w = out_.Write(bytes);
+  if (!w.err && seal_) seal_->add(bytes);
   return w.err;
 }
 

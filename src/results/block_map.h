@@ -17,6 +17,7 @@
 #include "base/error.h"
 #include "base/files.h"
 #include "engine/hash_registry.h"
+#include "results/seal.h"
 
 constexpr int64_t kBlockMapHeadBytes = 48;
 
@@ -42,6 +43,10 @@ struct blockMap {
 class blockMapWriter {
  public:
   blockMapWriter(outputFile& out, int64_t imageSize, int64_t blockSize);
+  // Every byte of the map from now on (the kept ones of resume() too) also
+  // goes to seal, and each add() then records the blocks written: the seal
+  // of the partial map (results/seal.h), set before begin() or resume().
+  void sealWith(lineSeal* seal) { seal_ = seal; }
   // The head, for a map begun afresh.
   Error begin();
   // Instead of begin(), for a resumed run: the file holds the head and at
@@ -62,6 +67,7 @@ class blockMapWriter {
   int64_t blocks_ = 0;
   int64_t cutAt_ = -1;  // a resumed map's length once its kept blocks are all it holds
   std::unique_ptr<digestEngine> sha_;
+  lineSeal* seal_ = nullptr;
 };
 
 // The map in file, whole and sound, or the reason it is refused, naming it.

@@ -39,7 +39,7 @@ Error wholeLines(inputFile& file, std::vector<std::string>* lines) {
 
 class sealParser {
  public:
-  explicit sealParser(const std::string& name) : name_(name) {}
+  sealParser(const std::string& name, std::string_view unit) : name_(name), unit_(std::string(unit) + ",") {}
 
   void parse(const std::vector<std::string>& lines, sealContents* seal) {
     size_t at = 0;
@@ -66,10 +66,13 @@ class sealParser {
 
  private:
   bool record(const std::string& line, sealContents* seal) {
-    if (!line.starts_with("lines,")) return false;
-    size_t comma = line.find(',', 6);
+    if (!line.starts_with(unit_)) return false;
+    size_t from = unit_.size();
+    size_t comma = line.find(',', from);
     int64_t count = 0;
-    if (comma == std::string::npos || !parseCount(std::string_view(line).substr(6, comma - 6), &count)) return false;
+    if (comma == std::string::npos || !parseCount(std::string_view(line).substr(from, comma - from), &count)) {
+      return false;
+    }
     std::optional<std::vector<uint8_t>> digest = hexDecode(std::string_view(line).substr(comma + 1));
     if (count == 0 || !digest || digest->size() != 32) return false;
     seal->lines = count;
@@ -82,6 +85,7 @@ class sealParser {
   }
 
   const std::string& name_;
+  std::string unit_;  // the record's first field and its comma
 };
 
 }  // namespace
@@ -96,28 +100,29 @@ std::string sealHeadText(const sealHead& head) {
   return text;
 }
 
-sealContents readSeal(inputFile& file) {
+sealContents readSeal(inputFile& file, std::string_view unit) {
   sealContents seal;
   std::vector<std::string> lines;
   if (Error err = wholeLines(file, &lines)) {
     seal.err = err;
     return seal;
   }
-  sealParser(file.Name()).parse(lines, &seal);
+  sealParser(file.Name(), unit).parse(lines, &seal);
   return seal;
 }
 
 std::unique_ptr<digestEngine> newSealDigest() { return newDigestEngine(digestAlgorithm::sha256); }
 
-lineSeal::lineSeal(outputFile& seal, std::shared_ptr<digestEngine> running, int64_t lines, int64_t headBytes)
-    : seal_(seal), running_(std::move(running)), lines_(lines), headBytes_(headBytes) {}
+lineSeal::lineSeal(outputFile& seal, std::shared_ptr<digestEngine> running, int64_t lines, int64_t headBytes,
+                   std::string_view unit)
+    : seal_(seal), running_(std::move(running)), lines_(lines), headBytes_(headBytes), unit_(unit) {}
 
 void lineSeal::add(std::span<const uint8_t> bytes) {
   if (!err_) err_ = running_->write(bytes);
 }
 
-Error lineSeal::sealLine() {
-  lines_++;
+Error lineSeal::sealMore(int64_t count) {
+  lines_ += count;
   return reseal();
 }
 
@@ -129,7 +134,8 @@ Error lineSeal::reseal() {
   std::vector<uint8_t> digest;
   if (!err_) err_ = running_->sum(&digest);
   if (err_) return err_;
-  std::string record = lineOf(formatString("lines,%020lld,", static_cast<long long>(lines_)) + hexEncode(digest));
+  std::string record =
+      lineOf(unit_ + formatString(",%020lld,", static_cast<long long>(lines_)) + hexEncode(digest));
   writeResult r = seal_.WriteAt(headBytes_, std::span(reinterpret_cast<const uint8_t*>(record.data()), record.size()));
   return r.err;
 }

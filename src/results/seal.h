@@ -18,11 +18,15 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/error.h"
 #include "base/files.h"
 #include "engine/hash_registry.h"
+
+inline constexpr std::string_view kSealLines = "lines";
+inline constexpr std::string_view kSealBlocks = "blocks";
 
 // The seal's own name beside the partial file.
 std::string sealName(const std::string& partialFileName);
@@ -47,7 +51,8 @@ struct sealContents {
   Error err;  // "line N of NAME is not a line of a seal": no seal calc wrote
 };
 
-sealContents readSeal(inputFile& file);
+// unit: the word the record starts with, "lines" or "blocks".
+sealContents readSeal(inputFile& file, std::string_view unit = kSealLines);
 
 // The digest that seals lines: SHA-256.
 std::unique_ptr<digestEngine> newSealDigest();
@@ -59,10 +64,13 @@ class lineSeal {
  public:
   // seal holds the head, headBytes long; running has digested the bytes of
   // the first lines lines of the partial file.
-  lineSeal(outputFile& seal, std::shared_ptr<digestEngine> running, int64_t lines, int64_t headBytes);
+  lineSeal(outputFile& seal, std::shared_ptr<digestEngine> running, int64_t lines, int64_t headBytes,
+           std::string_view unit = kSealLines);
 
   void add(std::span<const uint8_t> bytes);
-  Error sealLine();
+  Error sealLine() { return sealMore(1); }
+  // count more units (blocks of a map) added since the last record.
+  Error sealMore(int64_t count);
   // The record of the lines sealed so far, written again (a resumed run's,
   // once its partial file is cut after its kept lines).
   Error reseal();
@@ -72,5 +80,6 @@ class lineSeal {
   std::shared_ptr<digestEngine> running_;
   int64_t lines_;
   int64_t headBytes_;
+  std::string unit_;
   Error err_;
 };

@@ -95,6 +95,10 @@ struct calcArgs {
   outputCreator createBlockMap;
   partialTaker takeOverBlockMap;
   std::string blockMapName;
+  // The seal beside the partial map, as createSealFile's beside a partial
+  // hash file; written only where the hash files' seals are.
+  outputCreator createBlockMapSeal;
+  partialTaker takeOverBlockMapSeal;
 };
 
 struct verifyArgs {

@@ -150,14 +150,21 @@ std::string linesOf(const std::string& file, size_t count) {
   return file.substr(0, end);
 }
 
+// The blocks a partial map of mapBytes bytes holds whole, at most blocks.
+int64_t wholeBlocks(size_t mapBytes, int64_t blocks) {
+  return mapBytes < 48 ? 0 : std::min<int64_t>(static_cast<int64_t>(mapBytes - 48) / 8, blocks);
+}
+
 // An interrupted run's partial map, at whatever point it was cut past the
-// kept lines, is continued with the hash files to the map of one run.
+// kept lines and sealed as far as it holds whole blocks, is continued with
+// the hash files to the map of one run; its seal is gone with theirs.
 TEST_F(BlockMap, AResumedRunContinuesThePartialMap) {
   ASSERT_EQ(dir_.run({"calc", "-q", "-s", "2M", "--blocks", "img.dd", "md5"}).code, 0);
   std::string hashes = dir_.read("Hashes-img.dd-md5.csv"), map = dir_.read("Blocks-img.dd.blk");
   std::filesystem::remove(dir_.absolute("Hashes-img.dd-md5.csv"));
   std::filesystem::remove(dir_.absolute("Blocks-img.dd.blk"));
   sealedRun run{"md5", 2 * MiB, static_cast<int64_t>(data_.size()), {"img.dd"}};
+  const int64_t blocks = (static_cast<int64_t>(data_.size()) + 65535) / 65536;
   struct cut {
     size_t lines;
     size_t mapBytes;  // of the partial map
@@ -166,12 +173,14 @@ TEST_F(BlockMap, AResumedRunContinuesThePartialMap) {
     for (const char* jobs : {"1", "3"}) {
       SCOPED_TRACE(std::to_string(c.lines) + " lines, " + std::to_string(c.mapBytes) + " map bytes, --jobs " + jobs);
       writeSealedPartial(dir_, run, "Hashes-img.dd-md5.csv.partial", linesOf(hashes, c.lines));
-      dir_.write("Blocks-img.dd.blk.partial", map.substr(0, c.mapBytes));
+      writeSealedMap(dir_, run, "Blocks-img.dd.blk.partial", map.substr(0, c.mapBytes),
+                     wholeBlocks(c.mapBytes, blocks));
       runResult r = dir_.run({"calc", "-q", "-s", "2M", "--blocks", "--resume", "-j", jobs, "img.dd", "md5"});
       ASSERT_EQ(r.code, 0) << r.out;
       EXPECT_EQ(dir_.read("Hashes-img.dd-md5.csv"), hashes);
       EXPECT_EQ(dir_.read("Blocks-img.dd.blk"), map);
       EXPECT_FALSE(dir_.exists("Blocks-img.dd.blk.partial"));
+      EXPECT_FALSE(dir_.exists("Blocks-img.dd.blk.partial.seal"));
       std::filesystem::remove(dir_.absolute("Hashes-img.dd-md5.csv"));
       std::filesystem::remove(dir_.absolute("Blocks-img.dd.blk"));
     }
@@ -179,8 +188,8 @@ TEST_F(BlockMap, AResumedRunContinuesThePartialMap) {
 }
 
 // A resume refused because the image no longer gives the last kept
-// segment's digest leaves the partial map as it was, its blocks past the
-// kept ones too.
+// segment's digest leaves the partial map and its seal as they were, its
+// blocks past the kept ones too.
 TEST_F(BlockMap, ARefusedResumeLeavesThePartialMapAsItWas) {
   ASSERT_EQ(dir_.run({"calc", "-q", "-s", "2M", "--blocks", "img.dd", "md5"}).code, 0);
   std::string hashes = dir_.read("Hashes-img.dd-md5.csv"), map = dir_.read("Blocks-img.dd.blk");
@@ -191,17 +200,20 @@ TEST_F(BlockMap, ARefusedResumeLeavesThePartialMapAsItWas) {
   for (const char* jobs : {"1", "3"}) {
     writeSealedPartial(dir_, run, "Hashes-img.dd-md5.csv.partial", linesOf(hashes, 2));
     std::string partial = map.substr(0, 48 + 70 * 8);
-    dir_.write("Blocks-img.dd.blk.partial", partial);
+    writeSealedMap(dir_, run, "Blocks-img.dd.blk.partial", partial, 70);
+    std::string seal = dir_.read("Blocks-img.dd.blk.partial.seal");
     runResult r = dir_.run({"calc", "-q", "-s", "2M", "--blocks", "--resume", "-j", jobs, "img.dd", "md5"});
     EXPECT_EQ(r.code, 255) << r.out;
     EXPECT_NE(r.out.find("cannot resume: "), std::string::npos) << r.out;
     EXPECT_EQ(dir_.read("Blocks-img.dd.blk.partial"), partial) << "--jobs " << jobs;
+    EXPECT_EQ(dir_.read("Blocks-img.dd.blk.partial.seal"), seal) << "--jobs " << jobs;
     EXPECT_EQ(dir_.read("Hashes-img.dd-md5.csv.partial"), linesOf(hashes, 2));
   }
 }
 
-// Kept lines past the end of the partial map, or none at all, cannot be
-// continued: the run is refused and every file left as it was.
+// Kept lines past the end of the partial map, or past the blocks its seal
+// records, or none at all, cannot be continued: the run is refused and
+// every file left as it was.
 TEST_F(BlockMap, AResumedRunWithoutTheBlocksOfItsKeptLinesIsRefused) {
   ASSERT_EQ(dir_.run({"calc", "-q", "-s", "2M", "--blocks", "img.dd", "md5"}).code, 0);
   std::string hashes = dir_.read("Hashes-img.dd-md5.csv"), map = dir_.read("Blocks-img.dd.blk");
@@ -213,12 +225,86 @@ TEST_F(BlockMap, AResumedRunWithoutTheBlocksOfItsKeptLinesIsRefused) {
   EXPECT_EQ(r.code, 255);
   EXPECT_NE(r.out.find("cannot resume with --blocks: the interrupted run left no partial block map"),
             std::string::npos) << r.out;
-  dir_.write("Blocks-img.dd.blk.partial", map.substr(0, 48 + 40 * 8));
-  r = dir_.run({"calc", "-q", "-s", "2M", "--blocks", "--resume", "img.dd", "md5"});
-  EXPECT_EQ(r.code, 255);
-  EXPECT_NE(r.out.find("holds fewer blocks than the partial hash files"), std::string::npos) << r.out;
-  EXPECT_EQ(dir_.read("Blocks-img.dd.blk.partial"), map.substr(0, 48 + 40 * 8));
-  EXPECT_EQ(dir_.read("Hashes-img.dd-md5.csv.partial"), linesOf(hashes, 3));
+  struct shortMap {
+    size_t bytes;
+    int64_t sealed;
+  };
+  for (const shortMap& m : {shortMap{48 + 40 * 8, 40}, shortMap{48 + 100 * 8, 40}}) {
+    SCOPED_TRACE(std::to_string(m.bytes) + " map bytes, " + std::to_string(m.sealed) + " sealed");
+    writeSealedMap(dir_, run, "Blocks-img.dd.blk.partial", map.substr(0, m.bytes), m.sealed);
+    std::string seal = dir_.read("Blocks-img.dd.blk.partial.seal");
+    r = dir_.run({"calc", "-q", "-s", "2M", "--blocks", "--resume", "img.dd", "md5"});
+    EXPECT_EQ(r.code, 255);
+    EXPECT_NE(r.out.find("holds fewer blocks than the partial hash files"), std::string::npos) << r.out;
+    EXPECT_EQ(dir_.read("Blocks-img.dd.blk.partial"), map.substr(0, m.bytes));
+    EXPECT_EQ(dir_.read("Blocks-img.dd.blk.partial.seal"), seal);
+    EXPECT_EQ(dir_.read("Hashes-img.dd-md5.csv.partial"), linesOf(hashes, 3));
+  }
+}
+
+// A partial map that its seal does not prove is refused with the reason,
+// and every file is left as it was: no seal, a digest changed, the map cut
+// short of its sealed blocks, another image's map (sealed over that image),
+// this image's seal over another image's map, a hash file's seal in its
+// place, a seal of other segments.
+TEST_F(BlockMap, ADamagedOrSwappedPartialMapIsRefusedOnResume) {
+  std::string other = sampleBytes(data_.size() + 1).substr(1);
+  dir_.write("other.dd", other);
+  ASSERT_EQ(dir_.run({"calc", "-q", "-s", "2M", "--blocks", "other.dd", "md5"}).code, 0);
+  std::string otherMap = dir_.read("Blocks-other.dd.blk");
+  ASSERT_EQ(dir_.run({"calc", "-q", "-s", "2M", "--blocks", "img.dd", "md5"}).code, 0);
+  std::string hashes = dir_.read("Hashes-img.dd-md5.csv"), map = dir_.read("Blocks-img.dd.blk");
+  ASSERT_NE(otherMap.substr(48, 8), map.substr(48, 8));
+  std::filesystem::remove(dir_.absolute("Hashes-img.dd-md5.csv"));
+  std::filesystem::remove(dir_.absolute("Blocks-img.dd.blk"));
+  sealedRun run{"md5", 2 * MiB, static_cast<int64_t>(data_.size()), {"img.dd"}};
+  sealedRun otherRun{"md5", 2 * MiB, static_cast<int64_t>(data_.size()), {"other.dd"}};
+  sealedRun otherSegments{"md5", 4 * MiB, static_cast<int64_t>(data_.size()), {"img.dd"}};
+  const std::string kept = map.substr(0, 48 + 70 * 8);
+  std::string flipped = kept;
+  flipped[48 + 20 * 8 + 3] ^= 0x10;
+  const std::string changed = "cannot resume: Blocks-img.dd.blk.partial has been changed since it was written: "
+                              "its first 70 blocks are not those its seal records";
+  struct damage {
+    const char* title;
+    std::string map;
+    std::string seal;  // empty: none
+    std::string refusal;
+  };
+  const std::vector<damage> cases = {
+      {"no seal", kept, "",
+       "cannot resume: Blocks-img.dd.blk.partial has no seal (Blocks-img.dd.blk.partial.seal): nothing shows which "
+       "image it was written for"},
+      {"a digest changed", flipped, mapSealFor(dir_, run, kept, 70), changed},
+      {"cut short", kept.substr(0, 48 + 50 * 8), mapSealFor(dir_, run, kept, 70), changed},
+      {"another image's map", otherMap.substr(0, kept.size()), mapSealFor(dir_, otherRun, otherMap, 70),
+       "cannot resume: img.dd is not the file or device Blocks-img.dd.blk.partial was written from, or it has "
+       "changed since"},
+      {"this seal, another map", otherMap.substr(0, kept.size()), mapSealFor(dir_, run, kept, 70), changed},
+      {"a hash file's seal", kept, sealFor(dir_, run, linesOf(hashes, 2)),
+       "cannot resume: line 6 of Blocks-img.dd.blk.partial.seal is not a line of a seal"},
+      {"other segments", kept, mapSealFor(dir_, otherSegments, kept, 70),
+       "cannot resume: Blocks-img.dd.blk.partial.seal is the seal of a run with another hash or segment size"},
+  };
+  for (const damage& c : cases) {
+    SCOPED_TRACE(c.title);
+    writeSealedPartial(dir_, run, "Hashes-img.dd-md5.csv.partial", linesOf(hashes, 2));
+    std::string hashSeal = dir_.read("Hashes-img.dd-md5.csv.partial.seal");
+    dir_.write("Blocks-img.dd.blk.partial", c.map);
+    std::filesystem::remove(dir_.absolute("Blocks-img.dd.blk.partial.seal"));
+    if (!c.seal.empty()) dir_.write("Blocks-img.dd.blk.partial.seal", c.seal);
+    runResult r = dir_.run({"calc", "-q", "-s", "2M", "--blocks", "--resume", "img.dd", "md5"});
+    EXPECT_EQ(r.code, 255) << r.out;
+    EXPECT_NE(r.out.find("error: " + c.refusal + "\n"), std::string::npos) << r.out;
+    EXPECT_EQ(dir_.read("Blocks-img.dd.blk.partial"), c.map);
+    EXPECT_EQ(dir_.exists("Blocks-img.dd.blk.partial.seal"), !c.seal.empty());
+    if (!c.seal.empty()) {
+      EXPECT_EQ(dir_.read("Blocks-img.dd.blk.partial.seal"), c.seal);
+    }
+    EXPECT_EQ(dir_.read("Hashes-img.dd-md5.csv.partial"), linesOf(hashes, 2));
+    EXPECT_EQ(dir_.read("Hashes-img.dd-md5.csv.partial.seal"), hashSeal);
+    EXPECT_FALSE(dir_.exists("Blocks-img.dd.blk"));
+  }
 }
 
 // The map's record: calc names it among its outputs with its SHA-256; a

@@ -182,6 +182,58 @@ TEST(CalcResumeSlow, AnInterruptedRunIsResumedToTheFilesOfAnUninterruptedRun) {
   }
 }
 
+// The fields of the record of a seal: the count and the digest after its
+// unit word ("blocks,N,HEX"); none when the seal has no record yet.
+std::pair<int64_t, std::string> sealRecord(const std::string& seal, const std::string& unit) {
+  size_t at = seal.find("\r\n" + unit + ",");
+  if (at == std::string::npos) return {0, ""};
+  size_t count = at + 3 + unit.size();
+  size_t comma = seal.find(',', count);
+  size_t end = seal.find("\r\n", comma);
+  return {std::stoll(seal.substr(count, comma - count)), seal.substr(comma + 1, end - comma - 1)};
+}
+
+// Interrupted with --blocks once the partial hash file shows a whole line:
+// the partial map has a seal of its own, whose record seals the blocks the
+// map holds; the resumed run ends with the map of an uninterrupted run.
+TEST(CalcResumeSlow, AnInterruptedRunWithABlockMapSealsItAndIsResumedToTheMapOfOneRun) {
+  constexpr int64_t kSegments = 512;
+  runDir dir;
+  dir.resize("img.dd", kSegments * kSegment);
+  dir.resize("whole.dd", kSegments * kSegment);
+  ASSERT_EQ(dir.run({"calc", "-q", "-s", "2M", "--blocks", "whole.dd", "md5"}).code, 0);
+  std::string wholeMap = dir.read("Blocks-whole.dd.blk");
+  std::vector<std::string> args = {"calc", "-s", "2M", "--blocks", "img.dd", "md5"};
+  pid_t pid = startQuarnel(dir, args);
+  ASSERT_GT(pid, 0);
+  bool started = eventually([&] {
+    return dir.exists("Hashes-img.dd-md5.csv.partial") &&
+           dir.read("Hashes-img.dd-md5.csv.partial").find("\r\n") != std::string::npos;
+  });
+  ::kill(pid, started ? SIGINT : SIGKILL);
+  ASSERT_EQ(waitForExit(pid), 255);
+  ASSERT_TRUE(started) << "no line written within the limit";
+  std::string map = dir.read("Blocks-img.dd.blk.partial");
+  std::string seal = dir.read("Blocks-img.dd.blk.partial.seal");
+  EXPECT_TRUE(seal.starts_with("quarnel seal 1\r\nhash,block map xxh3-64\r\nsegment size,2097152\r\nimage size," +
+                               std::to_string(kSegments * kSegment) + "\r\nsource,file,"))
+      << seal;
+  auto [blocks, digest] = sealRecord(seal, "blocks");
+  EXPECT_GT(blocks, 0);
+  EXPECT_EQ(blocks % 32, 0) << "a segment's blocks are sealed together";
+  ASSERT_GE(map.size(), static_cast<size_t>(48 + blocks * 8));
+  EXPECT_EQ(digest, hexDigest("sha256", map.substr(0, static_cast<size_t>(48 + blocks * 8))));
+  EXPECT_EQ(map.substr(0, 48 + static_cast<size_t>(blocks) * 8), wholeMap.substr(0, 48 + static_cast<size_t>(blocks) * 8));
+
+  args.push_back("--resume");
+  runResult r = dir.run(args);
+  ASSERT_EQ(r.code, 0) << r.out;
+  EXPECT_TRUE(r.out.starts_with("Resuming from sector ")) << r.out;
+  EXPECT_EQ(dir.read("Blocks-img.dd.blk"), wholeMap);
+  EXPECT_EQ(dir.read("Hashes-img.dd-md5.csv"), zeroHashFile("md5", kSegments));
+  EXPECT_FALSE(dir.exists("Blocks-img.dd.blk.partial.seal"));
+}
+
 // The whole lines of a partial file.
 int64_t wholeLines(const std::string& file) { return std::count(file.begin(), file.end(), '\n'); }
 

@@ -62,6 +62,58 @@ TEST_F(ReportTools, JsonOfCalcAndVerifyIsValid) {
 // against the image's own bytes (calc's against the image before the change),
 // the image's size and whole digests, the tool and its times, the verdict,
 // and the one segment that differs; every node's id once.
+// verify with a block map: two bytes changed in two segments give two runs
+// of changed 64 KiB blocks, which each report lists as the Changed- file
+// does, with the map and its SHA-256; the DFXML and JSON still validate.
+TEST(ReportToolsBlocks, TheChangedBlocksOfARunWithABlockMapInEveryReport) {
+  runDir dir;
+  dir.write("img.dd", sampleBytes(20 * MiB));
+  ASSERT_EQ(dir.run({"calc", "-q", "-s", "2M", "--blocks", "img.dd", "md5"}).code, 0);
+  const int64_t changedBytes[] = {3 * MiB + 10, 7 * MiB + 70000};
+  for (int64_t at : changedBytes) dir.patch("img.dd", at, "#");
+  runResult r = dir.run({"verify", "-q", "img.dd", "Hashes-img.dd-md5.csv", "-r", "v.xml", "-r", "v.json", "-r", "v.html"});
+  ASSERT_EQ(r.code, 2) << r.out << r.err;  // two segments differ
+  std::string changedFile;
+  std::vector<std::pair<int64_t, int64_t>> blocks;
+  for (int64_t at : changedBytes) {
+    int64_t first = at / (64 * 1024) * 128;
+    blocks.push_back({first, first + 127});
+    changedFile += std::to_string(first) + "," + std::to_string(first + 127) + "\r\n";
+  }
+  ASSERT_EQ(dir.read("Changed-Diffs-Hashes-img.dd-md5.csv"), changedFile);
+  std::string mapSha = hexDigest("sha256", dir.read("Blocks-img.dd.blk"));
+
+  std::string xml = dir.read("v.xml");
+  EXPECT_NE(xml.find(" block_map=\"Blocks-img.dd.blk\" block_map_sha256=\"" + mapSha + "\""), std::string::npos)
+      << xml;
+  std::string html = dir.read("v.html");
+  EXPECT_NE(html.find("<tr><th>block map sha256</th><td><code>" + mapSha + "</code></td></tr>"), std::string::npos);
+  nlohmann::json j = nlohmann::json::parse(dir.read("v.json"));
+  EXPECT_EQ(j["blockMap"]["sha256"], mapSha);
+  nlohmann::json spans = nlohmann::json::array();
+  std::string elements;
+  std::string rows;
+  for (const auto& [first, last] : blocks) {
+    spans.push_back({{"startLba", first}, {"endLba", last}});
+    elements += "    <q:changed_blocks start_lba=\"" + std::to_string(first) + "\" end_lba=\"" + std::to_string(last) +
+                "\"/>\n";
+    rows += "<tr><td class=\"n\">" + std::to_string(first) + "</td><td class=\"n\">" + std::to_string(last) +
+            "</td><td class=\"n\">65536</td></tr>\n";
+  }
+  EXPECT_EQ(j["result"]["changedBlocks"], spans);
+  EXPECT_NE(xml.find(elements), std::string::npos) << xml;
+  EXPECT_NE(html.find("<h2>Changed blocks</h2>\n<table><tr><th>first sector</th><th>last sector</th><th>bytes</th></tr>\n" +
+                      rows + "</table>\n"),
+            std::string::npos);
+
+  std::string schema = kSource + "/tests/reports/dfxml-schema/dfxml.xsd";
+  runResult x = dir.runProgram("/usr/bin/xmllint", {"xmllint", "--noout", "--nonet", "--schema", schema, "v.xml"});
+  EXPECT_EQ(x.code, 0) << x.err;
+  runResult v = dir.runProgram("/usr/bin/python3", {"python3", kSource + "/tests/reports/check_json_schema.py",
+                                                    kSource + "/doc/report.schema.json", "v.json"});
+  EXPECT_EQ(v.code, 0) << v.out << v.err;
+}
+
 TEST_F(ReportTools, CaseGraphOfCalcAndVerifyAnswersTheQueries) {
   using json = nlohmann::json;
   json calc = {{"image", "before.dd"}, {"segmentSize", 2 * MiB}, {"tool", "quarnel"}, {"version", kProgramVersion},

@@ -1,6 +1,7 @@
-// Partial hash files as an interrupted calc leaves them, for the runs of a
-// test to resume: each with the seal the program's own sealing writes for
-// it (results/seal.h), over the image files as they are now.
+// Partial hash files and block maps as an interrupted calc leaves them, for
+// the runs of a test to resume: each with the seal the program's own
+// sealing writes for it (results/seal.h), over the image files as they are
+// now.
 #pragma once
 
 #include <cstdint>
@@ -23,3 +24,11 @@ std::string sealFor(const runDir& dir, const sealedRun& run, const std::string& 
 // Writes partial as name (a ".partial" name) and its seal beside it.
 void writeSealedPartial(const runDir& dir, const sealedRun& run, const std::string& name, const std::string& partial,
                         int64_t sealed = -1);
+
+// The seal of a partial block map (its hash: "block map xxh3-64") that seals
+// the head and the first `blocks` digests of map; with 0, the head only.
+std::string mapSealFor(const runDir& dir, const sealedRun& run, const std::string& map, int64_t blocks);
+
+// Writes map as name (Blocks-<image>.blk.partial) and its seal beside it.
+void writeSealedMap(const runDir& dir, const sealedRun& run, const std::string& name, const std::string& map,
+                    int64_t blocks);

@@ -50,7 +50,12 @@ std::vector<sampleRun> runs() {
   explained.facts.explained = {{{2048, 2055}, "1: Linux <83> at sector 2048", "ext4", "content", "/a\x01 & b", "12"},
                                {{2056, 2056}, "2: NTFS", "ntfs", "metadata", "/$MFT", "0-128-1"},
                                {{0, 0}, "", "", "partition table", "", ""}};
-  return {whole, verifyRun(), failed, ewf, ewfVerify, explained};
+  sampleRun blocks = verifyRun();
+  addBlockMap(blocks.facts, {{12928, 13055}, {14336, 14591}});
+  blocks.facts.explained = {{{12928, 13055}, "1: Linux at sector 2048", "ext4", "structure", "superblock", ""}};
+  sampleRun noneChanged = verifyRun();
+  addBlockMap(noneChanged.facts, {});
+  return {whole, verifyRun(), failed, ewf, ewfVerify, explained, blocks, noneChanged};
 }
 
 TEST(ReportValidation, DfxmlIsValidAgainstTheSchema) {

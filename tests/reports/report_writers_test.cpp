@@ -373,6 +373,82 @@ TEST(DfxmlReport, ExplainedRowsAreFileObjectsWithTheirByteRuns) {
   EXPECT_EQ(count(xml, "<fileobject"), 3u);
 }
 
+// A verify with a block map: the map and its SHA-256, each run of changed
+// blocks in order, and the kinds of change, in every format; a map that
+// found no changed block says so, and a run without a map says nothing of
+// one.
+TEST(Reports, TheBlockMapAndItsChangedBlocksInEveryFormat) {
+  struct mapCase {
+    const char* title;
+    bool map;
+    std::vector<sectorSpan> changed;
+  };
+  const mapCase cases[] = {
+      {"two runs", true, {{12928, 13055}, {14336, 14591}}},
+      {"one block", true, {{16256, 16383}}},
+      {"none changed", true, {}},
+      {"no map", false, {}},
+  };
+  for (const mapCase& c : cases) {
+    SCOPED_TRACE(c.title);
+    sampleRun run = verifyRun();
+    if (c.map) addBlockMap(run.facts, c.changed);
+
+    json j = json::parse(reportText<jsonReport>(run));
+    EXPECT_EQ(j.contains("blockMap"), c.map);
+    EXPECT_EQ(j["result"].contains("changedBlocks"), c.map);
+    if (c.map) {
+      EXPECT_EQ(j["blockMap"], json({{"path", "Blocks-disk.img.blk"}, {"sha256", std::string(64, 'b')}}));
+      json spans = json::array();
+      for (const sectorSpan& b : c.changed) spans.push_back({{"startLba", b.startLba}, {"endLba", b.endLba}});
+      EXPECT_EQ(j["result"]["changedBlocks"], spans);
+      EXPECT_EQ(j["result"]["changeKinds"], run.facts.changeKinds);
+    }
+
+    std::string xml = reportText<dfxmlReport>(run);
+    EXPECT_EQ(xml.find(" block_map=\"Blocks-disk.img.blk\" block_map_sha256=\"" + std::string(64, 'b') + "\"") !=
+                  std::string::npos,
+              c.map);
+    EXPECT_EQ(xml.find("block_map") != std::string::npos, c.map);
+    EXPECT_EQ(count(xml, "<q:changed_blocks "), c.changed.size());
+    size_t at = 0;
+    for (const sectorSpan& b : c.changed) {
+      std::string element = "    <q:changed_blocks start_lba=\"" + std::to_string(b.startLba) + "\" end_lba=\"" +
+                            std::to_string(b.endLba) + "\"/>\n";
+      size_t found = xml.find(element, at);
+      ASSERT_NE(found, std::string::npos) << element << xml;
+      at = found + element.size();  // in order
+    }
+
+    std::string page = reportText<htmlReport>(run);
+    EXPECT_EQ(page.find("<h2>Changed blocks</h2>") != std::string::npos, !c.changed.empty());
+    at = 0;
+    for (const sectorSpan& b : c.changed) {
+      std::string tableRow = "<tr><td class=\"n\">" + std::to_string(b.startLba) + "</td><td class=\"n\">" +
+                             std::to_string(b.endLba) + "</td><td class=\"n\">" +
+                             std::to_string((b.endLba - b.startLba + 1) * 512) + "</td></tr>\n";
+      size_t found = page.find(tableRow, at);
+      ASSERT_NE(found, std::string::npos) << tableRow;
+      at = found + tableRow.size();
+    }
+    EXPECT_EQ(page.find("<tr><th>changed block ranges</th><td><code>" + std::to_string(c.changed.size()) +
+                        "</code></td></tr>") != std::string::npos,
+              c.map);
+    EXPECT_EQ(page.find("<tr><th>block map sha256</th><td><code>" + std::string(64, 'b')) != std::string::npos, c.map);
+  }
+}
+
+TEST(HtmlReport, ChangedBlocksAreCappedAndTheChangedFileListsThemAll) {
+  sampleRun run = verifyRun();
+  std::vector<sectorSpan> changed;
+  for (int64_t i = 0; i < 1500; i++) changed.push_back({i * 256, i * 256 + 127});
+  addBlockMap(run.facts, changed);
+  std::string page = reportText<htmlReport>(run);
+  EXPECT_NE(page.find("<tr><td class=\"n\">255744</td><td class=\"n\">255871</td>"), std::string::npos);
+  EXPECT_EQ(page.find("<tr><td class=\"n\">256000</td><td class=\"n\">256127</td>"), std::string::npos);
+  EXPECT_NE(page.find("The first 1000 of 1500 are shown; every one is in the Changed- file."), std::string::npos);
+}
+
 TEST(HtmlReport, ATinyChangeIsZoomedIntoUnlessTheFindingsAreTooMany) {
   // The first segments of 4 TiB differ, a column at most; one range matched the rest.
   const int64_t size = 4 * 1024 * 1024 * kMiB;

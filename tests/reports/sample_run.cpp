@@ -30,6 +30,15 @@ std::string fakeDigest(int64_t index, size_t digits) {
 
 }  // namespace
 
+void addBlockMap(runFacts& facts, const std::vector<sectorSpan>& changed) {
+  facts.blockMap = "Blocks-disk.img.blk";
+  facts.blockMapSha256 = std::string(64, 'b');
+  facts.changedBlocks = changed;
+  facts.changeKinds = "content of 1 file; file system structures: superblock; unallocated space";
+  facts.outputs.push_back({"changed blocks", "Changed-Diffs-disk.img.csv", 12 * static_cast<int64_t>(changed.size()),
+                           std::string(64, 'e')});
+}
+
 void addContainer(runFacts& f, const std::vector<std::string>& results) {
   containerFact c;
   c.media = "EWF image of 2 segment files, ev.E01 to ev.E02, 512 bytes per sector";

@@ -22,6 +22,11 @@ sampleRun calcRun(int64_t size, int64_t segmentSize, bool twoAlgorithms = false)
 // is unusable, and the last segment is not listed.
 sampleRun verifyRun();
 
+// A verify run that used a block map (Blocks-disk.img.blk): the runs of
+// changed blocks given, its Changed- file among the outputs, and the kinds
+// of change the explanation showed.
+void addBlockMap(runFacts& facts, const std::vector<sectorSpan>& changed);
+
 // The facts of an EWF image read with --media: header values as an
 // examiner typed them (markup, a terminal's escape, a control character),
 // its stored md5 and sha1 with the checks given ("matches", "differs" or

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "results/hex.h"
 #include "testing/fake_input.h"
 #include "testing/fake_output.h"
@@ -56,6 +58,39 @@ TEST(Seal, RecordsTheLinesWrittenInPlaceAndReadsBack) {
   }
   EXPECT_EQ(out.data().substr(head.size()),
             "lines,00000000000000000003," + sha256Of(written) + "\r\n");
+}
+
+// A block map's seal counts blocks, as many at a time as a segment brings;
+// a seal read for the other unit is no seal of that file.
+TEST(Seal, ABlockMapSealCountsBlocksAndIsNoHashFileSeal) {
+  fakeOutput out("m.seal");
+  std::string head = sealHeadText(kHead);
+  out.Write(bytesOf(head));
+  lineSeal seal(out, newSealDigest(), 0, static_cast<int64_t>(head.size()), kSealBlocks);
+  const std::string mapHead(48, 'h');
+  const std::string segment(32 * 8, 's');
+  seal.add(bytesOf(mapHead));
+  std::string written = mapHead;
+  for (int64_t segments = 1; segments <= 2; segments++) {
+    seal.add(bytesOf(segment));
+    written += segment;
+    ASSERT_EQ(seal.sealMore(32), std::nullopt);
+    fakeInput file("m.seal", out.data());
+    sealContents read = readSeal(file, kSealBlocks);
+    ASSERT_EQ(read.err, std::nullopt);
+    EXPECT_EQ(read.lines, 32 * segments);
+    EXPECT_EQ(hexEncode(read.digest), sha256Of(written));
+  }
+  EXPECT_EQ(out.data().substr(head.size()), "blocks,00000000000000000064," + sha256Of(written) + "\r\n");
+  int records = static_cast<int>(std::count(head.begin(), head.end(), '\n')) + 1;
+  EXPECT_EQ(readText(out.data()).err, "line " + std::to_string(records) + " of s.seal is not a line of a seal");
+  fakeOutput lines("l.seal");
+  lines.Write(bytesOf(head));
+  lineSeal lineSealed(lines, newSealDigest(), 0, static_cast<int64_t>(head.size()));
+  lineSealed.add(bytesOf("aa,0,4095\r\n"));
+  ASSERT_EQ(lineSealed.sealLine(), std::nullopt);
+  fakeInput file("l.seal", lines.data());
+  EXPECT_EQ(readSeal(file, kSealBlocks).err, "line " + std::to_string(records) + " of l.seal is not a line of a seal");
 }
 
 TEST(Seal, AHeadWithoutARecordSealsNoLine) {

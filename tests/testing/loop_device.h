@@ -1,6 +1,6 @@
 // Linux loop devices made by a test: a file's bytes seen as a block device,
-// optionally with a 4096-byte logical sector, with its partitions, or
-// read-only (a file that cannot be written, such as a FUSE file's). Needs
+// optionally with a 4096-byte logical sector, with its partitions, from an
+// offset into the file, or read-only (a file that cannot be written, such as a FUSE file's). Needs
 // root and a kernel that allows loop devices; where either is missing the
 // device is not made and skipReason() says why, for GTEST_SKIP.
 #pragma once
@@ -14,6 +14,7 @@ class loopDevice {
     int64_t sectorSize = 512;
     bool partitions = false;  // scan the partition table ("/dev/loopNp1")
     bool readOnly = false;
+    int64_t offset = 0;  // bytes of the file before the device's first
   };
 
   loopDevice(const std::string& backingFile, options opts);

@@ -35,7 +35,8 @@ loopDevice::loopDevice(const std::string& backingFile, options opts) {
     return;
   }
   std::string command = "losetup -f --show --sector-size " + std::to_string(opts.sectorSize) +
-                        (opts.partitions ? " -P" : "") + (opts.readOnly ? " -r" : "") + " '" + backingFile + "'";
+                        (opts.partitions ? " -P" : "") + (opts.readOnly ? " -r" : "") +
+                        (opts.offset ? " -o " + std::to_string(opts.offset) : "") + " '" + backingFile + "'";
   std::string path;
   if (!runCommand(command, &path) || !isBlockDevice(path)) {
     skipReason_ = "no loop device could be made here (" + command + ")";
