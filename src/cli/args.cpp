@@ -273,15 +273,16 @@ acquireTarget acquireTargetOf(commandLine& line) {
 
 // An EWF image is written in order, from one sequential read that also
 // digests the whole source for it to store; raw and split images are
-// written at their offsets, by as many jobs as calc would take.
+// written at their offsets, by as many jobs as calc would take, and only
+// they can be resumed.
 void checkAcquireJobs(commandLine& line, const imageTarget& chosen) {
   int typed = line.calcJobs->jobs();
   if (chosen.format == imageFormat::ewf && typed != kAutoJobs && typed != 1) {
     fatal("an EWF image is written in order, from one read: use --jobs 1 or auto for an EWF target.");
   }
-  if (line.calcResume) {
-    fatal("cannot resume an acquisition: the image's files of an interrupted run are not taken over; run it "
-          "again without --resume.");
+  if (line.calcResume && chosen.format == imageFormat::ewf) {
+    fatal("cannot resume an EWF acquisition: the image stores digests of the whole source, which a resumed run "
+          "does not read; run it again without --resume.");
   }
 }
 
@@ -308,12 +309,22 @@ void checkTargetOffSource(const std::string& target, inputFile& source) {
 // that and a checksum and two table entries per chunk of 32 KiB, and its
 // sections: a file system that reports less free space cannot hold it. A
 // compressed image may take far less: it is not judged.
-void checkRoom(const std::string& target, const imageTarget& chosen, int64_t size) {
+// A resumed acquisition's partial files already take their room.
+int64_t takenAlready(const std::vector<std::string>& names, bool resume) {
+  int64_t taken = 0;
+  for (const std::string& name : names) {
+    statResult st = resume ? platform::statPath(partialName(name)) : statResult{};
+    if (resume && !st.err && !st.status.isDir) taken += st.status.size;
+  }
+  return taken;
+}
+
+void checkRoom(const std::string& target, const imageTarget& chosen, int64_t size, int64_t taken) {
   if (chosen.format == imageFormat::ewf && chosen.compression != imageCompression::none) return;
   int64_t free = platform::freeBytes(folderOf(target));
   if (free < 0) return;
   constexpr int64_t kChunk = 32768, kPerChunk = 12, kSections = 65536;
-  int64_t needed = size;
+  int64_t needed = size - std::min(taken, size);
   if (chosen.format == imageFormat::ewf) needed += kPerChunk * (size / kChunk + 1) + kSections;
   if (needed <= free) return;
   fatalf("target %s does not fit: the image takes %lld bytes and its file system has %lld bytes free.",
@@ -333,7 +344,7 @@ std::unique_ptr<calcArgs> finishAcquire(commandLine& line, std::shared_ptr<outpu
     std::vector<std::string> names;
     checkErr(imageNames(target.name, target.chosen, size, headerBytes(target.params.header), &names));
     files->plan(names);
-    checkRoom(target.name, target.chosen, size);
+    checkRoom(target.name, target.chosen, size, takenAlready(names, line.calcResume));
   };
   std::unique_ptr<calcArgs> args = finishCalc(line, outputs, planImage);
   target.files = files;
