@@ -5,6 +5,7 @@
 #include "engine/bad_sectors.h"
 #include "imaging/image_names.h"
 #include "imaging/resumed_image.h"
+#include "results/seal.h"
 
 namespace {
 
@@ -29,10 +30,18 @@ Error takeOverImage(acquisition& a) {
 
 // A raw or split image's files are told by their identity; an EWF image's
 // are made by the library, and a resumed run never goes on with them.
+// A part missing is "missing".
 std::vector<std::string> identitiesOf(const acquisition& a) {
-  if (a.resumed) return a.resumed->identities(*a.target.files);
+  std::vector<std::string> facts;
+  if (a.resumed) {
+    for (const std::optional<fileId>& id : a.resumed->ids(*a.target.files)) {
+      facts.push_back(id ? sealTargetFacts(*id) : "missing");
+    }
+    return facts;
+  }
   if (!a.writer || a.target.chosen.format == imageFormat::ewf) return {};
-  return imageIdentities(a.writer->Files(), *a.target.files);
+  for (const std::string& name : a.writer->Files()) facts.push_back(sealTargetFacts(a.target.files->Id(name)));
+  return facts;
 }
 
 std::vector<std::string> workingNamesOf(const acquisition& a) {

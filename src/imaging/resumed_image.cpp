@@ -6,17 +6,6 @@
 #include "imaging/split_writer.h"
 #include "outputs/output_set.h"
 
-std::vector<std::string> imageIdentities(const std::vector<std::string>& names, const imageFiles& files) {
-  std::vector<std::string> facts;
-  for (const std::string& name : names) {
-    fileId id = files.Id(name);
-    facts.push_back(id.known ? formatString("file,%llu,%llu", static_cast<unsigned long long>(id.device),
-                                            static_cast<unsigned long long>(id.file))
-                             : "unknown");
-  }
-  return facts;
-}
-
 resumedImage::resumedImage(std::vector<std::string> names, int64_t partSize, int64_t mediaSize)
     : names_(std::move(names)), partSize_(std::max<int64_t>(partSize, 1)), mediaSize_(mediaSize) {}
 
@@ -36,12 +25,16 @@ Error resumedImage::takeOver(imageFiles& files) {
   return std::nullopt;
 }
 
-std::vector<std::string> resumedImage::identities(const imageFiles& files) const {
-  std::vector<std::string> facts = imageIdentities(names_, files);
+std::vector<std::optional<fileId>> resumedImage::ids(const imageFiles& files) const {
+  std::vector<std::optional<fileId>> ids;
   for (size_t i = 0; i < parts_.size(); i++) {
-    if (!parts_[i].file) facts[i] = "missing";
+    if (parts_[i].file) {
+      ids.push_back(files.Id(names_[i]));
+    } else {
+      ids.push_back(std::nullopt);
+    }
   }
-  return facts;
+  return ids;
 }
 
 Error resumedImage::holds(int64_t bytes) const {

@@ -6,24 +6,20 @@
 //
 //     resumedImage image(names, partSize, mediaSize);
 //     image.takeOver(files);           // changes nothing
-//     image.identities(files);         // set against the seal's
+//     image.ids(files);                // set against the seal's
 //     image.holds(keptBytes);          // every part long enough
 //     auto writer = image.writer(files, &err);
 #pragma once
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "base/error.h"
 #include "imaging/image_files.h"
 #include "imaging/image_writer.h"
-
-// The identity of each file of an image, in order, as a seal records it:
-// "file,DEVICE,NUMBER" (the file's number on its file system), "unknown"
-// where the platform gives none, "missing" for a part not there.
-std::vector<std::string> imageIdentities(const std::vector<std::string>& names, const imageFiles& files);
 
 class resumedImage {
  public:
@@ -33,7 +29,8 @@ class resumedImage {
 
   // Takes over every part there is; a missing one is left missing.
   Error takeOver(imageFiles& files);
-  std::vector<std::string> identities(const imageFiles& files) const;
+  // The identity of each part taken over, in order; none for a missing one.
+  std::vector<std::optional<fileId>> ids(const imageFiles& files) const;
   // The parts hold the image's first bytes bytes: each one that those
   // reach is there, and at least as long as its share of them.
   Error holds(int64_t bytes) const;

@@ -98,6 +98,12 @@ std::string sealHeadText(const sealHead& head) {
   return text;
 }
 
+std::string sealTargetFacts(const fileId& id) {
+  if (!id.known) return "unknown";
+  return formatString("file,%llu,%llu", static_cast<unsigned long long>(id.device),
+                      static_cast<unsigned long long>(id.file));
+}
+
 sealContents readSeal(inputFile& file) {
   sealContents seal;
   std::vector<std::string> lines;

@@ -42,6 +42,11 @@ struct sealHead {
 
 std::string sealHeadText(const sealHead& head);
 
+// How a head records one file of an acquisition's image: "file,DEVICE,
+// NUMBER" (its number on its file system), "unknown" where the platform
+// gives none.
+std::string sealTargetFacts(const fileId& id);
+
 // What a seal holds: the lines sealed (0: no record yet) and their digest.
 struct sealContents {
   sealHead head;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/output_files.h"
 #include "base/source_identity.h"
 #include "results/seal.h"
 #include "testing/fake_output.h"
@@ -21,6 +22,11 @@ std::string sealFor(const runDir& dir, const sealedRun& run, const std::string& 
     std::string facts;
     EXPECT_EQ(platform::identityOf(dir.absolute(source), &facts), std::nullopt) << source;
     head.sources.push_back(facts);
+  }
+  for (const std::string& target : run.targets) {
+    platform::nameKey key;
+    EXPECT_EQ(platform::keyOfName(dir.absolute(target), &key), std::nullopt) << target;
+    head.targets.push_back(sealTargetFacts(key.file));
   }
   fakeOutput out("seal");
   std::string text = sealHeadText(head);
