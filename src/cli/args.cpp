@@ -13,6 +13,7 @@
 #include "base/process.h"
 #include "base/storage.h"
 #include "base/strings.h"
+#include "base/target_on_source.h"
 #include "cli/checks.h"
 #include "cli/container_ext.h"
 #include "cli/definition.h"
@@ -300,9 +301,7 @@ void checkTargetOffSource(const std::string& target, inputFile& source) {
   if (source.Device().kind == deviceKind::none) return;
   std::vector<std::string> through = platform::writesToDevice(folderOf(target), source.Name());
   if (through.empty()) return;
-  fatalf("target %s is on a file system of %s, which lies on the source %s: an acquisition never writes to "
-         "the device it reads.",
-         target.c_str(), through.front().c_str(), source.Name().c_str());
+  fatal(targetOnSourceRefusal(target, through, source.Name()));
 }
 
 // A raw or split image takes the source's size, an uncompressed EWF image
