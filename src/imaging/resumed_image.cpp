@@ -16,6 +16,7 @@ Error resumedImage::takeOver(imageFiles& files) {
     part p;
     p.file = files.TakeOver(name, &content, &err);
     if (err) return err;
+    p.there = p.file != nullptr;
     p.workingName = partialName(name);
     if (content) {
       if (Error sized = fileSize(*content, &p.size)) return sized;
@@ -28,7 +29,7 @@ Error resumedImage::takeOver(imageFiles& files) {
 std::vector<std::optional<fileId>> resumedImage::ids(const imageFiles& files) const {
   std::vector<std::optional<fileId>> ids;
   for (size_t i = 0; i < parts_.size(); i++) {
-    if (parts_[i].file) {
+    if (parts_[i].there) {
       ids.push_back(files.Id(names_[i]));
     } else {
       ids.push_back(std::nullopt);
@@ -43,7 +44,7 @@ Error resumedImage::holds(int64_t bytes) const {
     int64_t needed = std::min(bytes, std::min(start + partSize_, mediaSize_)) - start;
     if (needed <= 0) return std::nullopt;
     const part& p = parts_[i];
-    if (!p.file) {
+    if (!p.there) {
       return formatString("cannot resume: %s is missing: it holds bytes of the image that the kept hash lines cover",
                           p.workingName.c_str());
     }
@@ -60,8 +61,9 @@ std::unique_ptr<imageWriter> resumedImage::writer(imageFiles& files, Error* err)
   *err = std::nullopt;
   std::vector<std::unique_ptr<outputFile>> opened;
   for (size_t i = 0; i < parts_.size(); i++) {
-    if (!parts_[i].file) parts_[i].file = files.Create(names_[i], err);
+    if (!parts_[i].there) parts_[i].file = files.Create(names_[i], err);
     if (*err) return nullptr;
+    parts_[i].there = true;
     opened.push_back(std::move(parts_[i].file));
   }
   return splitWriterOver(names_, std::move(opened), partSize_, mediaSize_);

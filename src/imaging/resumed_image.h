@@ -29,7 +29,7 @@ class resumedImage {
 
   // Takes over every part there is; a missing one is left missing.
   Error takeOver(imageFiles& files);
-  // The identity of each part taken over, in order; none for a missing one.
+  // The identity of each part, in order; none for a missing one.
   std::vector<std::optional<fileId>> ids(const imageFiles& files) const;
   // The parts hold the image's first bytes bytes: each one that those
   // reach is there, and at least as long as its share of them.
@@ -39,7 +39,8 @@ class resumedImage {
 
  private:
   struct part {
-    std::unique_ptr<outputFile> file;  // nullptr: missing
+    std::unique_ptr<outputFile> file;  // until the writer has it
+    bool there = false;                // taken over, or created by writer()
     std::string workingName;           // where it is until published
     int64_t size = 0;                  // as taken over
   };

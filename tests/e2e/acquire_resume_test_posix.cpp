@@ -103,4 +103,31 @@ TEST(StoppedAcquisition, IsResumedToTheFilesAndLogOfAnUninterruptedOne) {
   }
 }
 
+// A run that starts from the beginning over the partial files left (one
+// part of the image gone) seals the image's files it now has: stopped
+// again, it is resumed.
+TEST(StoppedAcquisition, StartedAgainFromTheBeginningItCanBeResumedOnceMore) {
+  std::string source = sampleBytes(kSize, 4);
+  std::vector<std::string> args = {"acquire", "-q", "src.img", "disk.001", "md5", "-s", "2M", "--split", "20M",
+                                   "-j", "2"};
+  runDir whole;
+  whole.write("src.img", source);
+  runResult uninterrupted = whole.run(args);
+  ASSERT_EQ(uninterrupted.code, 0) << uninterrupted.out;
+  runDir dir;
+  dir.write("src.img", source);
+  ASSERT_EQ(runFailing(dir, 4096, args).code, 255);
+  std::filesystem::remove(dir.absolute("disk.003.partial"));
+  args.push_back("--resume");
+  runResult again = runFailing(dir, 30 * MiB + 4096, args);
+  ASSERT_EQ(again.code, 255) << again.out;
+  ASSERT_TRUE(again.out.starts_with("No whole line in the partial hash files: starting from the beginning.\n"))
+      << again.out;
+  runResult r = dir.run(args);
+  EXPECT_EQ(r.code, 0);
+  EXPECT_EQ(r.out, "Resuming from sector 61440: 15 of 25 segments kept, the last one is hashed again.\n" +
+                       uninterrupted.out);
+  EXPECT_TRUE(filesOf(dir) == filesOf(whole)) << "the image and the hash files, byte for byte";
+}
+
 }  // namespace
