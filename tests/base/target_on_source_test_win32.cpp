@@ -41,12 +41,19 @@ TEST(TargetOnSourceVolume, TheFoldersOwnVolumeIsRefusedAndWhatIsNotThereRefusesN
   EXPECT_EQ(platform::writesToDevice(dir.path(), "\\\\.\\PhysicalDrive99"), std::vector<std::string>{});
 }
 
+bool underWine() { return GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr; }
+
+// Under Wine no drive is found under the folder's volume (its disk extents
+// are not told): no drive is refused. Windows tells them.
 TEST(TargetOnSourceDrive, WhatTheSystemTellsLeadsFromTheVolumeToTheDrive) {
   scratchDir dir;
   for (const char* source : {"\\\\.\\PhysicalDrive0", "\\\\.\\PhysicalDrive1"}) {
     SCOPED_TRACE(source);
     std::vector<std::string> through = platform::writesToDevice(dir.path(), source);
-    if (through.empty()) continue;  // not told (Wine), or on another drive
+    if (underWine()) {
+      EXPECT_EQ(through, std::vector<std::string>{});
+    }
+    if (through.empty()) continue;  // not told, or on another drive
     ASSERT_EQ(through.size(), 2u);
     EXPECT_TRUE(through[0].starts_with("\\\\.\\") || through[0].starts_with("\\\\?\\Volume")) << through[0];
     EXPECT_EQ(through[1], source);
