@@ -2,7 +2,8 @@
 // parts taken over under their partial names as they are, the identity of
 // each one told, and what they hold judged against the bytes the kept hash
 // lines cover, before anything is written; the writer then goes on over
-// the same files (a missing part created only when nothing is kept).
+// the same files (a missing part created, which only a run that keeps
+// nothing meets: a seal names every part).
 //
 //     resumedImage image(names, partSize, mediaSize);
 //     image.takeOver(files);           // changes nothing
