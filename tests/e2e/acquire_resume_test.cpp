@@ -4,8 +4,9 @@
 // acquisition, byte for byte, image and hash files, whatever --jobs and
 // wherever the run stopped; bytes written after the kept ones are written
 // again. An image file cut, missing, replaced or swapped with another part,
-// or hash files that calc left (or that an acquisition left, for calc), are
-// refused in one line, and every file is left as it was.
+// another source, hash files that calc left (or that an acquisition left,
+// for calc) and an EWF target are refused in one line, and every file is
+// left as it was.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -131,6 +132,7 @@ struct refusalCase {
   std::function<void(const runDir&)> change;
   std::vector<std::string> args;  // empty: the acquisition's own, with --resume
   std::string error;
+  const char* lead = "\n";  // none for a refusal of the command line
 };
 
 const std::string kReplaced = " is not the image file Hashes-src.img-md5.csv.partial was written with: it was "
@@ -192,6 +194,10 @@ TEST(AcquireResume, WhatDoesNotHoldTheKeptBytesIsRefusedAndEveryFileLeftAsItWas)
        {},
        "cannot resume: Hashes-src.img-md5.csv.partial.seal is not the seal of an acquisition: it names no image "
        "file"},
+      {"an EWF target", &kRaw, nullptr, {"acquire", "-q", "src.img", "disk.E01", "md5", "sha1", "-s", "2M", "--resume"},
+       "cannot resume an EWF acquisition: the image stores digests of the whole source, which a resumed run does "
+       "not read; run it again without --resume.",
+       ""},
   };
   for (const refusalCase& c : cases) {
     SCOPED_TRACE(c.title);
@@ -207,7 +213,7 @@ TEST(AcquireResume, WhatDoesNotHoldTheKeptBytesIsRefusedAndEveryFileLeftAsItWas)
     }
     runResult r = dir.run(args);
     EXPECT_EQ(r.code, 255);
-    EXPECT_EQ(r.out, "\n./quarnel: error: " + c.error + "\n");
+    EXPECT_EQ(r.out, c.lead + std::string("./quarnel: error: ") + c.error + "\n");
     EXPECT_EQ(changedSince(before, filesOf(dir)), std::vector<std::string>{}) << "every file left as it was";
   }
 }
