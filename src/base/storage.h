@@ -40,8 +40,10 @@ storageAnswer storageOf(const std::string& path);
 // When the file system that folder lies on rests, in whole or in part, on
 // the block device at source (the device itself, one of its partitions, a
 // device built on them), the devices it leads through, from the file
-// system's down to the source's; else empty. Empty too where the system
-// does not tell.
+// system's down to the source's; else empty. On Windows source is a drive
+// or a volume, and the folder's volume is followed to the drives of its
+// disk extents (target_on_source.h). Empty too where the system does not
+// tell.
 std::vector<std::string> writesToDevice(const std::string& folder, const std::string& source);
 
 // The bytes the file system of folder has free for this process; -1 when

@@ -10,6 +10,7 @@
 
 #include "base/drive_storage.h"
 #include "base/storage.h"
+#include "base/target_on_source.h"
 #include "base/windows_names.h"
 
 namespace {
@@ -107,8 +108,19 @@ int64_t freeBytes(const std::string& folder) {
   return static_cast<int64_t>(available.QuadPart);
 }
 
-// The volumes of a physical drive are not followed here: the system does
-// not tell, and the answer is empty.
-std::vector<std::string> writesToDevice(const std::string&, const std::string&) { return {}; }
+// The folder's volume and the drives its extents lie on, against the
+// source drive or the drives of the source volume. A query that fails (a
+// volume without extents, a system that does not answer them) leaves its
+// drives unknown, and nothing is refused.
+std::vector<std::string> writesToDevice(const std::string& folder, const std::string& source) {
+  deviceKind kind = windowsNames::driveKind(source);
+  if (kind == deviceKind::none) return {};
+  windowsDriveQueries queries;
+  driveSpan from{source, kind == deviceKind::physicalDrive ? std::vector<std::string>{source}
+                                                           : queries.drivesOf(source)};
+  std::string volume = queries.volumeOf(folder);
+  if (volume.empty()) return {};
+  return targetThroughSource({volume, queries.drivesOf(volume)}, from);
+}
 
 }  // namespace platform

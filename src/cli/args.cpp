@@ -13,6 +13,7 @@
 #include "base/process.h"
 #include "base/storage.h"
 #include "base/strings.h"
+#include "base/target_on_source.h"
 #include "cli/checks.h"
 #include "cli/container_ext.h"
 #include "cli/definition.h"
@@ -277,15 +278,16 @@ acquireTarget acquireTargetOf(commandLine& line) {
 
 // An EWF image is written in order, from one sequential read that also
 // digests the whole source for it to store; raw and split images are
-// written at their offsets, by as many jobs as calc would take.
+// written at their offsets, by as many jobs as calc would take, and only
+// they can be resumed.
 void checkAcquireJobs(commandLine& line, const imageTarget& chosen) {
   int typed = line.calcJobs->jobs();
   if (chosen.format == imageFormat::ewf && typed != kAutoJobs && typed != 1) {
     fatal("an EWF image is written in order, from one read: use --jobs 1 or auto for an EWF target.");
   }
-  if (line.calcResume) {
-    fatal("cannot resume an acquisition: the image's files of an interrupted run are not taken over; run it "
-          "again without --resume.");
+  if (line.calcResume && chosen.format == imageFormat::ewf) {
+    fatal("cannot resume an EWF acquisition: the image stores digests of the whole source, which a resumed run "
+          "does not read; run it again without --resume.");
   }
 }
 
@@ -303,21 +305,29 @@ void checkTargetOffSource(const std::string& target, inputFile& source) {
   if (source.Device().kind == deviceKind::none) return;
   std::vector<std::string> through = platform::writesToDevice(folderOf(target), source.Name());
   if (through.empty()) return;
-  fatalf("target %s is on a file system of %s, which lies on the source %s: an acquisition never writes to "
-         "the device it reads.",
-         target.c_str(), through.front().c_str(), source.Name().c_str());
+  fatal(targetOnSourceRefusal(target, through, source.Name()));
 }
 
 // A raw or split image takes the source's size, an uncompressed EWF image
 // that and a checksum and two table entries per chunk of 32 KiB, and its
 // sections: a file system that reports less free space cannot hold it. A
 // compressed image may take far less: it is not judged.
-void checkRoom(const std::string& target, const imageTarget& chosen, int64_t size) {
+// A resumed acquisition's partial files already take their room.
+int64_t takenAlready(const std::vector<std::string>& names, bool resume) {
+  int64_t taken = 0;
+  for (const std::string& name : names) {
+    statResult st = resume ? platform::statPath(partialName(name)) : statResult{};
+    if (resume && !st.err && !st.status.isDir) taken += st.status.size;
+  }
+  return taken;
+}
+
+void checkRoom(const std::string& target, const imageTarget& chosen, int64_t size, int64_t taken) {
   if (chosen.format == imageFormat::ewf && chosen.compression != imageCompression::none) return;
   int64_t free = platform::freeBytes(folderOf(target));
   if (free < 0) return;
   constexpr int64_t kChunk = 32768, kPerChunk = 12, kSections = 65536;
-  int64_t needed = size;
+  int64_t needed = size - std::min(taken, size);
   if (chosen.format == imageFormat::ewf) needed += kPerChunk * (size / kChunk + 1) + kSections;
   if (needed <= free) return;
   fatalf("target %s does not fit: the image takes %lld bytes and its file system has %lld bytes free.",
@@ -337,7 +347,7 @@ std::unique_ptr<calcArgs> finishAcquire(commandLine& line, std::shared_ptr<outpu
     std::vector<std::string> names;
     checkErr(imageNames(target.name, target.chosen, size, headerBytes(target.params.header), &names));
     files->plan(names);
-    checkRoom(target.name, target.chosen, size);
+    checkRoom(target.name, target.chosen, size, takenAlready(names, line.calcResume));
   };
   std::unique_ptr<calcArgs> args = finishCalc(line, outputs, planImage);
   target.files = files;

@@ -275,8 +275,9 @@ const char* const kAcquireBadSectorsHelp =
     "exit code 3.";
 
 const char* const kAcquireResumeHelp =
-    "Continue an interrupted acquisition; not available for acquire in this version: the run is "
-    "refused with the reason.";
+    "Continue an interrupted acquisition into a raw image or split set from the partial files it "
+    "left (the image's, the hash files and their seals), as calc --resume does; refused for an "
+    "EWF target.";
 
 flags::option headerOption(const char* name, const char* help, std::string& value) {
   return {.name = name, .help = help, .valueName = "TEXT", .value = holder<flags::stringValue>(value)};

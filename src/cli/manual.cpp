@@ -133,6 +133,10 @@ const std::vector<example> kReleaseExamples = {
      {"sudo quarnel acquire --case 17 --examiner 'A. Lee' -l case.log /dev/sdb disk.E01 md5",
       "Records the case number and the examiner in the image's header, and the run with the image's "
       "check in case.log."}},
+    {"acquire", {"resume"},
+     {"sudo quarnel acquire --resume /dev/sdb disk.dd md5",
+      "Continues an acquisition into a raw image (or split set) that was interrupted, from the image "
+      "and hash files it left, once they prove to be that run's over the same disk."}},
     {"verify", {"media", "whole"},
      {"quarnel verify -m -w ev.E01 Hashes-sdb-md5.csv",
       "Verifies the disk inside the EWF image ev.E01 (with ev.E02, ...) against the hash file of the "

@@ -3,14 +3,73 @@
 #include "base/strings.h"
 #include "commands/image_check.h"
 #include "engine/bad_sectors.h"
+#include "imaging/image_names.h"
+#include "imaging/resumed_image.h"
+#include "results/seal.h"
 
 namespace {
 
-// What the step keeps from the start of the run to its end.
+// What the step keeps from the start of the run to its end. A resumed
+// acquisition writes nothing of its first kept bytes.
 struct acquisition {
   acquireTarget target;
   std::unique_ptr<imageWriter> writer;
+  std::unique_ptr<resumedImage> resumed;
+  int64_t kept = 0;
 };
+
+Error takeOverImage(acquisition& a) {
+  const acquireTarget& t = a.target;
+  if (t.chosen.format == imageFormat::ewf) return "cannot resume an EWF acquisition";
+  std::vector<std::string> names;
+  if (Error err = imageNames(t.name, t.chosen, t.params.mediaSize, 0, &names)) return err;
+  int64_t partSize = t.chosen.format == imageFormat::split ? t.chosen.split : t.params.mediaSize;
+  a.resumed = std::make_unique<resumedImage>(names, partSize, t.params.mediaSize);
+  return a.resumed->takeOver(*t.files);
+}
+
+// A raw or split image's files are told by their identity; an EWF image's
+// are made by the library, and a resumed run never goes on with them.
+// A part missing is "missing".
+std::vector<std::string> identitiesOf(const acquisition& a) {
+  std::vector<std::string> facts;
+  if (a.resumed) {
+    for (const std::optional<fileId>& id : a.resumed->ids(*a.target.files)) {
+      facts.push_back(id ? sealTargetFacts(*id) : "missing");
+    }
+    return facts;
+  }
+  if (!a.writer || a.target.chosen.format == imageFormat::ewf) return {};
+  for (const std::string& name : a.writer->Files()) facts.push_back(sealTargetFacts(a.target.files->Id(name)));
+  return facts;
+}
+
+std::vector<std::string> workingNamesOf(const acquisition& a) {
+  if (a.writer) return a.writer->WorkingFiles();
+  std::vector<std::string> names;
+  std::vector<std::string> published;
+  if (!imageNames(a.target.name, a.target.chosen, a.target.params.mediaSize, 0, &published)) {
+    for (const std::string& name : published) names.push_back(partialName(name));
+  }
+  return names;
+}
+
+Error resumeFrom(acquisition& a, int64_t kept) {
+  Error err;
+  a.writer = a.resumed->writer(*a.target.files, &err);
+  a.kept = kept;
+  return err;
+}
+
+Error writeAfterKept(acquisition& a, int64_t offset, std::span<const uint8_t> bytes) {
+  int64_t end = offset + static_cast<int64_t>(bytes.size());
+  if (end <= a.kept) return std::nullopt;
+  if (offset < a.kept) {
+    bytes = bytes.subspan(static_cast<size_t>(a.kept - offset));
+    offset = a.kept;
+  }
+  return a.writer->WriteAt(offset, bytes);
+}
 
 Error completeImage(imageWriter& writer, const imageEnd& end) {
   for (const sectorRun& run : end.unreadable) {
@@ -96,7 +155,12 @@ std::shared_ptr<imageStep> acquireStep(acquireTarget target) {
     a->writer = openImageWriter(a->target.name, a->target.chosen, a->target.params, *a->target.files, &err);
     return err;
   };
-  step->write = [a](int64_t offset, std::span<const uint8_t> bytes) { return a->writer->WriteAt(offset, bytes); };
+  step->write = [a](int64_t offset, std::span<const uint8_t> bytes) { return writeAfterKept(*a, offset, bytes); };
   step->finish = [a](const imageEnd& end, imageOutcome* outcome) { return finishAcquisition(*a, end, outcome); };
+  step->takeOver = [a] { return takeOverImage(*a); };
+  step->identities = [a] { return identitiesOf(*a); };
+  step->workingNames = [a] { return workingNamesOf(*a); };
+  step->holds = [a](int64_t bytes) { return a->resumed->holds(bytes); };
+  step->resumeFrom = [a](int64_t kept) { return resumeFrom(*a, kept); };
   return step;
 }

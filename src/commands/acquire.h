@@ -20,7 +20,9 @@ struct acquireTarget {
 };
 
 // The step calc runs with: open creates the image's files, copy writes the
-// chunks read, finish completes the image and proves it.
+// chunks read, finish completes the image and proves it. With --resume a
+// raw or split image's files are taken over instead (imaging/resumed_image.h)
+// and written from the first byte the kept hash lines do not cover.
 std::shared_ptr<imageStep> acquireStep(acquireTarget target);
 
 // The verdict lines of a read-back (image_check.h) of the image shown as

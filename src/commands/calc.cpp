@@ -85,6 +85,33 @@ Error createOutputs(calcArgs& args, outputList* outputs, sealSet* seals) {
   return err;
 }
 
+// acquire: the image's files created, or with --resume taken over as the
+// interrupted run left them; the seals record their identity, and a
+// resumed run goes on only where they hold what its kept lines cover.
+Error openImage(calcArgs& args, sealSet* seals) {
+  if (!args.image) return std::nullopt;
+  if (Error err = args.resume ? args.image->takeOver() : args.image->open()) return err;
+  std::vector<std::string> targets = args.image->identities();
+  for (sealHead& head : seals->run.heads) head.targets = targets;
+  seals->run.targetNames = args.image->workingNames();
+  if (args.resume) seals->run.imageHolds = args.image->holds;
+  return std::nullopt;
+}
+
+// A resumed image goes on after the bytes the kept lines cover; a run that
+// starts from the beginning has every file of its image now, whose
+// identities its new seals record. The image's writes do not wait for the
+// hash files' writers to find the first segment to fit (a worker reads
+// several segments at once): a run refused there may have written bytes
+// after those, which no line covers.
+Error resumeImage(calcArgs& args, int64_t size, const resumePoint& start, sealSet* seals) {
+  if (!args.image) return std::nullopt;
+  if (Error err = args.image->resumeFrom(std::min(start.keptSegments * args.segmentSize, size))) return err;
+  std::vector<std::string> targets = args.image->identities();
+  for (sealHead& head : seals->run.heads) head.targets = targets;
+  return std::nullopt;
+}
+
 // The seals a resumed run goes on with: those it took over, cut where the
 // kept lines end once the first segment fits; or, when it starts from the
 // beginning, each started afresh (a missing one created).
@@ -129,6 +156,7 @@ Error resumeOutputs(calcArgs& args, const std::vector<hashContainer>& containers
     sources[i].seal = seals->files.back().get();
   }
   if (Error err = findResumePoint(sources, containers, seals->run, args.segmentSize, size, start)) return err;
+  if (Error err = resumeImage(args, size, *start, seals)) return err;
   for (size_t i = 0; i < outputs->size(); i++) {
     if (start->checks[i].check) continue;
     if (Error err = (*outputs)[i]->Truncate(0)) return err;
@@ -196,6 +224,7 @@ Error prepareBlockMap(calcArgs& args, int64_t size, const resumePoint& start, co
 Error prepareOutputs(calcArgs& args, const std::vector<hashContainer>& containers, int64_t size,
                      bool showProgress, caseLog* log, outputList* outputs, sealSet* seals, resumePoint* start) {
   if (Error err = identifyRun(args, size, seals)) return err;
+  if (Error err = openImage(args, seals)) return err;
   if (!args.resume) {
     start->checks.resize(args.hashNames.size());
     return createOutputs(args, outputs, seals);
@@ -264,11 +293,11 @@ std::string keptNote(const outputList& outputs, const runReports& reports) {
 }
 
 // An interrupted run can be continued from its partial files, except where
-// --resume is refused (--whole, --bad-sectors=zero, an acquisition): the
-// report says how.
+// --resume is refused (--whole, --bad-sectors=zero, an EWF acquisition,
+// which digests the whole source): the report says how.
 commandError failed(const calcArgs& args, const std::string& err, const std::string& kept) {
   commandError e = reportOnNewLine(err + kept);
-  bool resumable = !args.whole && args.badSectors != badSectorPolicy::zero && !args.image;
+  bool resumable = !args.whole && args.badSectors != badSectorPolicy::zero;
   if (err == kInterrupted && resumable) e.note = kResumeNote;
   return e;
 }
@@ -355,7 +384,6 @@ commandStatus calc(calcArgs& args, bool showProgress, calcResult* result, caseLo
   if (Error err = prepareOutputs(args, containers, size, showProgress, log, &outputs, &seals, &start)) {
     return reportOnNewLine(*err);
   }
-  if (Error err = args.image ? args.image->open() : std::nullopt) return reportOnNewLine(*err);
   if (Error err = prepareBlockMap(args, size, start, seals, &map)) return reportOnNewLine(*err);
   // The kept segments count as done: the time left is that of the rest.
   progressCallbacks display = getProgress(showProgress, size, start.from, args.quiet);

@@ -57,6 +57,34 @@ Error readSeals(std::vector<partialSource>& files, std::vector<sealContents>* se
   return std::nullopt;
 }
 
+// An acquisition goes on only over the image files its seal names, each
+// still the file the interrupted run created; calc goes on only from a
+// seal of calc.
+Error sameTargets(const sealHead& sealed, const sealHead& now, const runIdentity& run, const std::string& partial,
+                  const std::string& seal) {
+  if (sealed.targets.empty() != now.targets.empty()) {
+    return now.targets.empty()
+               ? formatString("cannot resume: %s is the seal of an acquisition: continue it with acquire --resume",
+                              seal.c_str())
+               : formatString("cannot resume: %s is not the seal of an acquisition: it names no image file",
+                              seal.c_str());
+  }
+  if (sealed.targets.size() != now.targets.size()) {
+    return formatString("cannot resume: the image is not written to the files %s was written with", partial.c_str());
+  }
+  for (size_t i = 0; i < now.targets.size(); i++) {
+    if (sealed.targets[i] == now.targets[i]) continue;
+    const std::string& name = i < run.targetNames.size() ? run.targetNames[i] : now.targets[i];
+    if (now.targets[i] == "missing") {
+      return formatString("cannot resume: the image file %s that %s was written with is missing", name.c_str(),
+                          partial.c_str());
+    }
+    return formatString("cannot resume: %s is not the image file %s was written with: it was replaced since",
+                        name.c_str(), partial.c_str());
+  }
+  return std::nullopt;
+}
+
 // The digest of the first lines lines of a file, read again from its start.
 Error digestOfLines(partialSource& file, const segmentLayout& layout, int64_t lines,
                     std::shared_ptr<digestEngine>* running, partialLines* read) {
@@ -127,7 +155,7 @@ Error sameRun(const sealHead& sealed, const sealHead& now, const runIdentity& ru
   if (sealed.imageSize != now.imageSize) {
     return formatString("cannot resume: the image has changed since %s was written", partial.c_str());
   }
-  return std::nullopt;
+  return sameTargets(sealed, now, run, partial, seal);
 }
 
 Error findResumePoint(std::vector<partialSource>& files, const std::vector<hashContainer>& containers,
@@ -162,6 +190,9 @@ Error findResumePoint(std::vector<partialSource>& files, const std::vector<hashC
     point->checks.assign(files.size(), resumeCheck{});
     startOver("no line of the partial hash files is sealed", point);
     return std::nullopt;
+  }
+  if (run.imageHolds) {
+    if (Error err = run.imageHolds(std::min(kept * segmentSize, imageSize))) return err;
   }
   if (Error err = keptLines(files, layouts, seals, kept, point)) return err;
   point->keptSegments = kept;

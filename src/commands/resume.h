@@ -12,6 +12,7 @@
 
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -84,6 +85,11 @@ struct resumePoint {
 struct runIdentity {
   std::vector<sealHead> heads;  // one per algorithm
   std::vector<std::string> sourceNames;
+  // An acquisition's: the image's files as they are until published, in
+  // the order of head.targets, and whether they hold the image's first
+  // bytes, which the kept lines cover.
+  std::vector<std::string> targetNames;
+  std::function<Error(int64_t bytes)> imageHolds;
 };
 
 // Finds the point to resume from; an error refuses the run.

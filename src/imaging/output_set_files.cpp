@@ -29,3 +29,18 @@ Error outputSetFiles::Adopt(const std::string& name, const std::string& madeAt) 
   set_.adopt(it->second, madeAt);
   return std::nullopt;
 }
+
+std::unique_ptr<outputFile> outputSetFiles::TakeOver(const std::string& name, std::unique_ptr<inputFile>* content,
+                                                     Error* err) {
+  auto it = planned_.find(name);
+  if (it == planned_.end()) {
+    *err = notPlanned(name);
+    return nullptr;
+  }
+  return set_.takeOver(it->second, content, err);
+}
+
+fileId outputSetFiles::Id(const std::string& name) const {
+  auto it = planned_.find(name);
+  return it == planned_.end() ? fileId{} : set_.heldId(it->second);
+}

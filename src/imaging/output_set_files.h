@@ -19,6 +19,9 @@ class outputSetFiles : public imageFiles {
 
   std::unique_ptr<outputFile> Create(const std::string& name, Error* err) override;
   Error Adopt(const std::string& name, const std::string& madeAt) override;
+  std::unique_ptr<outputFile> TakeOver(const std::string& name, std::unique_ptr<inputFile>* content,
+                                       Error* err) override;
+  fileId Id(const std::string& name) const override;
 
  private:
   outputSet& set_;

@@ -70,5 +70,11 @@ std::unique_ptr<imageWriter> openSplitWriter(const std::vector<std::string>& nam
     if (*err) return nullptr;
   }
   *err = std::nullopt;
+  return splitWriterOver(names, std::move(parts), partSize, mediaSize);
+}
+
+std::unique_ptr<imageWriter> splitWriterOver(const std::vector<std::string>& names,
+                                             std::vector<std::unique_ptr<outputFile>> parts, int64_t partSize,
+                                             int64_t mediaSize) {
   return std::make_unique<splitWriter>(names, std::move(parts), partSize, mediaSize);
 }

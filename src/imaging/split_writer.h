@@ -13,3 +13,8 @@
 // but the last, of an image of mediaSize bytes.
 std::unique_ptr<imageWriter> openSplitWriter(const std::vector<std::string>& names, int64_t partSize,
                                              int64_t mediaSize, imageFiles& files, Error* err);
+
+// The same over parts already opened (or taken over), one per name.
+std::unique_ptr<imageWriter> splitWriterOver(const std::vector<std::string>& names,
+                                             std::vector<std::unique_ptr<outputFile>> parts, int64_t partSize,
+                                             int64_t mediaSize);

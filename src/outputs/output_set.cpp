@@ -165,6 +165,8 @@ std::unique_ptr<outputFile> outputSet::takeOver(size_t i, std::unique_ptr<inputF
 
 void outputSet::adopt(size_t i, const std::string& madeAt) { outputs_[i].madeAt = madeAt; }
 
+fileId outputSet::heldId(size_t i) const { return outputs_[i].held ? outputs_[i].held->Id() : fileId{}; }
+
 // Only files this run created and holds are removed; a file taken over
 // holds an earlier run's lines and stays.
 void outputSet::removeCreated() {

@@ -67,6 +67,9 @@ class outputSet {
   // file written at madeAt is published as the output, with the others.
   void adopt(size_t output, const std::string& madeAt);
   const std::string& name(size_t output) const { return outputs_[output].name; }
+  // The identity of the file created or taken over for the output; not
+  // known before.
+  fileId heldId(size_t output) const;
 
   // The log's identity at the moment of writing, against every input,
   // every partial file and every file an output will replace.

@@ -59,6 +59,7 @@ class sealParser {
     if (!field("image size", &image) || !parseCount(image, &seal->head.imageSize)) return fail(seal, at);
     for (std::string source; field("source", &source);) seal->head.sources.push_back(source);
     if (seal->head.sources.empty()) return fail(seal, at + 1);
+    for (std::string target; field("target", &target);) seal->head.targets.push_back(target);
     seal->headBytes = end;
     if (at == lines.size()) return;
     if (at + 1 != lines.size() || !record(lines[at], seal)) return fail(seal, at + 1);
@@ -97,7 +98,14 @@ std::string sealHeadText(const sealHead& head) {
                      lineOf(formatString("segment size,%lld", static_cast<long long>(head.segmentSize))) +
                      lineOf(formatString("image size,%lld", static_cast<long long>(head.imageSize)));
   for (const std::string& source : head.sources) text += lineOf("source," + source);
+  for (const std::string& target : head.targets) text += lineOf("target," + target);
   return text;
+}
+
+std::string sealTargetFacts(const fileId& id) {
+  if (!id.known) return "unknown";
+  return formatString("file,%llu,%llu", static_cast<unsigned long long>(id.device),
+                      static_cast<unsigned long long>(id.file));
 }
 
 sealContents readSeal(inputFile& file, std::string_view unit) {

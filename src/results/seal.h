@@ -5,7 +5,8 @@
 //
 // Its head names the run (hash, segment size, image size) and the identity
 // of every file or device the image is read from, taken before the first
-// byte is read (base/source_identity.h). After it, once a line has been
+// byte is read (base/source_identity.h), and for an acquisition the
+// identity of each file of the image it writes. After it, once a line has been
 // written, one record, rewritten in place after every line: the number of
 // lines written and the SHA-256 of the partial file's bytes up to the end
 // of the last of them. A line edited, dropped or moved changes that digest.
@@ -36,11 +37,19 @@ struct sealHead {
   int64_t segmentSize = 0;
   int64_t imageSize = 0;
   std::vector<std::string> sources;  // the identity facts, in the order the image is read
+  // An acquisition's: the identity of each file of the image it writes
+  // (a raw or split image), in their order; none for calc.
+  std::vector<std::string> targets = {};
 
   bool operator==(const sealHead&) const = default;
 };
 
 std::string sealHeadText(const sealHead& head);
+
+// How a head records one file of an acquisition's image: "file,DEVICE,
+// NUMBER" (its number on its file system), "unknown" where the platform
+// gives none.
+std::string sealTargetFacts(const fileId& id);
 
 // What a seal holds: the lines sealed (0: no record yet) and their digest.
 struct sealContents {

@@ -43,4 +43,20 @@ struct imageStep {
   // Completes the image (unreadable sectors, stored digests, every file
   // on the device) and, unless told not to, reads it back.
   std::function<Error(const imageEnd& end, imageOutcome* outcome)> finish;
+
+  // A resumed acquisition, instead of open: takes over the image's files
+  // that the interrupted run left, changing none of them.
+  std::function<Error()> takeOver;
+  // The identity of each file of the image once opened or taken over, for
+  // the seals to record (none: an image a resumed run cannot go on with).
+  std::function<std::vector<std::string>()> identities;
+  // The names of those files as they are until published, in that order.
+  std::function<std::vector<std::string>()> workingNames;
+  // After takeOver: the files hold the image's first bytes bytes.
+  std::function<Error(int64_t bytes)> holds;
+  // After takeOver, once the run knows where it goes on: the image is
+  // written over the files taken over (missing ones created), except its
+  // first kept bytes, which the kept hash lines cover and which stay as
+  // they are.
+  std::function<Error(int64_t kept)> resumeFrom;
 };

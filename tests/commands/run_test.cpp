@@ -168,9 +168,20 @@ TEST(CalcRun, InterruptionEndsTheRunAtTheNextBlockLikeAFailure) {
       << "the block read when the request came is finished";
 }
 
+// An acquisition's image, written nowhere.
+std::shared_ptr<imageStep> imageNowhere() {
+  auto step = std::make_shared<imageStep>();
+  step->open = [] { return Error(); };
+  step->identities = [] { return std::vector<std::string>{}; };
+  step->workingNames = [] { return std::vector<std::string>{}; };
+  step->write = [](int64_t, std::span<const uint8_t>) { return Error(); };
+  return step;
+}
+
 // Only where --resume can take the run up does the report say so: not
-// after --whole nor after --bad-sectors=zero, and not after a failure that
-// is no interruption.
+// after --whole (an EWF acquisition digests the whole source too) nor after
+// --bad-sectors=zero, and not after a failure that is no interruption; a
+// raw or split acquisition can be.
 TEST(CalcRun, OnlyAnInterruptionThatCanBeResumedSaysHow) {
   const struct {
     const char* name;
@@ -178,11 +189,14 @@ TEST(CalcRun, OnlyAnInterruptionThatCanBeResumedSaysHow) {
     badSectorPolicy badSectors;
     bool interrupted;
     bool note;
+    bool acquisition = false;
   } cases[] = {
       {"interrupted", false, badSectorPolicy::stop, true, true},
       {"interrupted, --whole", true, badSectorPolicy::stop, true, false},
       {"interrupted, --bad-sectors=zero", false, badSectorPolicy::zero, true, false},
       {"a read error", false, badSectorPolicy::stop, false, false},
+      {"an acquisition interrupted", false, badSectorPolicy::stop, true, true, true},
+      {"an EWF acquisition interrupted", true, badSectorPolicy::stop, true, false, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -196,6 +210,7 @@ TEST(CalcRun, OnlyAnInterruptionThatCanBeResumedSaysHow) {
     }
     run.args.whole = c.whole;
     run.args.badSectors = c.badSectors;
+    if (c.acquisition) run.args.image = imageNowhere();
     fakeOutput map("Unreadable-img.dd.csv.partial");
     run.args.createUnreadableFile = [&map](Error*) { return handOver(map); };
     calcResult result;

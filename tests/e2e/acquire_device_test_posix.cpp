@@ -114,4 +114,29 @@ TEST(AcquireDevices, ATargetTooBigForItsFileSystemIsRefusedWithTheNumbers) {
   }
 }
 
+// A resumed acquisition needs the room of what its partial image does not
+// hold yet: 4 MiB of a 5 MiB image kept, on a file system with 2 MiB free.
+TEST(AcquireDevices, AResumedAcquisitionNeedsOnlyTheRoomItsPartialImageLacks) {
+  runDir dir;
+  std::string data = sampleBytes(5 * MiB, 6);
+  dir.write("src.img", data);
+  dir.makeDir("small");
+  mounted fs("tmpfs", dir.absolute("small"), "tmpfs", "size=6m");
+  if (!fs.error().empty()) GTEST_SKIP() << "cannot mount a tmpfs here (" << fs.error() << ")";
+  std::vector<std::string> args = {"acquire", "-q", "src.img", "small/disk.dd", "md5", "-s", "2M", "-j", "1"};
+  std::vector<std::string> failing = {"env", std::string("LD_PRELOAD=") + QUARNEL_BAD_SECTORS_SHIM,
+                                      "QUARNEL_SHIM_FILE=" + dir.absolute("src.img"),
+                                      "QUARNEL_SHIM_SECTORS=" + std::to_string((4 * MiB + 4096) / 512),
+                                      "ASAN_OPTIONS=verify_asan_link_order=0", quarnelBinary()};
+  failing.insert(failing.end(), args.begin(), args.end());
+  ASSERT_EQ(dir.runProgram("/usr/bin/env", failing).code, 255);
+  ASSERT_EQ(dir.read("small/disk.dd.partial").size(), static_cast<size_t>(4 * MiB));
+  args.push_back("--resume");
+  runResult r = dir.run(args);
+  EXPECT_EQ(r.code, 0) << r.out;
+  EXPECT_NE(r.out.find("\nImage verified: every segment of small/disk.dd equals the source.\n"), std::string::npos)
+      << r.out;
+  EXPECT_EQ(dir.read("small/disk.dd"), data);
+}
+
 }  // namespace

@@ -153,9 +153,9 @@ TEST_F(AcquireE2E, RefusedBeforeReadingWithNothingWritten) {
        "--compress huge: expected none, fast or best."},
       {"parallel jobs for an EWF image", {"src.img", "disk.E01", "md5", "-j", "4"},
        "an EWF image is written in order, from one read: use --jobs 1 or auto for an EWF target."},
-      {"resume", {"src.img", "disk.dd", "md5", "--resume"},
-       "cannot resume an acquisition: the image's files of an interrupted run are not taken over; run it again "
-       "without --resume."},
+      {"resuming an EWF image", {"src.img", "disk.E01", "md5", "--resume"},
+       "cannot resume an EWF acquisition: the image stores digests of the whole source, which a resumed run does "
+       "not read; run it again without --resume."},
       {"a verify-image value", {"src.img", "disk.dd", "md5", "--verify-image=maybe"},
        "invalid value maybe for --verify-image: use yes or no"},
   };

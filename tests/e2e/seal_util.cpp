@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/output_files.h"
 #include "base/source_identity.h"
 #include "results/seal.h"
 #include "testing/fake_output.h"
@@ -27,6 +28,11 @@ sealHead headOf(const runDir& dir, const std::string& hash, const sealedRun& run
 
 std::string sealFor(const runDir& dir, const sealedRun& run, const std::string& partial, int64_t sealed) {
   sealHead head = headOf(dir, run.hash, run);
+  for (const std::string& target : run.targets) {
+    platform::nameKey key;
+    EXPECT_EQ(platform::keyOfName(dir.absolute(target), &key), std::nullopt) << target;
+    head.targets.push_back(sealTargetFacts(key.file));
+  }
   fakeOutput out("seal");
   std::string text = sealHeadText(head);
   out.Write(bytesOf(text));

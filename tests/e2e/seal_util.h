@@ -15,6 +15,7 @@ struct sealedRun {
   int64_t segmentSize = 0;
   int64_t imageSize = 0;
   std::vector<std::string> sources;  // the files the image is read from, in dir
+  std::vector<std::string> targets = {};  // an acquisition's: the image's partial files in dir, in order
 };
 
 // The seal of partial with its first `sealed` whole lines sealed (all by

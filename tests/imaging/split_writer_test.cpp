@@ -154,6 +154,11 @@ class fakeFiles : public imageFiles {
     return handOver(*made_.back());
   }
   Error Adopt(const std::string& name, const std::string&) override { return "adopted " + name; }
+  std::unique_ptr<outputFile> TakeOver(const std::string& name, std::unique_ptr<inputFile>*, Error* err) override {
+    *err = "taken over " + name;
+    return nullptr;
+  }
+  fileId Id(const std::string&) const override { return {}; }
 
  private:
   std::string failing_;

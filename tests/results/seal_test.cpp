@@ -103,6 +103,22 @@ TEST(Seal, AHeadWithoutARecordSealsNoLine) {
   EXPECT_EQ(read.lines, 0);
 }
 
+// An acquisition's head names the image's files after the sources.
+TEST(Seal, AnAcquisitionsHeadNamesTheImageFiles) {
+  sealHead acquisition = kHead;
+  acquisition.targets = {sealTargetFacts({1, 7, true}), sealTargetFacts({1, 8, true}), sealTargetFacts({})};
+  EXPECT_EQ(acquisition.targets, (std::vector<std::string>{"file,1,7", "file,1,8", "unknown"}));
+  std::string head = sealHeadText(acquisition);
+  EXPECT_TRUE(head.ends_with("\r\ntarget,file,1,7\r\ntarget,file,1,8\r\ntarget,unknown\r\n")) << head;
+  std::string record = "lines,1," + std::string(64, 'b') + "\r\n";
+  sealContents read = readText(head + record);
+  ASSERT_EQ(read.err, std::nullopt);
+  EXPECT_EQ(read.head, acquisition);
+  EXPECT_EQ(read.headBytes, static_cast<int64_t>(head.size()));
+  EXPECT_EQ(read.lines, 1);
+  EXPECT_TRUE(readText(sealHeadText(kHead)).head.targets.empty());
+}
+
 TEST(Seal, WhatCalcDoesNotWriteIsRefusedWithItsLine) {
   const std::string head = sealHeadText(kHead);
   const std::string digest(64, 'a');
@@ -115,6 +131,9 @@ TEST(Seal, WhatCalcDoesNotWriteIsRefusedWithItsLine) {
       {head + "lines,0," + digest + "\r\n", 7},
       {head + "lines,1," + digest + "\r\nlines,2," + digest + "\r\n", 7},
       {head + "lines,1," + digest + "\r\nsource,file\r\n", 7},
+      {head + "lines,1," + digest + "\r\ntarget,file,1,7\r\n", 7},
+      {"quarnel seal 1\r\nhash,md5\r\nsegment size,1\r\nimage size,1\r\ntarget,file,1,7\r\n", 5},
+      {head + "target,file,1,7\r\nsource,file\r\n", 8},
       {"quarnel seal 1\r\nhash,md5\r\nsegment size,1\r\nimage size,1\r\nlines,1," + digest + "\r\n", 5},
   };
   for (const auto& [text, line] : cases) {
