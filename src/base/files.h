@@ -112,6 +112,9 @@ class inputFile {
   }
   // Files (and fakes) are no device.
   virtual deviceInfo Device() { return {}; }
+  // Standard input (base/standard_input.h): read once, in order, its size
+  // known only at its end, and no path names it.
+  virtual bool Streamed() const { return false; }
   // What the input is when it is the image inside other files (a split
   // set, a container), in one line; empty for a file or device.
   virtual std::string Describe() { return {}; }
