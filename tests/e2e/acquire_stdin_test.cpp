@@ -188,19 +188,43 @@ TEST(AcquireStdin, TheCaseLogAndTheReportsNameStandardInputAndItsSizeAtTheEnd) {
       << json;
 }
 
-// Without -q the progress line has no total: no percentage, no message that
-// the count missed it.
-TEST(AcquireStdin, TheProgressLineHasNoTotal) {
-  runDir dir;
-  runResult r = dir.run({"acquire", "-", "disk.dd", "md5", "-s", "2M"}, streamBytes(3 * MiB, 47));
-  ASSERT_EQ(r.code, 0) << r.out;
-  // The first line and the last; the lines between depend on the pace.
-  EXPECT_EQ(r.out.rfind("\r read 0 B, written 0 B \r", 0), 0u) << r.out;
-  size_t last = r.out.rfind("\r read 3.00 MB at ");
-  ASSERT_NE(last, std::string::npos) << r.out;
-  EXPECT_NE(r.out.find(", written 3.00 MB at ", last), std::string::npos) << r.out;
-  EXPECT_EQ(r.out.find('%'), std::string::npos) << r.out;
-  EXPECT_EQ(r.out.find("Progress percentage"), std::string::npos) << r.out;
+// Without -q every acquire shows the bytes read and the bytes written; of
+// standard input without a total: no percentage, no message that the count
+// missed it. Standard output is no console: the lines are not padded.
+TEST(AcquireStdin, TheProgressLineShowsTheBytesReadAndWrittenWithATotalOnlyForAFile) {
+  struct {
+    const char* title;
+    std::string source;
+    std::string first;  // the line before the first byte
+    std::string last;   // how the last line begins, before its rates
+    std::string then;   // what follows the bytes written and their rate
+  } cases[] = {
+      {"standard input", "-", "\r read 0 B, written 0 B ", "\r read 3.00 MB at ", "/s  "},
+      {"a file", "src.img", "\r read 0 B / 3.00 MB, written 0 B    0.00%", "\r read 3.00 MB / 3.00 MB at ",
+       "/s  100.00% "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.title);
+    runDir dir;
+    std::string bytes = streamBytes(3 * MiB, 47);
+    dir.write("src.img", bytes);
+    runResult r = dir.run({"acquire", c.source, "disk.dd", "md5", "-s", "2M"}, c.source == "-" ? bytes : "");
+    ASSERT_EQ(r.code, 0) << r.out;
+    // The first line and the last; the lines between and the rates depend
+    // on the pace.
+    EXPECT_EQ(r.out.rfind(c.first + "\r", 0), 0u) << r.out;
+    size_t last = r.out.rfind(c.last);
+    ASSERT_NE(last, std::string::npos) << r.out;
+    size_t written = r.out.find(", written 3.00 MB at ", last);
+    EXPECT_NE(written, std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(c.then, written), std::string::npos) << r.out;
+    // The time taken ends the line.
+    EXPECT_NE(r.out.find("s\nSegment hashes calculated. ", written), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("Progress percentage"), std::string::npos) << r.out;
+    if (c.source == "-") {
+      EXPECT_EQ(r.out.find('%'), std::string::npos) << r.out;
+    }
+  }
 }
 
 }  // namespace
