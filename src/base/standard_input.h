@@ -31,6 +31,10 @@ readResult readStandardInputOnce(std::span<uint8_t> buffer);
 // then no output may be it); not known for a pipe on Windows.
 fileId standardInputId();
 
+// Standard input is a terminal (a console on Windows): what it gives is
+// typed, not a disk's bytes.
+bool standardInputIsTerminal();
+
 }  // namespace platform
 
 class streamedInput : public inputFile {

@@ -22,4 +22,6 @@ fileId standardInputId() {
   return statusOf(st).id;
 }
 
+bool standardInputIsTerminal() { return ::isatty(STDIN_FILENO) == 1; }
+
 }  // namespace platform

@@ -24,4 +24,10 @@ fileId standardInputId() {
   return statusOf(info).id;
 }
 
+bool standardInputIsTerminal() {
+  DWORD mode = 0;
+  HANDLE h = GetStdHandle(STD_INPUT_HANDLE);
+  return isValid(h) && GetConsoleMode(h, &mode);
+}
+
 }  // namespace platform

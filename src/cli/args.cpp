@@ -293,9 +293,14 @@ void checkAcquireJobs(commandLine& line, const imageTarget& chosen) {
 
 // Standard input is read once, in order, as its bytes come: no parallel
 // readers, no run that goes on where another stopped, no container, no
-// sector read again. Refused before anything is read.
+// sector read again; and a terminal gives keys typed, not a disk. Refused
+// before anything is read.
 void checkStreamSource(commandLine& line) {
   if (!line.acquireStream) return;
+  if (platform::standardInputIsTerminal()) {
+    fatal("standard input is a terminal, not a disk: send the source's bytes to it through a pipe, as in "
+          "ssh HOST dd if=/dev/sdb | quarnel acquire - TARGET HASHTYPE.");
+  }
   int typed = line.calcJobs->jobs();
   if (typed != kAutoJobs && typed != 1) {
     fatal("standard input is read once, in order, as its bytes come: use --jobs 1 or auto when the source is -.");

@@ -6,13 +6,14 @@
 // byte stored wrong in a part made while the bytes came is found
 // (tests/shim/flip_write_shim_posix.cpp). A refused run reads no byte of
 // standard input: a file redirected to it still holds them all for the
-// next reader. Reading standard input that fails, at its start or midway
+// next reader; a terminal is refused. Reading standard input that fails, at its start or midway
 // (tests/shim/bad_sectors_shim_posix.cpp), is an error that publishes
 // nothing.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 
+#include "e2e/pty_util_posix.h"
 #include "e2e/run_util.h"
 #include "testing/sample_digests.h"
 
@@ -128,6 +129,16 @@ TEST_F(AcquireStdinTools, ARefusedRunReadsNoByte) {
     EXPECT_EQ(dir.entries(), (std::vector<std::string>{"rest", "src.img"}));
     sh("rm rest");
   }
+}
+
+// A terminal as standard input gives keys typed, not a disk: refused at
+// once, never waited on, nothing made.
+TEST_F(AcquireStdinTools, ATerminalAsStandardInputIsRefused) {
+  auto [out, code] = runOnPty(dir, {"acquire", "-", "disk.dd", "md5", "-l", "case.log"}, 200);
+  EXPECT_EQ(code, 255);
+  EXPECT_EQ(out, "./quarnel: error: standard input is a terminal, not a disk: send the source's bytes to it through "
+                 "a pipe, as in ssh HOST dd if=/dev/sdb | quarnel acquire - TARGET HASHTYPE.\r\n");
+  EXPECT_EQ(dir.entries(), std::vector<std::string>{"src.img"});
 }
 
 // A read that fails midway, at sector 5000 (in the second segment): the
