@@ -25,6 +25,8 @@ namespace platform {
 
 // One read of standard input of at most buffer.size() bytes, as bytes; n
 // of 0 without an error is its end (standard_input_posix.cpp, _win32.cpp).
+// On POSIX a read still waiting for bytes when an interruption is
+// requested gives up with kInterrupted as its error.
 readResult readStandardInputOnce(std::span<uint8_t> buffer);
 
 // Which file standard input is, where the system tells (a redirected file:

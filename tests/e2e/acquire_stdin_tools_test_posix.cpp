@@ -6,12 +6,21 @@
 // byte stored wrong in a part made while the bytes came is found
 // (tests/shim/flip_write_shim_posix.cpp). A refused run reads no byte of
 // standard input: a file redirected to it still holds them all for the
-// next reader; a terminal is refused. Reading standard input that fails, at its start or midway
+// next reader; a terminal is refused. A run whose sender has stalled ends
+// at an interruption. Reading standard input that fails, at its start or midway
 // (tests/shim/bad_sectors_shim_posix.cpp), is an error that publishes
 // nothing.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <chrono>
 #include <cstdlib>
+#include <functional>
+#include <thread>
 
 #include "e2e/pty_util_posix.h"
 #include "e2e/run_util.h"
@@ -129,6 +138,63 @@ TEST_F(AcquireStdinTools, ARefusedRunReadsNoByte) {
     EXPECT_EQ(dir.entries(), (std::vector<std::string>{"rest", "src.img"}));
     sh("rm rest");
   }
+}
+
+// Polls for an observable condition, with a generous limit.
+bool eventually(const std::function<bool()>& condition) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return true;
+}
+
+// A sender that stalls (a hung connection): 1000 bytes, then the pipe held
+// open with nothing more. Interrupted once the run has made its files (it
+// has then begun to read), it ends as an interrupted run ends, at once.
+TEST_F(AcquireStdinTools, AnInterruptionEndsARunWhoseSenderHasStalled) {
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  std::string binary = quarnelBinary(), out = dir.absolute("stdout.txt");
+  std::vector<std::string> words = {"./quarnel", "acquire", "-q", "-", "disk.dd", "md5", "-l", "case.log"};
+  std::vector<char*> argv;
+  for (std::string& w : words) argv.push_back(w.data());
+  argv.push_back(nullptr);
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    if (::chdir(dir.path().c_str()) != 0) ::_exit(127);
+    int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ::dup2(fds[0], 0);
+    ::dup2(o, 1);
+    ::dup2(o, 2);
+    ::close(fds[1]);
+    ::execv(binary.c_str(), argv.data());
+    ::_exit(127);
+  }
+  ASSERT_GT(pid, 0);
+  ::close(fds[0]);
+  std::string sent(1000, 'x');
+  ASSERT_EQ(::write(fds[1], sent.data(), sent.size()), 1000);
+  bool reading =
+      eventually([&] { return dir.exists("disk.dd.partial") && dir.exists("Hashes-disk.dd-md5.csv.partial"); });
+  ::kill(pid, reading ? SIGINT : SIGKILL);
+  int status = 0;
+  bool ended = eventually([&] { return ::waitpid(pid, &status, WNOHANG) == pid; });
+  ::close(fds[1]);  // a run that did not end sees the end of its input now
+  if (!ended) {
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, &status, 0);
+  }
+  ASSERT_TRUE(reading) << "no files made within the limit";
+  ASSERT_TRUE(ended) << "the run went on waiting for standard input";
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 255) << status;
+  const std::string error = "interrupted (incomplete hash files kept: Hashes-disk.dd-md5.csv.partial)";
+  EXPECT_TRUE(dir.read("stdout.txt").ends_with("./quarnel: error: " + error + "\n")) << dir.read("stdout.txt");
+  EXPECT_NE(dir.read("case.log").find("\noutcome: error: " + error + "\nexit code: 255\n"), std::string::npos)
+      << dir.read("case.log");
+  EXPECT_FALSE(dir.exists("disk.dd"));
+  EXPECT_FALSE(dir.exists("Hashes-disk.dd-md5.csv"));
 }
 
 // A terminal as standard input gives keys typed, not a disk: refused at
