@@ -117,6 +117,9 @@ class inputFile {
   // then read one range at a time each, so that the cost is shared out
   // evenly and each reader's library cache holds the range it goes on with.
   virtual bool ReadingSetsThePace() { return false; }
+  // Standard input (base/standard_input.h): read once, in order, its size
+  // known only at its end, and no path names it.
+  virtual bool Streamed() const { return false; }
   // What the input is when it is the image inside other files (a split
   // set, a container), in one line; empty for a file or device.
   virtual std::string Describe() { return {}; }

@@ -167,10 +167,15 @@ std::unique_ptr<calcArgs> finishCalc(commandLine& line, std::shared_ptr<outputSe
   checkSegmentSize(line.calcSegmentSize->bytes());
   checkBlockSize(line.calcBlocks->bytes(), line.calcSegmentSize->bytes());
   std::string prefix = calcOutputPrefix(line);
-  fileIsNonEmptyFile(*line.calcInput, "<inputfile>", kCalcDirError, kCalcEmptyError);
+  // Standard input is judged by its first byte, once every check has
+  // passed: nothing is read from it before.
+  bool streamed = line.calcInput->Streamed();
+  if (!streamed) fileIsNonEmptyFile(*line.calcInput, "<inputfile>", kCalcDirError, kCalcEmptyError);
   outputs->addInput("input", line.calcInput->Name(), idOf(*line.calcInput));
-  chooseCalcContents(line.calcInput, line.calcMedia, line.calcYes);
-  fileIsNonEmptyFile(*line.calcInput, "<inputfile>", kCalcDirError, kCalcEmptyError);
+  if (!streamed) {
+    chooseCalcContents(line.calcInput, line.calcMedia, line.calcYes);
+    fileIsNonEmptyFile(*line.calcInput, "<inputfile>", kCalcDirError, kCalcEmptyError);
+  }
   std::vector<std::string> hashNames = distinct(line.calcHashNames);
   checkResume(line);
   std::map<std::string, outputCreator> creators, sealCreators;
@@ -203,15 +208,15 @@ std::unique_ptr<calcArgs> finishCalc(commandLine& line, std::shared_ptr<outputSe
     explained = explainedOutputOf(mapName, outputs);
   }
   if (planImage) {
-    int64_t size = 0;
-    checkErr(fileSize(*line.calcInput, &size));
+    int64_t size = kImageSizeUnknown;
+    if (!streamed) checkErr(fileSize(*line.calcInput, &size));
     planImage(size);
   }
   checkReportFormats(line.calcReports);
   std::vector<reportOutput> reports = addReports(line.calcReports, outputs);
   outputs->addLog(line.calcLogPath);
   checkErr(outputs->check());
-  jobsChoice jobs = jobsFor(*line.calcJobs, line.calcWhole, *line.calcInput);
+  jobsChoice jobs = streamed ? jobsChoice{} : jobsFor(*line.calcJobs, line.calcWhole, *line.calcInput);
   auto args = std::make_unique<calcArgs>();
   args->whole = line.calcWhole;
   args->quiet = line.calcQuiet;
@@ -249,7 +254,8 @@ std::unique_ptr<calcArgs> finishCalc(commandLine& line, std::shared_ptr<outputSe
   };
   args->takeOverSealFile = [sealTakers](const std::string& hashName, std::unique_ptr<inputFile>* content,
                                         Error* err) { return sealTakers.at(hashName)(content, err); };
-  args->identifySources = sourceIdentities;
+  // Standard input is read once: no seal, as no run resumes it.
+  if (!streamed) args->identifySources = sourceIdentities;
   args->finishedFileName = [prefix](const std::string& hashName) { return outputFileName(prefix, hashName); };
   return args;
 }
@@ -289,6 +295,42 @@ void checkAcquireJobs(commandLine& line, const imageTarget& chosen) {
     fatal("cannot resume an EWF acquisition: the image stores digests of the whole source, which a resumed run "
           "does not read; run it again without --resume.");
   }
+}
+
+// Standard input is read once, in order, as its bytes come: no parallel
+// readers, no run that goes on where another stopped, no container, no
+// sector read again; and a terminal gives keys typed, not a disk. Refused
+// before anything is read.
+void checkStreamSource(commandLine& line) {
+  if (!line.acquireStream) return;
+  if (platform::standardInputIsTerminal()) {
+    fatal("standard input is a terminal, not a disk: send the source's bytes to it through a pipe, as in "
+          "ssh HOST dd if=/dev/sdb | quarnel acquire - TARGET HASHTYPE.");
+  }
+  int typed = line.calcJobs->jobs();
+  if (typed != kAutoJobs && typed != 1) {
+    fatal("standard input is read once, in order, as its bytes come: use --jobs 1 or auto when the source is -.");
+  }
+  if (line.calcResume) {
+    fatal("cannot resume an acquisition of standard input: the bytes an interrupted run read from it cannot be "
+          "read again; run it again without --resume.");
+  }
+  if (line.calcMedia) {
+    fatal("--media does not apply to standard input: its bytes are read as they come, not as a container's files.");
+  }
+  if (line.calcBadSectors->policy() == badSectorPolicy::zero) {
+    fatal("--bad-sectors=zero does not apply to standard input: no sector of it can be read again; a read error "
+          "ends the run.");
+  }
+}
+
+// After every check: standard input that ends before its first byte holds
+// no image.
+void checkStreamNotEmpty(streamedInput* stream) {
+  if (!stream) return;
+  bool empty = false;
+  checkErr(stream->awaitFirstByte(&empty));
+  if (empty) fatal("cannot acquire an empty standard input: it ended before its first byte.");
 }
 
 // The folder a target is written in.
@@ -336,7 +378,11 @@ void checkRoom(const std::string& target, const imageTarget& chosen, int64_t siz
 
 std::unique_ptr<calcArgs> finishAcquire(commandLine& line, std::shared_ptr<outputSet> outputs) {
   acquireTarget target = acquireTargetOf(line);
+  checkStreamSource(line);
   checkAcquireJobs(line, target.chosen);
+  // The hash files of standard input are named after the image, as calc
+  // --media TARGET names them.
+  if (line.acquireStream && line.calcOutputPrefix.empty()) line.calcOutputPrefix = "Hashes-" + baseName(target.name);
   checkTargetOffSource(target.name, *line.calcInput);
   bool ewf = target.chosen.format == imageFormat::ewf;
   line.calcWhole = ewf;
@@ -347,6 +393,7 @@ std::unique_ptr<calcArgs> finishAcquire(commandLine& line, std::shared_ptr<outpu
     std::vector<std::string> names;
     checkErr(imageNames(target.name, target.chosen, size, headerBytes(target.params.header), &names));
     files->plan(names);
+    if (size == kImageSizeUnknown) return files->growing();
     checkRoom(target.name, target.chosen, size, takenAlready(names, line.calcResume));
   };
   std::unique_ptr<calcArgs> args = finishCalc(line, outputs, planImage);
@@ -361,6 +408,13 @@ std::unique_ptr<calcArgs> finishAcquire(commandLine& line, std::shared_ptr<outpu
     args->jobsMeasuredAt.clear();
   }
   args->image = acquireStep(std::move(target));
+  if (streamedInput* stream = line.acquireStream) {
+    args->jobs = 1;
+    args->jobsAuto = true;
+    args->jobsWhy = "1 (standard input is read once, in order, as its bytes come)";
+    args->sourceEnded = [stream] { return stream->ended(); };
+  }
+  checkStreamNotEmpty(line.acquireStream);
   return args;
 }
 

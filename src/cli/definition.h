@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/files.h"
+#include "base/standard_input.h"
 #include "cli/bad_sectors.h"
 #include "cli/bytesize.h"
 #include "cli/jobs.h"
@@ -66,6 +67,8 @@ struct commandLine {
   std::string acquireExaminer;
   std::string acquireDescription;
   std::string acquireNotes;
+  // acquire -: the source is standard input (calcInput is it too).
+  streamedInput* acquireStream = nullptr;
   std::vector<std::string> verifyReports;
 
   flags::application app;

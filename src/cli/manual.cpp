@@ -129,6 +129,11 @@ const std::vector<example> kReleaseExamples = {
       "Images the disk into the EWF image disk.E01 and writes Hashes-sdb-md5.csv and "
       "Hashes-sdb-sha1.csv from the same read, then reads the image back and verifies every segment "
       "against them (/usr/share/doc/quarnel/acquire.md)."}},
+    {"acquire", {},
+     {"ssh root@host dd if=/dev/sdb bs=1M | quarnel acquire - disk.E01 md5 sha1",
+      "Images a disk of another machine from standard input (- as the source): the hash files are named "
+      "after the image, Hashes-disk.E01-md5.csv and Hashes-disk.E01-sha1.csv, and the image is read "
+      "back and verified as for a disk read here."}},
     {"acquire", {"case", "examiner", "log"},
      {"sudo quarnel acquire --case 17 --examiner 'A. Lee' -l case.log /dev/sdb disk.E01 md5",
       "Records the case number and the examiner in the image's header, and the run with the image's "

@@ -122,8 +122,9 @@ Error finishAcquisition(acquisition& a, const imageEnd& end, imageOutcome* outco
     return std::nullopt;
   }
   imageCheck check;
-  if (Error err = checkImage(a.writer->WorkingFiles(), a.target.chosen.format, end.hashFiles.front(),
-                             a.target.params.mediaSize, end.jobs, &check)) {
+  int64_t size = a.target.params.mediaSize == kImageSizeUnknown ? end.sourceSize : a.target.params.mediaSize;
+  if (Error err = checkImage(a.writer->WorkingFiles(), a.target.chosen.format, end.hashFiles.front(), size,
+                             end.jobs, &check)) {
     return err;
   }
   describeCheck(shown, check, end.unreadable, outcome);

@@ -243,15 +243,16 @@ Error prepareOutputs(calcArgs& args, const std::vector<hashContainer>& container
 // With --blocks, the first digest's segments also carry the block digests
 // for the map, from the same read.
 void runPipelines(firstError& errs, calcArgs& args, int64_t size, std::vector<hashContainer>& containers,
-                  const progressFunc& progress, outputList& outputs, const sealSet& seals,
+                  const progressFunc& progress, const byteSink* copy, outputList& outputs, const sealSet& seals,
                   const resumePoint& start, const blockMapOutput& map, calcResult* result, jobsProbe* probe) {
   taskGroup tasks;
-  chanPtr<readRange> readRanges = produceReadRanges(tasks, errs, args.segmentSize, size, start.from);
+  chanPtr<readRange> readRanges = args.sourceEnded
+                                      ? produceStreamRanges(tasks, errs, args.segmentSize, args.sourceEnded)
+                                      : produceReadRanges(tasks, errs, args.segmentSize, size, start.from);
   std::vector<chanPtr<wholeDigest>> wholes;
   std::vector<chanPtr<segment>> calculated =
       hashRangesAndWhole(tasks, errs, *args.input, args.jobs, args.whole, containers, readRanges,
-                         progress, size, size, &wholes, args.badSectors, args.image ? &args.image->write : nullptr,
-                         probe, args.blockSize);
+                         progress, size, size, &wholes, args.badSectors, copy, probe, args.blockSize);
   if (args.badSectors == badSectorPolicy::zero) {
     calculated[0] = gatherUnreadable(tasks, calculated[0], result->unreadable);
   }
@@ -294,10 +295,11 @@ std::string keptNote(const outputList& outputs, const runReports& reports) {
 
 // An interrupted run can be continued from its partial files, except where
 // --resume is refused (--whole, --bad-sectors=zero, an EWF acquisition,
-// which digests the whole source): the report says how.
+// which digests the whole source, standard input, which cannot be read
+// again): the report says how.
 commandError failed(const calcArgs& args, const std::string& err, const std::string& kept) {
   commandError e = reportOnNewLine(err + kept);
-  bool resumable = !args.whole && args.badSectors != badSectorPolicy::zero;
+  bool resumable = !args.whole && args.badSectors != badSectorPolicy::zero && !args.input->Streamed();
   if (err == kInterrupted && resumable) e.note = kResumeNote;
   return e;
 }
@@ -319,7 +321,7 @@ Error endReports(runReports& reports, runFacts& facts, const Error& failure, cal
   }
   if (map.file) facts.outputs.push_back(outputFactOf("block map", args.blockMapName, map.file->Name()));
   explainedFacts(facts, result.explained);
-  if (!failure) partitionFacts(facts, *args.input);
+  if (!failure && !args.sourceEnded) partitionFacts(facts, *args.input);
   for (const sectorRun& run : result.unreadable) facts.unreadable.push_back({run.first, run.last});
   wholeFacts(facts, result.wholes);
   storedFacts(facts, result.stored, result.uncompared);
@@ -350,7 +352,7 @@ void checkStored(calcArgs& args, calcResult* result) {
 // the device.
 Error finishImage(calcArgs& args, const outputList& outputs, calcResult* result) {
   if (!args.image) return std::nullopt;
-  imageEnd end{args.hashNames, {}, result->unreadable, result->wholes, args.jobs};
+  imageEnd end{args.hashNames, {}, result->unreadable, result->wholes, args.jobs, result->read.bytes};
   for (size_t i = 0; i < args.hashNames.size(); i++) end.hashFiles.push_back(outputs[i]->Name());
   return args.image->finish(end, &result->image);
 }
@@ -370,13 +372,23 @@ std::string summaryOf(const calcArgs& args, const calcResult& result) {
   return summary;
 }
 
+// Each write that succeeds adds its bytes to written.
+byteSink countedWrites(const byteSink& write, const std::function<void(int64_t)>& written) {
+  return [write, written](int64_t offset, std::span<const uint8_t> bytes) -> Error {
+    Error err = write(offset, bytes);
+    if (!err && written) written(static_cast<int64_t>(bytes.size()));
+    return err;
+  };
+}
+
 }  // namespace
 
 commandStatus calc(calcArgs& args, bool showProgress, calcResult* result, caseLog* log) {
   std::vector<hashContainer> containers;
   if (Error err = getHashContainersByNames(args.hashNames, &containers)) return reportAsIs(*err);
-  int64_t size = 0;
-  if (Error err = fileSize(*args.input, &size)) return reportAsIs(*err);
+  // Standard input's size is known at its end: it is read as kAnySize.
+  int64_t size = kAnySize;
+  if (Error err = args.sourceEnded ? std::nullopt : fileSize(*args.input, &size)) return reportAsIs(*err);
   outputList outputs;
   sealSet seals;
   resumePoint start;
@@ -386,11 +398,16 @@ commandStatus calc(calcArgs& args, bool showProgress, calcResult* result, caseLo
   }
   if (Error err = prepareBlockMap(args, size, start, seals, &map)) return reportOnNewLine(*err);
   // The kept segments count as done: the time left is that of the rest.
-  progressCallbacks display = getProgress(showProgress, size, start.from, args.quiet);
+  progressCallbacks display = args.image ? getAcquireProgress(showProgress, size, start.from, args.quiet)
+                                         : getProgress(showProgress, size, start.from, args.quiet);
   runReports reports;
   if (Error err = reports.create(args.reports)) return reportOnNewLine(*err);
   runFacts facts = calcStartFacts(args, size);
-  reports.begin(facts);
+  // The reports of standard input begin once its size is known.
+  if (!args.sourceEnded) reports.begin(facts);
+  // acquire: the image's writes, counted for the progress line.
+  std::optional<byteSink> copy;
+  if (args.image) copy = countedWrites(args.image->write, display.written);
 
   // The tasks have all ended before the first error is reported: every
   // segment finished before it has been written.
@@ -398,9 +415,15 @@ commandStatus calc(calcArgs& args, bool showProgress, calcResult* result, caseLo
   readTally tally;
   jobsProbe probe;
   probe.stretchBytes = probeStretchFor(size);
-  runPipelines(errs, args, size, containers, tally.counting(display.progress), outputs, seals, start, map, result,
-               &probe);
+  runPipelines(errs, args, size, containers, tally.counting(display.progress), copy ? &*copy : nullptr, outputs,
+               seals, start, map, result, &probe);
   result->read = tally.figures();
+  if (args.sourceEnded) {
+    size = result->read.bytes;
+    result->streamedSize = size;
+    facts.image.size = size;
+    reports.begin(facts);
+  }
   facts.jobsMeasured = measuredJobs(args, probe);
   syncAndClose(errs, outputs, seals.files, map);
   if (!errs.failed()) errs.check(explainUnreadable(args, size, result));

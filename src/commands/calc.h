@@ -34,6 +34,7 @@ struct calcResult {
   std::vector<storedUncompared> uncompared;  // the container's digests not checked
   explainOutcome explained;  // with --explain; its file name empty when none was written
   readFigures read;          // what this run read, and how fast
+  int64_t streamedSize = -1;  // acquire -: the bytes standard input delivered, once it ended
   imageOutcome image;        // acquire: the image written and its read-back
   // Ends the progress line with the run's summary, once it is published.
   std::function<void()> showSummary;

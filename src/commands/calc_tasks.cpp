@@ -89,6 +89,20 @@ chanPtr<readRange> produceReadRanges(taskGroup& tasks, const firstError& errs, i
   return out;
 }
 
+// Unbuffered: the producer is never more than a range ahead of the reader,
+// so that it sees the end at most two empty ranges after the last byte.
+chanPtr<readRange> produceStreamRanges(taskGroup& tasks, const firstError& errs, int64_t segmentSize,
+                                       std::function<bool()> ended) {
+  auto out = makeChannel<readRange>();
+  tasks.start([out, &errs, segmentSize, ended = std::move(ended)] {
+    for (int64_t produced = 0; !ended() && !errs.failed(); produced += segmentSize) {
+      out->send(readRange{produced, segmentSize});
+    }
+    out->close();
+  });
+  return out;
+}
+
 void writeFile(taskGroup& tasks, firstError& errs, outputFile& output, chanPtr<segment> in,
                resumeCheck resumed, lineSeal* seal) {
   tasks.start([&errs, &output, in, resumed, seal] { writeLines(errs, output, *in, resumed, seal); });

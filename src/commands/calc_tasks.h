@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "base/channel.h"
@@ -18,6 +19,13 @@
 // segment's start. Stops early once errs holds a failure.
 chanPtr<readRange> produceReadRanges(taskGroup& tasks, const firstError& errs, int64_t segmentSize,
                                      int64_t fileSize, int64_t from = 0);
+
+// For an input whose size is known only at its end: ranges of segmentSize
+// bytes from 0 on, until ended() says the input has ended (the reader
+// delivers the last range up to its last byte and nothing of the ranges
+// after it) or errs holds a failure.
+chanPtr<readRange> produceStreamRanges(taskGroup& tasks, const firstError& errs, int64_t segmentSize,
+                                       std::function<bool()> ended);
 
 // Writes one flushed line per segment received to output until the channel
 // closes: every segment finished before a failure elsewhere is written. A

@@ -81,9 +81,11 @@ Error checkImage(const std::vector<std::string>& files, imageFormat format, cons
   size_t ahead = std::max<size_t>(kLineQueue, static_cast<size_t>(2 * rangesAhead(jobs, {hc})));
   auto [ranges, listed] = readHashesFromFile(tasks, errs, *hashes, size, ahead);
   // What the image cannot give back differs from the source: it is read
-  // as zeros and its segment counted.
+  // as zeros and its segment counted. Its size was checked above; as in
+  // verify, a last range that lists the whole of a part sector is read up
+  // to the image's last byte.
   chanPtr<segment> hashed =
-      hashRanges(tasks, errs, *image, jobs, {hc}, ranges, nullptr, size, badSectorPolicy::zero)[0];
+      hashRanges(tasks, errs, *image, jobs, {hc}, ranges, nullptr, kAnySize, badSectorPolicy::zero)[0];
   droppedOutput diffs;
   judgedFunc judged = [check](const segment& expected, const segment* computed) {
     check->segments++;

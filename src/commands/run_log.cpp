@@ -10,6 +10,8 @@
 
 namespace {
 
+const char* const kSizeAtEnd = "known when standard input ends";
+
 const char* kindName(deviceKind kind) {
   switch (kind) {
     case deviceKind::blockDevice: return "block device";
@@ -29,7 +31,15 @@ std::string deviceText(const deviceInfo& device) {
   return text;
 }
 
+// Standard input has no path, and its size is known at its end: the
+// fields stand where a file's do, its size until then saying so.
 Error logImage(caseLog& log, inputFile& input) {
+  if (input.Streamed()) {
+    log.field("image", input.Name());
+    log.field("image size", kSizeAtEnd);
+    log.field("image sectors", kSizeAtEnd);
+    return std::nullopt;
+  }
   int64_t size = 0;
   if (Error err = fileSize(input, &size)) return err;
   log.image(input.Name(), size, deviceText(input.Device()));
@@ -117,6 +127,10 @@ Error logCalcStart(caseLog& log, calcArgs& args) {
 }
 
 void logCalcEnd(caseLog& log, const calcResult& result) {
+  if (result.streamedSize >= 0) {
+    log.update("image size", std::to_string(result.streamedSize));
+    log.update("image sectors", std::to_string((result.streamedSize + kSectorSize - 1) / kSectorSize));
+  }
   for (size_t i = 0; i < result.outputs.size(); i++) {
     log.output("output " + std::to_string(i + 1), result.outputs[i], result.written[i]);
   }

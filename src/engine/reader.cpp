@@ -251,6 +251,9 @@ std::string sizeChangedError(inputFile& input, int64_t atStart, int64_t seen) {
 }
 
 std::string readErrorAt(const std::string& err, const std::string& path, int64_t byte) {
+  // A read that gave up for an interruption (standard input waiting for its
+  // bytes) ends the run as every interruption does.
+  if (err == kInterrupted) return err;
   std::string prefix = "read " + path + ": ";
   std::string reason = err.compare(0, prefix.size(), prefix) == 0 ? err.substr(prefix.size()) : err;
   return formatString("read %s at sector %lld (byte %lld): %s", path.c_str(),

@@ -48,5 +48,5 @@ std::string sizeChangedError(int64_t atStart, int64_t now);
 std::string sizeChangedError(inputFile& input, int64_t atStart, int64_t seen);
 
 // "read PATH at sector S (byte B): reason" from the platform's "read PATH:
-// reason", for a read that failed at byte B.
+// reason", for a read that failed at byte B; kInterrupted stays as it is.
 std::string readErrorAt(const std::string& err, const std::string& path, int64_t byte);

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "base/strings.h"
+#include "engine/reader.h"
 
 namespace {
 
@@ -52,6 +53,7 @@ void contiguityCheck::range(int64_t start, int64_t length) {
 
 std::string contiguityCheck::gapReason(int64_t size) const {
   if (broken()) return reason_;
+  if (size == kAnySize) return std::string();
   if (next_ < size) return reasonAt("no listed range covers bytes %lld to %lld.", next_, size - 1);
   if (next_ > size) {
     return reasonAt("the listed ranges end at byte %lld, beyond the image's %lld bytes.", next_, size);

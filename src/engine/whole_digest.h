@@ -19,8 +19,8 @@
 class contiguityCheck {
  public:
   void range(int64_t start, int64_t length);
-  // Empty when the ranges so far cover [0, size) in order; else why not,
-  // as a sentence.
+  // Empty when the ranges so far cover [0, size) in order (of an input of
+  // kAnySize, however far they reach); else why not, as a sentence.
   std::string gapReason(int64_t size) const;
   bool broken() const { return !reason_.empty(); }
 

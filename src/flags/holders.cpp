@@ -30,4 +30,15 @@ Error fileValue::Set(const std::string& text) {
   return std::nullopt;
 }
 
+Error sourceValue::Set(const std::string& text) {
+  if (text != kStandardInputWord) {
+    stream_ = nullptr;
+    return fileValue(target_).Set(text);
+  }
+  std::unique_ptr<streamedInput> in = openStandardInput();
+  stream_ = in.get();
+  target_ = std::move(in);
+  return std::nullopt;
+}
+
 }  // namespace flags

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/files.h"
+#include "base/standard_input.h"
 #include "flags/value.h"
 
 namespace flags {
@@ -54,6 +55,20 @@ class fileValue : public valueHolder {
 
  private:
   std::unique_ptr<inputFile>& target_;
+};
+
+// A file as fileValue, or standard input for "-": then stream points to
+// it as well (what knows where it ends), else it stays null.
+class sourceValue : public valueHolder {
+ public:
+  sourceValue(std::unique_ptr<inputFile>& target, streamedInput*& stream) : target_(target), stream_(stream) {}
+  Error Set(const std::string& text) override;
+  std::string String() const override { return target_ ? target_->Name() : std::string(); }
+  bool failsWithSystemText() const override { return true; }
+
+ private:
+  std::unique_ptr<inputFile>& target_;
+  streamedInput*& stream_;
 };
 
 }  // namespace flags

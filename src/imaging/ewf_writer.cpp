@@ -3,6 +3,7 @@
 #include <libewf.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <vector>
 
 #include "base/file_sync.h"
@@ -91,11 +92,9 @@ class ewfWriter : public imageWriter {
   Error open(const imageTarget& chosen, const imageParams& params) {
     // libewf keeps whole sectors: the bytes of a last part sector would be
     // lost without a word.
-    if (params.bytesPerSector <= 0 || params.mediaSize % params.bytesPerSector != 0) {
-      return formatString("cannot write EWF image %s: it holds whole sectors of %lld bytes, and the source's %lld "
-                          "bytes are no whole number of them; write a raw image instead.",
-                          target_.c_str(), static_cast<long long>(params.bytesPerSector),
-                          static_cast<long long>(params.mediaSize));
+    bytesPerSector_ = params.bytesPerSector;
+    if (params.mediaSize != kImageSizeUnknown) {
+      if (Error err = wholeSectors(params.mediaSize)) return err;
     }
     if (Error err = platform::makeFolder(folder_)) {
       if (!platform::nameExists(folder_)) return err;
@@ -109,7 +108,9 @@ class ewfWriter : public imageWriter {
     if (ewfCreate(handle_, stagedBase(), &error) != 1) return failed("create", error);
     if (libewf_handle_set_format(handle_, LIBEWF_FORMAT_ENCASE6, &error) != 1 ||
         libewf_handle_set_bytes_per_sector(handle_, static_cast<uint32_t>(params.bytesPerSector), &error) != 1 ||
-        libewf_handle_set_media_size(handle_, static_cast<size64_t>(params.mediaSize), &error) != 1 ||
+        // Of standard input the size is not known: libewf records it at the end.
+        (params.mediaSize != kImageSizeUnknown &&
+         libewf_handle_set_media_size(handle_, static_cast<size64_t>(params.mediaSize), &error) != 1) ||
         libewf_handle_set_compression_values(handle_, levelOf(chosen.compression), 0, &error) != 1 ||
         libewf_handle_set_media_type(handle_, params.physical ? LIBEWF_MEDIA_TYPE_FIXED : LIBEWF_MEDIA_TYPE_REMOVABLE,
                                      &error) != 1 ||
@@ -129,7 +130,7 @@ class ewfWriter : public imageWriter {
       return formatString("write %s: an EWF image is written in order: bytes at %lld came where %lld was next",
                           target_.c_str(), static_cast<long long>(offset), static_cast<long long>(written_));
     }
-    if (offset + static_cast<int64_t>(bytes.size()) > mediaSize_) {
+    if (mediaSize_ != kImageSizeUnknown && offset + static_cast<int64_t>(bytes.size()) > mediaSize_) {
       return formatString("write %s: bytes past the end of the image of %lld bytes", target_.c_str(),
                           static_cast<long long>(mediaSize_));
     }
@@ -166,7 +167,9 @@ class ewfWriter : public imageWriter {
 
   Error Finish() override {
     libewf_error_t* error = nullptr;
-    if (written_ != mediaSize_) {
+    if (mediaSize_ == kImageSizeUnknown) {
+      if (Error err = wholeSectors(written_)) return err;
+    } else if (written_ != mediaSize_) {
       return formatString("write %s: %lld of its %lld bytes were written", target_.c_str(),
                           static_cast<long long>(written_), static_cast<long long>(mediaSize_));
     }
@@ -204,6 +207,15 @@ class ewfWriter : public imageWriter {
   }
 
  private:
+  // libewf keeps whole sectors: the bytes of a last part sector would be
+  // lost without a word.
+  Error wholeSectors(int64_t size) const {
+    if (bytesPerSector_ > 0 && size % bytesPerSector_ == 0) return std::nullopt;
+    return formatString("cannot write EWF image %s: it holds whole sectors of %lld bytes, and the source's %lld "
+                        "bytes are no whole number of them; write a raw image instead.",
+                        target_.c_str(), static_cast<long long>(bytesPerSector_), static_cast<long long>(size));
+  }
+
   std::string stagedBase() const {
     std::string element = finalElement(target_);
     return inFolder(folder_, element.substr(0, element.size() - 4));
@@ -267,6 +279,7 @@ class ewfWriter : public imageWriter {
   bool finished_ = false;
   int64_t made_ = 0;
   int64_t mediaSize_ = 0;
+  int64_t bytesPerSector_ = 512;
   int64_t written_ = 0;
 };
 
@@ -274,7 +287,11 @@ class ewfWriter : public imageWriter {
 
 std::unique_ptr<imageWriter> openEwfWriter(const std::string& target, const imageTarget& chosen,
                                            const imageParams& params, imageFiles& files, Error* err) {
-  int64_t most = ewfSegmentsAtMost(params.mediaSize, chosen.split, headerBytes(params.header));
+  // Of an image of standard input each segment file is checked as the
+  // run's set adopts it.
+  int64_t most = params.mediaSize == kImageSizeUnknown
+                     ? INT64_MAX
+                     : ewfSegmentsAtMost(params.mediaSize, chosen.split, headerBytes(params.header));
   auto writer = std::make_unique<ewfWriter>(target, files, most);
   *err = writer->open(chosen, params);
   if (*err) return nullptr;

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "base/strings.h"
+#include "imaging/image_writer.h"
 #include "media/split_names.h"
 
 namespace {
@@ -84,6 +85,12 @@ Error imageNames(const std::string& target, const imageTarget& chosen, int64_t m
                  std::vector<std::string>* names) {
   names->clear();
   if (chosen.format == imageFormat::raw) {
+    names->push_back(target);
+    return std::nullopt;
+  }
+  // Of an image of standard input only the first file is known before
+  // it is written; the writer checks the others as it comes to them.
+  if (mediaSize == kImageSizeUnknown) {
     names->push_back(target);
     return std::nullopt;
   }

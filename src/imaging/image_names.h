@@ -34,6 +34,7 @@ std::string ewfSegmentName(const std::string& target, int64_t number);
 // make smaller.
 int64_t ewfSegmentsAtMost(int64_t mediaSize, int64_t segmentSize, int64_t headerBytes);
 
-// Every name the image of mediaSize bytes at target may take, in order.
+// Every name the image of mediaSize bytes at target may take, in order; of
+// an image of kImageSizeUnknown bytes, its first file only.
 Error imageNames(const std::string& target, const imageTarget& chosen, int64_t mediaSize, int64_t headerBytes,
                  std::vector<std::string>* names);

@@ -31,8 +31,12 @@ struct imageHeader {
   std::string software;  // the acquiring program and its version
 };
 
+// The size of an image of standard input, known only once the last byte
+// has been written: it is then as long as the bytes written in order.
+constexpr int64_t kImageSizeUnknown = -1;
+
 struct imageParams {
-  int64_t mediaSize = 0;
+  int64_t mediaSize = 0;  // or kImageSizeUnknown
   int64_t bytesPerSector = 512;
   // The source is a disk (a device, not a file): an EWF image says it holds
   // a fixed physical disk, else a removable one, not physical.

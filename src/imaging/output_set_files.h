@@ -16,6 +16,10 @@ class outputSetFiles : public imageFiles {
 
   // Adds names (imageNames) to the set as outputs called noun in messages.
   void plan(const std::vector<std::string>& names, const std::string& noun = "image file");
+  // An image whose size is known only at its end (standard input): a file
+  // not planned is added to the set, and checked, when it is created or
+  // adopted.
+  void growing() { growing_ = true; }
 
   std::unique_ptr<outputFile> Create(const std::string& name, Error* err) override;
   Error Adopt(const std::string& name, const std::string& madeAt) override;
@@ -25,5 +29,10 @@ class outputSetFiles : public imageFiles {
 
  private:
   outputSet& set_;
+  // The output of name: planned, or added now to a growing image.
+  Error outputOf(const std::string& name, size_t* output);
+
   std::map<std::string, size_t> planned_;
+  bool growing_ = false;
+  std::string noun_ = "image file";
 };

@@ -66,5 +66,5 @@ std::unique_ptr<imageWriter> resumedImage::writer(imageFiles& files, Error* err)
     parts_[i].there = true;
     opened.push_back(std::move(parts_[i].file));
   }
-  return splitWriterOver(names_, std::move(opened), partSize_, mediaSize_);
+  return splitWriterOver(names_, std::move(opened), partSize_, mediaSize_, files);
 }

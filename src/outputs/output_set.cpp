@@ -68,6 +68,16 @@ size_t outputSet::add(const std::string& noun, const std::string& name) {
   return outputs_.size() - 1;
 }
 
+Error outputSet::addChecked(const std::string& noun, const std::string& name, size_t* output) {
+  size_t added = add(noun, name);
+  if (Error err = checkOutput(added)) {
+    outputs_.pop_back();
+    return err;
+  }
+  *output = added;
+  return std::nullopt;
+}
+
 size_t outputSet::addRecord(const std::string& noun, const std::string& name) {
   outputs_.push_back({noun, name, nullptr, false, "", true});
   return outputs_.size() - 1;

@@ -35,6 +35,10 @@ class outputSet {
   // noun names it in messages ("output file", "diff file"); returns its
   // number for create().
   size_t add(const std::string& noun, const std::string& name);
+  // add() for an output whose name becomes known only while the run writes
+  // (a further part of an image of standard input): checked as check()
+  // checks every output, and on a refusal not added.
+  Error addChecked(const std::string& noun, const std::string& name, size_t* output);
   // A file that serves the run only while it writes (a hash file's seal):
   // created, held and taken over under name itself, checked like the
   // partial names, never published; publish() removes it once every other

@@ -21,8 +21,9 @@ constexpr int64_t kNanosPerSecond = 1000000000;
 // the reader's task (adding), the redraw task and the finishing task.
 class progressDisplay {
  public:
-  progressDisplay(int64_t total, progressEnv env, int64_t done)
-      : total_(total), done_(done), env_(std::move(env)), count_(done) {}
+  // A resumed acquisition's image holds the bytes done before it began.
+  progressDisplay(int64_t total, progressEnv env, int64_t done, bool acquire = false)
+      : total_(total), done_(done), acquire_(acquire), env_(std::move(env)), count_(done), written_(done) {}
   ~progressDisplay() { stopRedraw(); }
 
   // Cheap: one atomic add after the first call.
@@ -30,6 +31,8 @@ class progressDisplay {
     if (!started_) start();
     count_.fetch_add(n, std::memory_order_relaxed);
   }
+
+  void written(int64_t n) { written_.fetch_add(n, std::memory_order_relaxed); }
 
   void finish(const std::string& finishStr);
 
@@ -43,11 +46,14 @@ class progressDisplay {
 
   const int64_t total_;
   const int64_t done_;  // processed before the run began
+  const bool acquire_;  // the line of read and written bytes
   const progressEnv env_;
   std::atomic<int64_t> count_;
+  std::atomic<int64_t> written_;
   bool started_ = false;  // only the progress caller touches it before finishing
   int64_t startNs_ = 0;
   int64_t lastDrawn_ = -1;  // the first draw always happens
+  int64_t lastWritten_ = 0;
   std::atomic<bool> finished_{false};
   std::mutex mu_;
   std::condition_variable stopSignal_;
@@ -69,12 +75,15 @@ void progressDisplay::drawRunning(int64_t count) {
   lastDrawn_ = count;
   if (count <= done_) return draw(count, "");
   int64_t elapsedNs = env_.nowNs() - startNs_;
+  if (total_ == kUnknownTotal) return draw(count, durationForm(elapsedNs / kNanosPerSecond));
   draw(count, timeLeftForm(timeLeftSeconds(elapsedNs, count - done_, total_ - done_)));
 }
 
 void progressDisplay::draw(int64_t count, const std::string& timeElement) {
   int width = lineWidth(env_.consoleColumns());
-  env_.write("\r" + progressLine(count, total_, width, timeElement));
+  if (!acquire_) return env_.write("\r" + progressLine(count, total_, width, timeElement));
+  int64_t elapsedNs = started_ ? env_.nowNs() - startNs_ : 0;
+  env_.write("\r" + acquireLine(count, written_.load(), total_, elapsedNs, width, timeElement));
 }
 
 // Draws under the lock, so that stopping waits for a draw in progress.
@@ -82,7 +91,11 @@ void progressDisplay::redrawLoop() {
   std::unique_lock<std::mutex> lock(mu_);
   while (!stopSignal_.wait_for(lock, env_.redrawPeriod, [this] { return stopped_; })) {
     int64_t count = count_.load();
-    if (count != lastDrawn_) drawRunning(count);
+    int64_t written = written_.load();
+    if (count != lastDrawn_ || written != lastWritten_) {
+      lastWritten_ = written;
+      drawRunning(count);
+    }
   }
 }
 
@@ -106,7 +119,8 @@ int64_t progressDisplay::elapsedSeconds() {
 void progressDisplay::finish(const std::string& finishStr) {
   if (finished_.exchange(true)) return;
   int64_t count = count_.load();
-  std::string text = count != total_ ? kPercentageMessage + finishStr : finishStr;
+  bool differs = total_ != kUnknownTotal && count != total_;
+  std::string text = differs ? kPercentageMessage + finishStr : finishStr;
   stopRedraw();
   draw(count, durationForm(elapsedSeconds()));
   env_.write("\n");
@@ -135,7 +149,8 @@ progressCallbacks createSummaryOnly(int64_t total, std::function<void(const std:
   auto count = std::make_shared<std::atomic<int64_t>>(done);
   return {[count](int64_t n) { count->fetch_add(n, std::memory_order_relaxed); },
           [count, total, write = std::move(write)](const std::string& finishStr) {
-            write((count->load() != total ? kPercentageMessage + finishStr : finishStr) + "\n");
+            bool differs = total != kUnknownTotal && count->load() != total;
+            write((differs ? kPercentageMessage + finishStr : finishStr) + "\n");
           }};
 }
 
@@ -143,4 +158,16 @@ progressCallbacks getProgress(bool showProgress, int64_t total, int64_t done, bo
   if (!showProgress) return {[](int64_t) {}, [](const std::string&) {}};
   if (quiet) return createSummaryOnly(total, platform::writeStdout, done);
   return createProgress(total, done);
+}
+
+progressCallbacks createAcquireProgressWith(int64_t total, progressEnv env, int64_t done) {
+  auto display = std::make_shared<progressDisplay>(total, std::move(env), done, true);
+  return {[display](int64_t n) { display->progress(n); },
+          [display](const std::string& finishStr) { display->finish(finishStr); },
+          [display](int64_t n) { display->written(n); }};
+}
+
+progressCallbacks getAcquireProgress(bool showProgress, int64_t total, int64_t done, bool quiet) {
+  if (!showProgress || quiet) return getProgress(showProgress, total, done, quiet);
+  return createAcquireProgressWith(total, {platform::consoleWidth, steadyNowNs, platform::writeStdout}, done);
 }

@@ -96,3 +96,44 @@ std::string progressLine(int64_t count, int64_t total, int width,
   if (static_cast<int>(line.size()) < width) line.append(width - line.size(), ' ');
   return line;
 }
+
+std::string rateForm(int64_t bytes, int64_t elapsedNs) {
+  if (elapsedNs <= 0 || bytes <= 0) return std::string();
+  double perSecond = static_cast<double>(bytes) / (static_cast<double>(elapsedNs) / kNanosPerSecond);
+  return byteForm(static_cast<int64_t>(perSecond)) + "/s";
+}
+
+namespace {
+
+std::string figure(const char* what, int64_t bytes, const std::string& ofTotal, int64_t elapsedNs) {
+  std::string rate = rateForm(bytes, elapsedNs);
+  return std::string(what) + " " + byteForm(bytes) + ofTotal + (rate.empty() ? "" : " at " + rate);
+}
+
+// Counters and the time, no bar: the line of a size not known yet.
+std::string unboundedLine(const std::string& counters, const std::string& time, int width) {
+  std::string line = counters;
+  if (width <= 0 || line.size() + time.size() <= static_cast<size_t>(width)) line += time;
+  if (width > 0) line.resize(width, ' ');
+  return line;
+}
+
+}  // namespace
+
+std::string acquireLine(int64_t read, int64_t written, int64_t total, int64_t elapsedNs, int width,
+                        const std::string& timeElement) {
+  std::string ofTotal = total >= 0 ? " / " + byteForm(total) : "";
+  std::string counters =
+      " " + figure("read", read, ofTotal, elapsedNs) + ", " + figure("written", written, "", elapsedNs) + " ";
+  std::string time = timeElement.empty() ? "" : " " + timeElement;
+  if (total < 0) return unboundedLine(counters, time, width);
+  std::string percent = formatString(" %6.02f%%", read / (total / 100.0));
+  int others = static_cast<int>(counters.size() + percent.size() + time.size());
+  if (width > 0 && others > width) return narrowLine(counters, percent, time, width);
+  int cells = width - others - 2;
+  std::string line = counters;
+  if (cells > 0) line += "[" + barCells(read, total, cells) + "]";
+  line += percent + time;
+  if (static_cast<int>(line.size()) < width) line.append(width - line.size(), ' ');
+  return line;
+}

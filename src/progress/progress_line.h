@@ -33,3 +33,17 @@ int64_t timeLeftSeconds(int64_t elapsedNs, int64_t processed, int64_t total);
 // time goes first, then the percentage, then the counters' end.
 std::string progressLine(int64_t count, int64_t total, int width,
                          const std::string& timeElement);
+
+// A rate as "85.30 MB/s" (byteForm per second) of bytes over elapsedNs;
+// empty before the first byte or when no time has passed.
+std::string rateForm(int64_t bytes, int64_t elapsedNs);
+
+// acquire's line: the bytes read and the bytes written to the image side
+// by side, each with its rate over elapsedNs. With a total (the source's
+// size) the bar and the percentage of the bytes read follow, as in
+// progressLine; with none (a total below 0: standard input, whose size is
+// known at its end) neither, and timeElement is the time so far. At a
+// width too narrow the time goes first, then the percentage, then the
+// counters' end.
+std::string acquireLine(int64_t read, int64_t written, int64_t total, int64_t elapsedNs, int width,
+                        const std::string& timeElement);

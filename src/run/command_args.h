@@ -88,6 +88,10 @@ struct calcArgs {
   std::string command = "calc";
   // acquire: the image written from the same read.
   std::shared_ptr<imageStep> image;
+  // acquire -: true once standard input has ended. Set only for it: the
+  // source is then read once, in order, its size known at its end, and
+  // its segments are cut as the bytes come.
+  std::function<bool()> sourceEnded;
   // --blocks: the block size of the block map (0: none), the map created
   // under its partial name (or taken over by a resumed run) and published
   // with the hash files, and its finished name.

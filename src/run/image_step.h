@@ -23,6 +23,7 @@ struct imageEnd {
   std::vector<sectorRun> unreadable;    // the sectors written as zeros
   std::vector<wholeDigest> wholes;      // the whole source's digests
   int jobs = 1;                         // as the source was read: the read-back reads so too
+  int64_t sourceSize = 0;               // the bytes read from the source
 };
 
 // How the image came out: its files and the read-back's verdict.

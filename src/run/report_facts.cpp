@@ -36,7 +36,8 @@ runFacts originFacts(const runOrigin& origin, const std::string& command, inputF
   f.host = platform::hostName();
   f.startTime = isoUtc(std::chrono::system_clock::now());
   deviceInfo device = image.Device();
-  f.image = {image.Name(), platform::absolutePath(image.Name()), size,
+  std::string absolute = image.Streamed() ? image.Name() : platform::absolutePath(image.Name());
+  f.image = {image.Name(), absolute, size,
              device.logicalSectorSize > 0 ? device.logicalSectorSize : 512, device.model};
   f.container = containerOf(image);
   return f;

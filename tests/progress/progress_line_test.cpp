@@ -178,4 +178,62 @@ TEST(ProgressLine, PercentageRightAlignedInSixColumns) {
   for (const auto& c : cases) EXPECT_EQ(progressLine(c.count, 4 * kGiB, 0, ""), c.text);
 }
 
+TEST(RateForm, BytesPerSecondInTheUnitsOfTheCounters) {
+  struct {
+    int64_t bytes;
+    int64_t elapsedNs;
+    const char* text;
+  } cases[] = {
+      {3 * kGiB / 2, 30 * kSecond, "51.20 MB/s"},  // 53687091 bytes a second
+      {kGiB, 30 * kSecond, "34.13 MB/s"},
+      {500, kSecond / 2, "1000 B/s"},
+      {4 * kGiB, kSecond, "4.00 GB/s"},
+      {kGiB, 0, ""},  // no time yet: no rate
+      {0, 30 * kSecond, ""},  // nothing read yet
+  };
+  for (const auto& c : cases) EXPECT_EQ(rateForm(c.bytes, c.elapsedNs), c.text) << c.bytes << " " << c.elapsedNs;
+}
+
+// acquire's counters at 1.5 GiB read and 1.25 GiB written in 30 s.
+const std::string kAcquireCounters = " read 1.50 GB / 4.00 GB at 51.20 MB/s, written 1.25 GB at 42.67 MB/s ";
+const std::string kStreamCounters = " read 1.50 GB at 51.20 MB/s, written 1.25 GB at 42.67 MB/s ";
+
+TEST(AcquireLine, WithATotalTheBarAndPercentageOfTheBytesReadFollow) {
+  std::string line = acquireLine(3 * kGiB / 2, kGiB + kGiB / 4, 4 * kGiB, 30 * kSecond, 119, "48s");
+  // 119 - 69 - 8 - 4 - 2 = 36 cells, ceiling(0.375 * 36) = 14 done.
+  EXPECT_EQ(line, kAcquireCounters + "[" + repeat('=', 13) + ">" + repeat('-', 22) + "]  37.50% 48s");
+  EXPECT_EQ(line.size(), 119u);
+}
+
+TEST(AcquireLine, WithoutATotalNoBarNoPercentageAndTheTimeSoFar) {
+  struct {
+    const char* title;
+    int width;
+    std::string line;
+  } cases[] = {
+      {"no console: no padding", 0, kStreamCounters + " 30s"},
+      {"a console: padded to its width", 79, kStreamCounters + " 30s" + repeat(' ', 79 - 63)},
+      {"exactly wide enough", 63, kStreamCounters + " 30s"},
+      {"too narrow for the time: it goes first", 62, kStreamCounters + repeat(' ', 62 - 59)},
+      {"too narrow for the counters: they are cut", 30, " read 1.50 GB at 51.20 MB/s, w"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.title);
+    EXPECT_EQ(acquireLine(3 * kGiB / 2, kGiB + kGiB / 4, -1, 30 * kSecond, c.width, "30s"), c.line);
+  }
+}
+
+TEST(AcquireLine, BeforeTheFirstByteTheFiguresHaveNoRate) {
+  EXPECT_EQ(acquireLine(0, 0, -1, 0, 0, ""), " read 0 B, written 0 B ");
+  EXPECT_EQ(acquireLine(0, 0, 4 * kGiB, 0, 0, ""), " read 0 B / 4.00 GB, written 0 B    0.00%");
+}
+
+TEST(AcquireLine, WithATotalTooNarrowLeavesOutTheTimeThenThePercentage) {
+  // 69 characters of counters, 8 of percentage, 4 of time.
+  EXPECT_EQ(acquireLine(3 * kGiB / 2, kGiB + kGiB / 4, 4 * kGiB, 30 * kSecond, 80, "48s"),
+            kAcquireCounters + "  37.50%" + repeat(' ', 3));
+  EXPECT_EQ(acquireLine(3 * kGiB / 2, kGiB + kGiB / 4, 4 * kGiB, 30 * kSecond, 70, "48s"), kAcquireCounters + " ");
+}
+
 }  // namespace
+

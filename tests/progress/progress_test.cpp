@@ -204,4 +204,68 @@ TEST(GetProgress, OutputGoesToStdout) {
             "\r 0 B / 4.00 GB    0.00% 0s\n" + kPercentageMessage + "summary\n");
 }
 
+// acquire's line over 120 columns (W = 119): 1.5 GiB read and 1.25
+// GiB written in 30 s.
+std::string padded(const std::string& line) { return line + std::string(119 - line.size(), ' '); }
+
+TEST(AcquireProgress, StandardInputShowsTheFiguresWithoutTotalAndEndsWithoutThePercentageMessage) {
+  fakeConsole console(120, 30 * kSecond);
+  progressCallbacks cb = createAcquireProgressWith(kUnknownTotal, console.env(kNoRedraw));
+  cb.progress(3 * kGiB / 2);
+  cb.written(kGiB + kGiB / 4);
+  cb.finishProgress("summary");
+  EXPECT_EQ(console.output(), "\r" + padded(" read 0 B, written 0 B ") + "\r" +
+                                  padded(" read 1.50 GB at 51.20 MB/s, written 1.25 GB at 42.67 MB/s  30s") +
+                                  "\nsummary\n");
+}
+
+TEST(AcquireProgress, RedrawsAsTheBytesWrittenCatchUp) {
+  fakeConsole console(120, 30 * kSecond);
+  progressCallbacks cb = createAcquireProgressWith(kUnknownTotal, console.env(kFastRedraw));
+  cb.progress(3 * kGiB / 2);
+  ASSERT_TRUE(console.waitForWrites(2));
+  EXPECT_EQ(console.writes()[1], "\r" + padded(" read 1.50 GB at 51.20 MB/s, written 0 B  30s"));
+  cb.written(kGiB + kGiB / 4);
+  ASSERT_TRUE(console.waitForWrites(3));
+  EXPECT_EQ(console.writes()[2], "\r" + padded(" read 1.50 GB at 51.20 MB/s, written 1.25 GB at 42.67 MB/s  30s"));
+  cb.finishProgress("summary");
+}
+
+TEST(AcquireProgress, AKnownSizeKeepsTheTimeLeftAndThePercentageMessage) {
+  fakeConsole console(0, 30 * kSecond);  // no console: W = 0
+  progressCallbacks cb = createAcquireProgressWith(4 * kGiB, console.env(kNoRedraw));
+  cb.progress(3 * kGiB / 2);
+  cb.written(kGiB + kGiB / 4);
+  cb.finishProgress("summary");
+  EXPECT_EQ(console.output(), "\r read 0 B / 4.00 GB, written 0 B    0.00%"
+                              "\r read 1.50 GB / 4.00 GB at 51.20 MB/s, written 1.25 GB at 42.67 MB/s   37.50% 30s\n" +
+                                  kPercentageMessage + "summary\n");
+}
+
+TEST(AcquireProgress, QuietOrHiddenAsCalcsAndNoPercentageMessageWithoutATotal) {
+  struct {
+    const char* title;
+    bool show;
+    bool quiet;
+    int64_t total;
+    int64_t done;  // before a resumed run began
+    std::string out;
+  } cases[] = {
+      {"hidden", false, false, kUnknownTotal, 0, ""},
+      {"quiet, standard input", true, true, kUnknownTotal, 0, "summary\n"},
+      {"quiet, a size known and not reached", true, true, 4 * kGiB, 0, kPercentageMessage + "summary\n"},
+      {"quiet, resumed with the rest to read", true, true, 4 * kGiB, 3 * kGiB, "summary\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.title);
+    testing::internal::CaptureStdout();
+    progressCallbacks cb = getAcquireProgress(c.show, c.total, c.done, c.quiet);
+    cb.progress(kGiB);
+    cb.written(kGiB);
+    cb.finishProgress("summary");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), c.out);
+  }
+}
+
 }  // namespace
+
