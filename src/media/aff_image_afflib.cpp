@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "base/strings.h"
+#include "media/aff_names.h"
 #include "media/pooled_image.h"
 
 namespace {
@@ -27,8 +28,10 @@ class affHandle : public imageHandle {
 };
 
 Error affHandle::open(const std::string& path) {
+  std::string name;
+  if (Error e = affLibraryName(path, &name)) return e;
   errno = 0;
-  af_ = af_open(path.c_str(), O_RDONLY, 0);
+  af_ = af_open(name.c_str(), O_RDONLY, 0);
   if (!af_) return std::string(errno ? std::strerror(errno) : "afflib cannot open it");
   if (af_identify(af_) != AF_IDENTIFY_AFF) return std::string("afflib does not open it as an AFF file");
   if (af_has_encrypted_segments(af_) || af_cannot_decrypt(af_)) {

@@ -24,10 +24,12 @@ listed=$(cd "$top" && find . -type f ! -path './licences/*' | sed 's|^\./||' | L
 [ -n "$(ls "$top/licences" 2>/dev/null)" ] || fail "no licences"
 # Each library linked into the exe: a heading line with its version, and its
 # copyright file.
-for lib in libgcrypt libgpg-error libewf libvmdk libvhdi libqcow libxml2 zlib; do
+for lib in libgcrypt libgpg-error libewf libvmdk libvhdi libqcow libxml2 afflib zlib; do
   grep -qE "^$lib [0-9][^ ]* \(" "$top/THIRD-PARTY.txt" || fail "THIRD-PARTY.txt has no versioned entry for $lib"
   [ -s "$top/licences/$lib-copyright.txt" ] || fail "no licences/$lib-copyright.txt"
 done
+grep -qE "^OpenSSL's libcrypto [0-9][^ ]* \(" "$top/THIRD-PARTY.txt" || fail "THIRD-PARTY.txt has no versioned entry for OpenSSL"
+[ -s "$top/licences/openssl-copyright.txt" ] || fail "no licences/openssl-copyright.txt"
 grep -q '@[A-Z0-9_]*@' "$top/THIRD-PARTY.txt" && fail "THIRD-PARTY.txt has a version left unfilled"
 named=$(grep -oE 'licences/[A-Za-z0-9.-]+\.txt' "$top/THIRD-PARTY.txt" | LC_ALL=C sort -u)
 present=$(cd "$top" && find licences -type f | LC_ALL=C sort)
