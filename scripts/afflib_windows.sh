@@ -14,7 +14,9 @@ set -euo pipefail
 source "$(dirname "$0")/windows_library.sh"
 
 openssl=$(realpath "$1")
-libraryLinked "$2"
+# A link made over another libcrypto is built again.
+cmp -s "$openssl/VERSION" "$(realpath -m "$2")/install/openssl-VERSION" && libraryLinked "$2"
+link=$(realpath -m "$2")/install
 version=$(libraryVersion afflib)
 libraryOpen afflib "$version+openssl$(cat "$openssl/VERSION")"
 librarySource afflib "$version"
@@ -34,4 +36,5 @@ run configure ./configure --host=$host --prefix="$install" --enable-static --dis
 run make make -C lib -j "${JOBS:-4}" libafflib.la
 run install make -C lib install-libLTLIBRARIES
 run headers make install-pkgincludeHEADERS
+cp "$openssl/VERSION" "$install/openssl-VERSION"
 librarySeal debian/copyright
