@@ -22,13 +22,21 @@ LIBEWF_WINDOWS ?= $(abspath $(WINDOWS_BUILD))/libewf/install
 # The Sleuth Kit's library likewise, from the next Debian release's source
 # package (scripts/sleuthkit_windows.sh).
 SLEUTHKIT_WINDOWS ?= $(abspath $(WINDOWS_BUILD))/sleuthkit/install
+# libxml2 (DFXML hash files) likewise, from the source of the version the
+# Linux build links (scripts/libxml2_windows.sh).
+LIBXML2_WINDOWS ?= $(abspath $(WINDOWS_BUILD))/libxml2/install
+# afflib (AFF images) likewise, over OpenSSL's libcrypto built the same way
+# (scripts/openssl_windows.sh, scripts/afflib_windows.sh).
+OPENSSL_WINDOWS ?= $(abspath $(WINDOWS_BUILD))/openssl/install
+AFFLIB_WINDOWS ?= $(abspath $(WINDOWS_BUILD))/afflib/install
 CONTAINER_LIBRARIES = libvmdk libvhdi libqcow
 LIBYAL_WINDOWS = $(foreach lib,$(CONTAINER_LIBRARIES),$(abspath $(WINDOWS_BUILD))/$(lib)/install)
 empty =
 space = $(empty) $(empty)
 WINDOWS_CMAKE = cmake -S . -B $(WINDOWS_BUILD) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake \
 	-DCMAKE_BUILD_TYPE=Release -DLIBEWF_WINDOWS_DIR=$(LIBEWF_WINDOWS) \
-	-DSLEUTHKIT_WINDOWS_DIR=$(SLEUTHKIT_WINDOWS) \
+	-DSLEUTHKIT_WINDOWS_DIR=$(SLEUTHKIT_WINDOWS) -DLIBXML2_WINDOWS_DIR=$(LIBXML2_WINDOWS) \
+	-DOPENSSL_WINDOWS_DIR=$(OPENSSL_WINDOWS) -DAFFLIB_WINDOWS_DIR=$(AFFLIB_WINDOWS) \
 	"-DLIBYAL_WINDOWS_DIRS=$(subst $(space),;,$(LIBYAL_WINDOWS))" $(CMAKE_FLAGS)
 # Builds (or takes from the cache) the libraries of the Windows build.
 define windows_libraries
@@ -36,6 +44,9 @@ define windows_libraries
 	@for lib in $(CONTAINER_LIBRARIES); do \
 		JOBS=$(JOBS) scripts/libyal_windows.sh $$lib $(abspath $(WINDOWS_BUILD))/$$lib || exit 1; done
 	@JOBS=$(JOBS) scripts/sleuthkit_windows.sh $(dir $(SLEUTHKIT_WINDOWS))
+	@JOBS=$(JOBS) scripts/libxml2_windows.sh $(dir $(LIBXML2_WINDOWS))
+	@JOBS=$(JOBS) scripts/openssl_windows.sh $(dir $(OPENSSL_WINDOWS))
+	@JOBS=$(JOBS) scripts/afflib_windows.sh $(OPENSSL_WINDOWS) $(dir $(AFFLIB_WINDOWS))
 endef
 # UTF-8 file names whatever locale the caller has (none, on a fresh machine).
 WINE_ENV = LC_ALL=C.UTF-8 WINEPREFIX=$(abspath $(WINDOWS_BUILD))/wineprefix WINEDEBUG=-all
@@ -136,6 +147,9 @@ dist-windows: windows
 		-e "s/@LIBVMDK_VERSION@/$$(cat $(WINDOWS_BUILD)/libvmdk/install/VERSION)/g" \
 		-e "s/@LIBVHDI_VERSION@/$$(cat $(WINDOWS_BUILD)/libvhdi/install/VERSION)/g" \
 		-e "s/@LIBQCOW_VERSION@/$$(cat $(WINDOWS_BUILD)/libqcow/install/VERSION)/g" \
+		-e "s/@LIBXML2_VERSION@/$$(cat $(LIBXML2_WINDOWS)/VERSION)/g" \
+		-e "s/@OPENSSL_VERSION@/$$(cat $(OPENSSL_WINDOWS)/VERSION)/g" \
+		-e "s/@AFFLIB_VERSION@/$$(cat $(AFFLIB_WINDOWS)/VERSION)/g" \
 		-e 's/@ZLIB_VERSION@/$(call dpkgVersion,libz-mingw-w64-dev)/g' \
 		packaging/windows/THIRD-PARTY.txt | sed -e 's/$$/\r/' >$(DIST_DIR)/THIRD-PARTY.txt
 	mkdir -p $(DIST_DIR)/doc
@@ -151,6 +165,9 @@ dist-windows: windows
 	$(call crlf,$(LIBEWF_WINDOWS)/copyright,$(DIST_DIR)/licences/libewf-copyright.txt)
 	$(call crlf,$(SLEUTHKIT_WINDOWS)/copyright,$(DIST_DIR)/licences/sleuthkit-copyright.txt)
 	$(foreach lib,$(CONTAINER_LIBRARIES),$(call crlf,$(WINDOWS_BUILD)/$(lib)/install/copyright,$(DIST_DIR)/licences/$(lib)-copyright.txt);)
+	$(call crlf,$(LIBXML2_WINDOWS)/copyright,$(DIST_DIR)/licences/libxml2-copyright.txt)
+	$(call crlf,$(OPENSSL_WINDOWS)/copyright,$(DIST_DIR)/licences/openssl-copyright.txt)
+	$(call crlf,$(AFFLIB_WINDOWS)/copyright,$(DIST_DIR)/licences/afflib-copyright.txt)
 	$(call crlf,/usr/share/doc/libz-mingw-w64-dev/copyright,$(DIST_DIR)/licences/zlib-copyright.txt)
 	find $(WINDOWS_BUILD)/dist -exec touch -h -d @$$(git log -1 --format=%ct 2>/dev/null || echo 0) {} +
 	# Modes of their own, not the builder's umask: the zip's bytes are the same everywhere.

@@ -9,59 +9,21 @@
 # folders) are built; its tools are not.
 # Usage: scripts/libyal_windows.sh NAME DIR
 # DIR/install is then the install (include/, lib/NAME.a, the source
-# package's copyright file and version): a link to a cache outside the
-# clone, one folder per library, source version and version of this script,
-# under $QUARNEL_CACHE (by default ~/.cache/quarnel). A fresh clone on the
-# same machine, or a rebuild of quarnel.exe, does not build it again.
+# package's copyright file and version), cached as
+# scripts/windows_library.sh says.
 set -euo pipefail
+source "$(dirname "$0")/windows_library.sh"
 
 name=$1
-script=$(realpath "$0")
-link=$(realpath -m "$2")/install
-[ -L "$link" ] && [ -f "$link/VERSION" ] && cmp -s "$script" "$link/built-by.sh" && exit 0
-
+libraryLinked "$2"
 # The version that the Linux build links (its -dev package's source), so
-# both builds read images alike, whatever newer sources apt also knows;
-# without that package, the newest source apt knows.
-version=$(dpkg-query -W -f '${source:Version}' "$name-dev" 2>/dev/null || true)
-if [ -z "$version" ]; then
-  version=$(apt-cache showsrc --only-source "$name" 2>/dev/null | sed -n 's/^Version: //p' | sort -V | tail -n 1)
-fi
-if [ -z "$version" ]; then
-  echo "$name for Windows: apt knows no source package of $name (scripts/deps.sh windows adds the deb-src entries)" >&2
-  exit 1
-fi
-cache=${QUARNEL_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/quarnel}
-dir=$cache/$name-windows-$version-$(sha256sum "$script" | cut -c1-12)
-install=$dir/install
-publish() { mkdir -p "$(dirname "$link")"; ln -sfn "$install" "$link"; }
-mkdir -p "$cache"
-# One build at a time per cache; a second one waits and takes the first's.
-exec 9>"$dir.lock"
-flock 9
-if [ -f "$install/VERSION" ] && cmp -s "$script" "$install/built-by.sh"; then
-  publish
-  exit 0
-fi
-
-host=x86_64-w64-mingw32
-rm -rf "$dir"
-mkdir -p "$dir/source"
-cd "$dir/source"
-echo "$name for Windows: apt-get source $name, built into $install"
-apt-get source -qq "$name=$version" >../source.log 2>&1 || { cat ../source.log >&2; exit 1; }
-src=$(find . -mindepth 1 -maxdepth 1 -type d -name "$name-*" | head -n 1)
-cd "$src"
-run() {  # the step's output goes to a log, shown when it fails
-  local log=$dir/$1.log
-  shift
-  "$@" >"$log" 2>&1 || { tail -n 40 "$log" >&2; echo "$name for Windows: $* failed ($log)" >&2; exit 1; }
-}
+# both builds read images alike, whatever newer sources apt also knows.
+version=$(libraryVersion "$name" "$name-dev")
+libraryOpen "$name" "$version"
+librarySource "$name" "$version"
 # Debian's patches touch configure.ac and Makefile.am (for pkg-config and
-# the library's own tests, neither of which this build uses): one time
-# stamp on every file keeps make from running automake again, which the
-# build machine need not have.
-find . -type f -exec touch -d @0 {} +
+# the library's own tests, neither of which this build uses).
+sameTimes
 # The sources name a few Windows headers with capitals (Synchapi.h), as
 # Windows' own file system forgives; mingw ships them in lower case.
 mkdir -p "$dir/headers"
@@ -108,10 +70,4 @@ localiseHelpers() {
     rm -rf "$objects" "$dir/$name-all.o"
 }
 run localise localiseHelpers
-cp debian/copyright "$install/copyright"
-# The version last: its presence marks a finished install.
-cp "$script" "$install/built-by.sh"
-dpkg-parsechangelog -S Version >"$install/VERSION"
-rm -rf "$dir/source"
-publish
-echo "$name for Windows: $(cat "$install/VERSION") in $install"
+librarySeal debian/copyright

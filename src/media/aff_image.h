@@ -1,6 +1,6 @@
 // Advanced Forensic Format images (AFF, one file), read through afflib
 // as the disk they hold: its image size, its pages unpacked, pages never
-// written as zeros. A build without afflib refuses them.
+// written as zeros.
 #pragma once
 
 #include <memory>

@@ -4,11 +4,12 @@
 #include <fcntl.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <mutex>
 
+#include "base/environment.h"
 #include "base/strings.h"
+#include "media/aff_names.h"
 #include "media/pooled_image.h"
 
 namespace {
@@ -22,7 +23,7 @@ constexpr const char* kCachePages = "2";
 
 void boundPageCache() {
   static std::once_flag once;
-  std::call_once(once, [] { setenv("AFFLIB_CACHE_PAGES", kCachePages, 0); });
+  std::call_once(once, [] { platform::setEnvironmentDefault("AFFLIB_CACHE_PAGES", kCachePages); });
 }
 
 // One open AFF file. afflib keeps one current page and position per file:
@@ -42,8 +43,10 @@ class affHandle : public imageHandle {
 
 Error affHandle::open(const std::string& path) {
   boundPageCache();
+  std::string name;
+  if (Error e = affLibraryName(path, &name)) return e;
   errno = 0;
-  af_ = af_open(path.c_str(), O_RDONLY, 0);
+  af_ = af_open(name.c_str(), O_RDONLY, 0);
   if (!af_) return std::string(errno ? std::strerror(errno) : "afflib cannot open it");
   if (af_identify(af_) != AF_IDENTIFY_AFF) return std::string("afflib does not open it as an AFF file");
   if (af_has_encrypted_segments(af_) || af_cannot_decrypt(af_)) {

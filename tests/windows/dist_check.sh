@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The Windows zip as an examiner unpacks it: the exe, its README and
-# licences, the documents as text; README.txt names every option that the
-# exe's help lists, and none that it does not.
+# licences, the documents as text; THIRD-PARTY.txt names each library the
+# exe holds with its version and licence file, every licence file it names
+# is there and every one there is named; README.txt names every option that
+# the exe's help lists, and none that it does not.
 # Usage: dist_check.sh ZIP (Wine set up by the caller)
 set -uo pipefail
 zip=$(realpath "$1")
@@ -20,6 +22,19 @@ expected=$({
 listed=$(cd "$top" && find . -type f ! -path './licences/*' | sed 's|^\./||' | LC_ALL=C sort)
 [ "$listed" = "$expected" ] || fail "files differ: $(diff <(echo "$expected") <(echo "$listed") | grep '^[<>]' | paste -sd' ')"
 [ -n "$(ls "$top/licences" 2>/dev/null)" ] || fail "no licences"
+# Each library linked into the exe: a heading line with its version, and its
+# copyright file.
+for lib in libgcrypt libgpg-error libewf libvmdk libvhdi libqcow libxml2 afflib zlib; do
+  grep -qE "^$lib [0-9][^ ]* \(" "$top/THIRD-PARTY.txt" || fail "THIRD-PARTY.txt has no versioned entry for $lib"
+  [ -s "$top/licences/$lib-copyright.txt" ] || fail "no licences/$lib-copyright.txt"
+done
+grep -qE "^OpenSSL's libcrypto [0-9][^ ]* \(" "$top/THIRD-PARTY.txt" || fail "THIRD-PARTY.txt has no versioned entry for OpenSSL"
+[ -s "$top/licences/openssl-copyright.txt" ] || fail "no licences/openssl-copyright.txt"
+grep -q '@[A-Z0-9_]*@' "$top/THIRD-PARTY.txt" && fail "THIRD-PARTY.txt has a version left unfilled"
+named=$(grep -oE 'licences/[A-Za-z0-9.-]+\.txt' "$top/THIRD-PARTY.txt" | LC_ALL=C sort -u)
+present=$(cd "$top" && find licences -type f | LC_ALL=C sort)
+[ "$named" = "$present" ] ||
+  fail "licence files differ from those THIRD-PARTY.txt names (< named, > present): $(diff <(echo "$named") <(echo "$present") | grep '^[<>]' | paste -sd' ')"
 for f in "$top"/doc/*.txt "$top/README.txt"; do
   grep -q $'\r$' "$f" || fail "$f has no CR LF line ends"
 done

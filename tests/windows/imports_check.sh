@@ -34,6 +34,7 @@ allowed=(
   GetFileAttributesA       # as above (libcfile)
   GetCurrentDirectoryA     # as above (libcpath)
   SetCurrentDirectoryA     # as above (libcpath)
+  CryptAcquireContextA     # libssp (the checks of afflib's fortified string calls): the stack guard's seed, no names
 )
 
 imports=$(x86_64-w64-mingw32-objdump -p "$exe" | awk '/^\tDLL Name:/ {dll=$3} /^\t[0-9a-f]+\t +[0-9]+ +[A-Za-z_]/ {print dll, $3}')

@@ -5,13 +5,15 @@
 # split's own names without one). quarnel.exe gives each the raw image's
 # hash file byte for byte (the Linux build's), verifies the raw image's hash
 # file against each with exit 0, with one reader and with a worker per
-# core (qemu-img's QCOW2, VMDK, VHD and VHDX images too, a QCOW2 child on
-# its backing file among them; AFF and VDI are refused), reads part names
-# in any case and refuses a later part named first and a gap, finds a
-# changed sector across formats, compares the digest stored in the E01 (or
-# says that it did not), refuses a set with a segment file of another
-# acquisition naming it, reads a damaged chunk as ewfverify and ewfexport
-# -w see it, and reads an E01 whose name is not ASCII.
+# core (qemu-img's QCOW2, VMDK, VHD and VHDX images and affconvert's AFF
+# images too, a QCOW2 child on its backing file among them; VDI is
+# refused), reads an AFF image under a name the ANSI code page spells,
+# refuses one it cannot spell and logs an AFF image as the Linux build
+# does, reads part names in any case and refuses a later part named first
+# and a gap, finds a changed sector across formats, compares the digest
+# stored in the E01 (or says that it did not), refuses a set with a segment
+# file of another acquisition naming it, reads a damaged chunk as ewfverify
+# and ewfexport -w see it, and reads an E01 whose name is not ASCII.
 # Usage: media_check.sh WINDOWS_EXE LINUX_BINARY (run with WINEPREFIX set
 # and a UTF-8 locale, e.g. LC_ALL=C.UTF-8).
 set -uo pipefail
@@ -53,6 +55,8 @@ forms=(
   "qemu-img convert -f raw -O vmdk -o subformat=twoGbMaxExtentSparse disk.raw t.vmdk|t.vmdk"
   "qemu-img convert -f raw -O vhdx disk.raw x.vhdx|x.vhdx"
   "qemu-img convert -f raw -O vpc -o force_size=on disk.raw v.vhd|v.vhd"
+  "affconvert -q -o d.aff disk.raw|d.aff"
+  "affconvert -q -L -o l.aff disk.raw|l.aff"
 )
 for f in "${forms[@]}"; do
   make=${f%|*}
@@ -110,12 +114,21 @@ check "its hash file" cmp -s "$work/Hashes-été-ж.E01-md5.csv" "$work/Hashes-d
 check "the VMDK's case log" exits 0 calc s.vmdk md5 -s 2M -m -l case.log -o logged
 check "describes it" grep -q "^media: VMDK image (streamOptimized), 1 extent, s.vmdk"$'\r'"\?$" "$work/case.log"
 
-# AFF needs afflib, which needs OpenSSL: Debian has no mingw-w64 package of
-# either, so the Windows build refuses AFF images in one line.
-(cd "$work" && affconvert -q -o d.aff disk.raw >/dev/null 2>&1) || { echo "media_check: affconvert failed" >&2; exit 1; }
+# afflib takes narrow names, in the ANSI code page (1252 under this
+# Wine's locale): a name it spells is read, one it cannot is refused
+# rather than mapped to a look-alike. The AFF image's case log line is the
+# Linux build's.
 (cd "$work" && qemu-img convert -f raw -O vdi disk.raw d.vdi) || exit 1
-check "AFF is refused" exits 255 calc d.aff md5 -s 2M -m
-check "in one line" grep -qx "Z:.*quarnel.exe: error: cannot read d.aff as a disk: AFF images are not available in this build"$'\r'"\?" "$work/out.txt"
+cp "$work/d.aff" "$work/été.aff"
+check "calc -m of an AFF name in the code page" exits 0 calc "été.aff" md5 -s 2M -m
+check "its hash file" cmp -s "$work/Hashes-été.aff-md5.csv" "$work/Hashes-disk.raw-md5.csv"
+cp "$work/d.aff" "$work/ж.aff"
+check "an AFF name the code page cannot spell is refused" exits 255 calc "ж.aff" md5 -s 2M -m
+check "in one line" grep -qx "Z:.*quarnel.exe: error: cannot read ж.aff as a disk: afflib opens files by names in the ANSI code page (1252), which cannot spell this one; copy the image to a name that it can"$'\r'"\?" "$work/out.txt"
+check "and nothing written" test ! -e "$work/Hashes-ж.aff-md5.csv"
+(cd "$work" && "$linux" calc d.aff md5 -s 2M -m -q -l linux-aff.log -o linux-aff >/dev/null 2>&1) || exit 1
+check "the AFF image's case log" exits 0 calc d.aff md5 -s 2M -m -l aff.log -o logged-aff
+check "describes it as the Linux build does" cmp -s <(grep '^media: ' "$work/linux-aff.log") <(grep '^media: ' "$work/aff.log" | tr -d '\r')
 check "and a VDI as the Linux build does" exits 255 calc d.vdi md5 -s 2M -m
 check "naming it" grep -q "cannot read d.vdi as a disk: it is a VirtualBox VDI image, which this build does not read" "$work/out.txt"
 
