@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "e2e/run_util.h"
+#include "e2e/shim_util_posix.h"
 #include "testing/sample_digests.h"
 
 namespace {
@@ -49,11 +50,10 @@ std::string lastRunOf(const runDir& dir) {
 
 // quarnel with the reads of the source failing at byte bad.
 runResult runFailing(const runDir& dir, int64_t bad, const std::vector<std::string>& args) {
-  std::string asan = std::getenv("ASAN_OPTIONS") ? std::getenv("ASAN_OPTIONS") : "";
   std::vector<std::string> argv = {"env", std::string("LD_PRELOAD=") + QUARNEL_BAD_SECTORS_SHIM,
                                    "QUARNEL_SHIM_FILE=" + dir.absolute("src.img"),
                                    "QUARNEL_SHIM_SECTORS=" + std::to_string(bad / 512),
-                                   "ASAN_OPTIONS=" + asan + (asan.empty() ? "" : ":") + "verify_asan_link_order=0",
+                                   shimSanitizerOption(),
                                    quarnelBinary()};
   argv.insert(argv.end(), args.begin(), args.end());
   return dir.runProgram("/usr/bin/env", argv);

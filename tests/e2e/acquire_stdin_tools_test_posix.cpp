@@ -24,6 +24,7 @@
 
 #include "e2e/pty_util_posix.h"
 #include "e2e/run_util.h"
+#include "e2e/shim_util_posix.h"
 #include "testing/sample_digests.h"
 
 namespace {
@@ -33,12 +34,6 @@ constexpr int64_t MiB = 1024 * 1024;
 const std::string& source() {
   static const std::string bytes = sampleBytes(5 * MiB + 1024, 53);
   return bytes;
-}
-
-std::string asanOptions() {
-  std::string asan = std::getenv("ASAN_OPTIONS") ? std::getenv("ASAN_OPTIONS") : "";
-  // A shim comes before the sanitizer's runtime.
-  return "ASAN_OPTIONS=" + asan + (asan.empty() ? "" : ":") + "verify_asan_link_order=0";
 }
 
 class AcquireStdinTools : public ::testing::Test {
@@ -57,7 +52,7 @@ class AcquireStdinTools : public ::testing::Test {
   runResult redirected(std::vector<std::string> env, const std::string& args) {
     std::string words;
     for (const std::string& w : env) words += "'" + w + "' ";
-    return sh("env " + words + "'" + asanOptions() + "' '" + quarnelBinary() + "' acquire " + args + " < src.img");
+    return sh("env " + words + "'" + shimSanitizerOption() + "' '" + quarnelBinary() + "' acquire " + args + " < src.img");
   }
 
   runDir dir;
@@ -112,7 +107,7 @@ TEST_F(AcquireStdinTools, AByteStoredWrongInAPartMadeAsTheBytesCameIsCaught) {
   runResult r = dir.runProgram(
       "/usr/bin/env",
       {"env", std::string("LD_PRELOAD=") + QUARNEL_FLIP_WRITE_SHIM, "QUARNEL_FLIP_NAME=disk.003.partial",
-       "QUARNEL_FLIP_AT=1000", asanOptions(), quarnelBinary(), "acquire", "-q", "-", "disk.001", "md5", "-s", "2M",
+       "QUARNEL_FLIP_AT=1000", shimSanitizerOption(), quarnelBinary(), "acquire", "-q", "-", "disk.001", "md5", "-s", "2M",
        "--split", "2M"},
       source());
   EXPECT_EQ(r.code, 1) << r.out << r.err;
@@ -138,16 +133,6 @@ TEST_F(AcquireStdinTools, ARefusedRunReadsNoByte) {
     EXPECT_EQ(dir.entries(), (std::vector<std::string>{"rest", "src.img"}));
     sh("rm rest");
   }
-}
-
-// Polls for an observable condition, with a generous limit.
-bool eventually(const std::function<bool()>& condition) {
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return true;
 }
 
 // A sender that stalls (a hung connection): 1000 bytes, then the pipe held

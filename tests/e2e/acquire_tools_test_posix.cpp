@@ -11,6 +11,7 @@
 #include <cstdlib>
 
 #include "e2e/run_util.h"
+#include "e2e/shim_util_posix.h"
 #include "testing/sample_digests.h"
 
 namespace {
@@ -20,12 +21,6 @@ constexpr int64_t MiB = 1024 * 1024;
 const std::string& source() {
   static const std::string bytes = sampleBytes(5 * MiB + 1024, 23);
   return bytes;
-}
-
-std::string asanOptions() {
-  std::string asan = std::getenv("ASAN_OPTIONS") ? std::getenv("ASAN_OPTIONS") : "";
-  // A shim comes before the sanitizer's runtime.
-  return "ASAN_OPTIONS=" + asan + (asan.empty() ? "" : ":") + "verify_asan_link_order=0";
 }
 
 class AcquireTools : public ::testing::Test {
@@ -38,7 +33,7 @@ class AcquireTools : public ::testing::Test {
   runResult runWith(std::vector<std::string> env, const std::vector<std::string>& args) {
     std::vector<std::string> argv = {"env"};
     argv.insert(argv.end(), env.begin(), env.end());
-    argv.push_back(asanOptions());
+    argv.push_back(shimSanitizerOption());
     argv.push_back(quarnelBinary());
     argv.insert(argv.end(), args.begin(), args.end());
     return dir.runProgram("/usr/bin/env", argv);

@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "e2e/run_util.h"
+#include "e2e/shim_util_posix.h"
 #include "testing/sample_digests.h"
 
 namespace {
@@ -37,13 +38,12 @@ class BadSectorsE2E : public ::testing::Test {
   // quarnel with the image's reads failing at sectors ("S", "S-T", "S-T:K").
   // gone: QUARNEL_SHIM_GONE, the disk unplugged during the run ("" for never).
   runResult run(const std::string& sectors, const std::vector<std::string>& args, const std::string& gone = "") {
-    std::string asan = std::getenv("ASAN_OPTIONS") ? std::getenv("ASAN_OPTIONS") : "";
     std::vector<std::string> argv = {"env",
                                      std::string("LD_PRELOAD=") + QUARNEL_BAD_SECTORS_SHIM,
                                      "QUARNEL_SHIM_FILE=" + dir.absolute("img.dd"),
                                      "QUARNEL_SHIM_SECTORS=" + sectors,
                                      // The shim comes before the sanitizer's runtime.
-                                     "ASAN_OPTIONS=" + asan + (asan.empty() ? "" : ":") + "verify_asan_link_order=0",
+                                     shimSanitizerOption(),
                                      "QUARNEL_SHIM_GONE=" + gone,
                                      quarnelBinary()};
     if (gone.empty()) argv.erase(argv.end() - 2);

@@ -18,6 +18,7 @@
 #include <thread>
 
 #include "e2e/run_util.h"
+#include "e2e/shim_util_posix.h"
 #include "e2e/seal_util.h"
 #include "testing/sample_digests.h"
 
@@ -53,16 +54,6 @@ int waitForExit(pid_t pid) {
   while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
-
-// Polls for an observable condition, with a generous limit.
-bool eventually(const std::function<bool()>& condition) {
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return true;
 }
 
 // The line of segment i of an input of zeros.

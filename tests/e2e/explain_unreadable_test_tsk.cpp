@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "e2e/explain_samples_tsk.h"
+#include "e2e/shim_util_posix.h"
 
 namespace {
 
@@ -14,12 +15,11 @@ class ExplainUnreadableSlow : public ::testing::Test {
  protected:
   // quarnel with the image's reads failing at sectors ("S,T").
   runResult run(const std::string& sectors, const std::vector<std::string>& args) {
-    std::string asan = std::getenv("ASAN_OPTIONS") ? std::getenv("ASAN_OPTIONS") : "";
     std::vector<std::string> argv = {"env",
                                      std::string("LD_PRELOAD=") + QUARNEL_BAD_SECTORS_SHIM,
                                      "QUARNEL_SHIM_FILE=" + dir.absolute("ntfs"),
                                      "QUARNEL_SHIM_SECTORS=" + sectors,
-                                     "ASAN_OPTIONS=" + asan + (asan.empty() ? "" : ":") + "verify_asan_link_order=0",
+                                     shimSanitizerOption(),
                                      quarnelBinary()};
     argv.insert(argv.end(), args.begin(), args.end());
     return dir.runProgram("/usr/bin/env", argv);

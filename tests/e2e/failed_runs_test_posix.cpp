@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "e2e/run_util.h"
+#include "e2e/shim_util_posix.h"
 #include "testing/sample_digests.h"
 
 namespace {
@@ -34,11 +35,10 @@ class FailedRun : public ::testing::Test {
   // quarnel with the image's reads failing at sectors ("" for none).
   runResult run(const std::string& sectors, const std::vector<std::string>& args) {
     if (sectors.empty()) return dir.run(args);
-    std::string asan = std::getenv("ASAN_OPTIONS") ? std::getenv("ASAN_OPTIONS") : "";
     std::vector<std::string> argv = {"env", std::string("LD_PRELOAD=") + QUARNEL_BAD_SECTORS_SHIM,
                                      "QUARNEL_SHIM_FILE=" + dir.absolute("img.dd"),
                                      "QUARNEL_SHIM_SECTORS=" + sectors,
-                                     "ASAN_OPTIONS=" + asan + (asan.empty() ? "" : ":") + "verify_asan_link_order=0",
+                                     shimSanitizerOption(),
                                      quarnelBinary()};
     argv.insert(argv.end(), args.begin(), args.end());
     return dir.runProgram("/usr/bin/env", argv);

@@ -10,6 +10,7 @@
 #include <regex>
 
 #include "e2e/run_util.h"
+#include "e2e/shim_util_posix.h"
 #include "testing/sample_digests.h"
 
 namespace {
@@ -112,12 +113,11 @@ class FailingSplitPart : public ::testing::Test {
   }
 
   runResult run(const std::vector<std::string>& args) {
-    std::string asan = std::getenv("ASAN_OPTIONS") ? std::getenv("ASAN_OPTIONS") : "";
     std::vector<std::string> argv = {"env",
                                      std::string("LD_PRELOAD=") + QUARNEL_BAD_SECTORS_SHIM,
                                      "QUARNEL_SHIM_FILE=" + dir_.absolute("disk.ab"),
                                      "QUARNEL_SHIM_SECTORS=10-12",
-                                     "ASAN_OPTIONS=" + asan + (asan.empty() ? "" : ":") + "verify_asan_link_order=0",
+                                     shimSanitizerOption(),
                                      quarnelBinary()};
     argv.insert(argv.end(), args.begin(), args.end());
     return dir_.runProgram("/usr/bin/env", argv);
