@@ -12,6 +12,7 @@
 #include "base/console.h"
 #include "base/process.h"
 #include "base/storage.h"
+#include "base/cores.h"
 #include "base/strings.h"
 #include "cli/checks.h"
 #include "cli/container_ext.h"
@@ -272,13 +273,17 @@ acquireTarget acquireTargetOf(commandLine& line) {
 }
 
 // An EWF image is written in order, from one sequential read that also
-// digests the whole source for it to store; raw and split images are
-// written at their offsets, by as many jobs as calc would take.
-void checkAcquireJobs(commandLine& line, const imageTarget& chosen) {
+// digests the whole source for it to store: --jobs gives the threads that
+// compress its chunks (auto: one), the read staying one. Raw and split
+// images are written at their offsets, by as many jobs as calc would take.
+int ewfCompressors(commandLine& line) {
   int typed = line.calcJobs->jobs();
-  if (chosen.format == imageFormat::ewf && typed != kAutoJobs && typed != 1) {
-    fatal("an EWF image is written in order, from one read: use --jobs 1 or auto for an EWF target.");
-  }
+  checkErr(line.calcJobs->Set("1"));
+  if (typed == kAutoJobs) return 1;
+  return typed == 0 ? platform::usableCores() : typed;
+}
+
+void checkAcquireJobs(commandLine& line) {
   if (line.calcResume) {
     fatal("cannot resume an acquisition: the image's files of an interrupted run are not taken over; run it "
           "again without --resume.");
@@ -322,10 +327,11 @@ void checkRoom(const std::string& target, const imageTarget& chosen, int64_t siz
 
 std::unique_ptr<calcArgs> finishAcquire(commandLine& line, std::shared_ptr<outputSet> outputs) {
   acquireTarget target = acquireTargetOf(line);
-  checkAcquireJobs(line, target.chosen);
+  checkAcquireJobs(line);
   checkTargetOffSource(target.name, *line.calcInput);
   bool ewf = target.chosen.format == imageFormat::ewf;
   line.calcWhole = ewf;
+  if (ewf) target.params.compressors = ewfCompressors(line);
   auto files = std::make_shared<outputSetFiles>(*outputs);
   auto planImage = [&](int64_t size) {
     target.params.mediaSize = size;
@@ -338,7 +344,14 @@ std::unique_ptr<calcArgs> finishAcquire(commandLine& line, std::shared_ptr<outpu
   std::unique_ptr<calcArgs> args = finishCalc(line, outputs, planImage);
   target.files = files;
   args->command = "acquire";
-  if (ewf) args->jobsWhy = "1 (an EWF image is written in order, from one read that digests the whole source)";
+  if (ewf) {
+    args->jobsWhy = "1 (an EWF image is written in order, from one read that digests the whole source";
+    int compressors = target.params.compressors;
+    if (compressors > 1) args->jobsWhy += formatString("; %d threads compress its chunks", compressors);
+    args->jobsWhy += ")";
+    // The image is read back by as many workers as compress it.
+    if (compressors > 1) target.readBackJobs = compressors;
+  }
   // The measured choice reads its first stretches two ways; an image being
   // written takes one reader where the storage's own answer says little.
   if (args->jobs == kMeasuredJobs) {
@@ -346,6 +359,8 @@ std::unique_ptr<calcArgs> finishAcquire(commandLine& line, std::shared_ptr<outpu
     args->jobsWhy = "1 (auto: " + args->jobsStorageWhy + "; an acquisition is read by one reader where that says little)";
     args->jobsMeasuredAt.clear();
   }
+  // Workers write a raw or split image from several threads at once.
+  target.params.writeBehind = !ewf && args->jobs != 1;
   args->image = acquireStep(std::move(target));
   return args;
 }

@@ -64,7 +64,8 @@ Error finishAcquisition(acquisition& a, const imageEnd& end, imageOutcome* outco
   }
   imageCheck check;
   if (Error err = checkImage(a.writer->WorkingFiles(), a.target.chosen.format, end.hashFiles.front(),
-                             a.target.params.mediaSize, end.jobs, &check)) {
+                             a.target.params.mediaSize, a.target.readBackJobs > 0 ? a.target.readBackJobs : end.jobs,
+                             &check)) {
     return err;
   }
   describeCheck(shown, check, end.unreadable, outcome);

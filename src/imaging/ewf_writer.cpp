@@ -6,11 +6,13 @@
 #include <vector>
 
 #include "base/file_sync.h"
+#include "base/freed_memory.h"
 #include "base/file_system.h"
 #include "base/folders.h"
 #include "base/output_files.h"
 #include "base/path_names.h"
 #include "base/strings.h"
+#include "imaging/ewf_chunks.h"
 #include "imaging/ewf_create.h"
 #include "imaging/image_names.h"
 #include "outputs/output_set.h"
@@ -19,6 +21,9 @@ namespace {
 
 constexpr size_t kMd5Size = 16;
 constexpr size_t kSha1Size = 20;
+// More threads compress no faster than the one writer can write, and each
+// holds zlib's state and its slots' memory.
+constexpr int kMostCompressors = 32;
 
 // libewf's message of an error, which it frees: the system's reason where
 // a call of the system failed under it, else what the outermost call says.
@@ -75,6 +80,7 @@ class ewfWriter : public imageWriter {
         segmentsAtMost_(segmentsAtMost) {}
 
   ~ewfWriter() override {
+    chunks_.reset();
     if (handle_) {
       libewf_handle_close(handle_, nullptr);
       libewf_handle_free(&handle_, nullptr);
@@ -121,7 +127,8 @@ class ewfWriter : public imageWriter {
       return failed("set the segment size of", error);
     }
     mediaSize_ = params.mediaSize;
-    return setHeader(params.header);
+    if (Error err = setHeader(params.header)) return err;
+    return startCompressors(params.compressors);
   }
 
   Error WriteAt(int64_t offset, std::span<const uint8_t> bytes) override {
@@ -134,9 +141,13 @@ class ewfWriter : public imageWriter {
                           static_cast<long long>(mediaSize_));
     }
     libewf_error_t* error = nullptr;
-    ssize_t n = libewf_handle_write_buffer(handle_, bytes.data(), bytes.size(), &error);
-    if (n != static_cast<ssize_t>(bytes.size())) return writeFailed(error);
-    written_ += n;
+    if (chunks_) {
+      if (chunks_->Write(bytes, &error) != 1) return writeFailed(error);
+    } else if (libewf_handle_write_buffer(handle_, bytes.data(), bytes.size(), &error) !=
+               static_cast<ssize_t>(bytes.size())) {
+      return writeFailed(error);
+    }
+    written_ += static_cast<int64_t>(bytes.size());
     return std::nullopt;
   }
 
@@ -170,6 +181,8 @@ class ewfWriter : public imageWriter {
       return formatString("write %s: %lld of its %lld bytes were written", target_.c_str(),
                           static_cast<long long>(written_), static_cast<long long>(mediaSize_));
     }
+    if (chunks_ && chunks_->Flush(&error) != 1) return writeFailed(error);
+    chunks_.reset();
     if (libewf_handle_write_finalize(handle_, &error) < 0) return writeFailed(error);
     if (libewf_handle_close(handle_, &error) != 0) return writeFailed(error);
     libewf_handle_free(&handle_, nullptr);
@@ -236,6 +249,18 @@ class ewfWriter : public imageWriter {
     return formatString("write %s: %s", failing.c_str(), reason.c_str());
   }
 
+  // Several compressors prepare the chunks; one writes them through
+  // write_buffer, which prepares each itself.
+  Error startCompressors(int compressors) {
+    if (compressors <= 1) return std::nullopt;
+    platform::keepFreedMemory();
+    libewf_error_t* error = nullptr;
+    size32_t chunkSize = 0;
+    if (libewf_handle_get_chunk_size(handle_, &chunkSize, &error) != 1) return failed("set up", error);
+    chunks_ = std::make_unique<ewfChunks>(handle_, chunkSize, std::min(compressors, kMostCompressors));
+    return std::nullopt;
+  }
+
   Error setHeader(const imageHeader& h) {
     const std::pair<const char*, const std::string*> values[] = {
         {"case_number", &h.caseNumber},
@@ -268,6 +293,7 @@ class ewfWriter : public imageWriter {
   int64_t made_ = 0;
   int64_t mediaSize_ = 0;
   int64_t written_ = 0;
+  std::unique_ptr<ewfChunks> chunks_;  // with several compressors
 };
 
 }  // namespace

@@ -38,6 +38,13 @@ struct imageParams {
   // a fixed physical disk, else a removable one, not physical.
   bool physical = false;
   imageHeader header;
+  // Threads that compress an EWF image's chunks side by side, written in
+  // order on the writing thread; with one, each chunk is compressed as it
+  // is written. Other formats have nothing to compress.
+  int compressors = 1;
+  // Raw and split images: the bytes come from several threads at once, and
+  // one thread of the writer's own writes them (write_behind.h).
+  bool writeBehind = false;
 };
 
 // The room that header values can take in an EWF segment file.
