@@ -3,6 +3,7 @@
 // Nothing is created or changed on disk before every check has passed.
 #include "cli/args.h"
 
+#include <algorithm>
 #include <map>
 
 #include "base/build_info.h"
@@ -280,7 +281,7 @@ int ewfCompressors(commandLine& line) {
   int typed = line.calcJobs->jobs();
   checkErr(line.calcJobs->Set("1"));
   if (typed == kAutoJobs) return 1;
-  return typed == 0 ? platform::usableCores() : typed;
+  return std::min(typed == 0 ? platform::usableCores() : typed, kMostCompressors);
 }
 
 void checkAcquireJobs(commandLine& line) {

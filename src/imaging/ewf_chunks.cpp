@@ -14,7 +14,9 @@ constexpr size_t kLeastSlots = 8;
 }  // namespace
 
 struct ewfChunks::slot {
-  explicit slot(size_t chunkSize) : raw(chunkSize + sizeof(uint32_t)), packed(2 * chunkSize) {}
+  // zlib's bound of a chunk compressed is a little over its size (a
+  // stored block's headers); an eighth more holds it.
+  explicit slot(size_t chunkSize) : raw(chunkSize + sizeof(uint32_t)), packed(chunkSize + chunkSize / 8 + 64) {}
   std::vector<uint8_t> raw;     // the chunk, and room for its checksum when stored as it is
   std::vector<uint8_t> packed;  // the compressed chunk
   size_t size = 0;              // bytes of the chunk

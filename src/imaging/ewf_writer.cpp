@@ -21,9 +21,6 @@ namespace {
 
 constexpr size_t kMd5Size = 16;
 constexpr size_t kSha1Size = 20;
-// More threads compress no faster than the one writer can write, and each
-// holds zlib's state and its slots' memory.
-constexpr int kMostCompressors = 32;
 
 // libewf's message of an error, which it frees: the system's reason where
 // a call of the system failed under it, else what the outermost call says.

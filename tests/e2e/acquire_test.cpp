@@ -144,6 +144,9 @@ TEST_F(AcquireE2E, TheCaseLogSaysHowManyThreadsCompressAnEwfImage) {
       {{"-j", "4"},
        "1 (an EWF image is written in order, from one read that digests the whole source; 4 threads compress its "
        "chunks)"},
+      {{"-j", "40"},
+       "1 (an EWF image is written in order, from one read that digests the whole source; 16 threads compress its "
+       "chunks)"},
   };
   for (const auto& [jobs, logged] : cases) {
     SCOPED_TRACE(logged);
