@@ -149,6 +149,7 @@ class ewfWriter : public imageWriter {
   }
 
   Error RecordUnreadable(int64_t firstSector, int64_t sectors) override {
+    if (Error err = flushChunks()) return err;
     libewf_error_t* error = nullptr;
     if (libewf_handle_append_acquiry_error(handle_, static_cast<uint64_t>(firstSector),
                                            static_cast<uint64_t>(sectors), &error) != 1) {
@@ -158,6 +159,7 @@ class ewfWriter : public imageWriter {
   }
 
   Error StoreDigests(const std::vector<storedDigest>& digests) override {
+    if (Error err = flushChunks()) return err;
     for (const storedDigest& d : digests) {
       libewf_error_t* error = nullptr;
       std::vector<uint8_t> hash = d.hash;
@@ -178,8 +180,7 @@ class ewfWriter : public imageWriter {
       return formatString("write %s: %lld of its %lld bytes were written", target_.c_str(),
                           static_cast<long long>(written_), static_cast<long long>(mediaSize_));
     }
-    if (chunks_ && chunks_->Flush(&error) != 1) return writeFailed(error);
-    chunks_.reset();
+    if (Error err = flushChunks()) return err;
     if (libewf_handle_write_finalize(handle_, &error) < 0) return writeFailed(error);
     if (libewf_handle_close(handle_, &error) != 0) return writeFailed(error);
     libewf_handle_free(&handle_, nullptr);
@@ -244,6 +245,18 @@ class ewfWriter : public imageWriter {
       if (colon != std::string::npos) reason = probe->substr(colon + failing.size() + 2);
     }
     return formatString("write %s: %s", failing.c_str(), reason.c_str());
+  }
+
+  // Once every byte is given: every chunk written and the compressors
+  // gone, the handle this thread's alone again (acquisition errors,
+  // digests, the end). A part chunk is written only as the image's last.
+  Error flushChunks() {
+    if (!chunks_ || written_ != mediaSize_) return std::nullopt;
+    libewf_error_t* error = nullptr;
+    int flushed = chunks_->Flush(&error);
+    chunks_.reset();
+    if (flushed != 1) return writeFailed(error);
+    return std::nullopt;
   }
 
   // Several compressors prepare the chunks; one writes them through

@@ -229,28 +229,33 @@ TEST_F(AcquireTools, MediaSourcesConvertWithTheirDisksHashFiles) {
   }
 }
 
+// With one job and with the chunks compressed by four threads alike.
 TEST_F(AcquireTools, UnreadableSectorsAreZerosInTheImageAndItsAcquisitionErrors) {
-  runResult r = runWith({std::string("LD_PRELOAD=") + QUARNEL_BAD_SECTORS_SHIM,
-                         "QUARNEL_SHIM_FILE=" + dir.absolute("src.img"), "QUARNEL_SHIM_SECTORS=100-103,5000"},
-                        {"acquire", "-q", "src.img", "disk.E01", "md5", "-s", "2M", "-b", "zero"});
-  EXPECT_EQ(r.code, 3) << r.out << r.err;
-  EXPECT_NE(r.out.find("\nImage verified: every segment of disk.E01 equals the source (its 5 unreadable sectors "
-                       "verify as the zeros written for them).\n"),
-            std::string::npos)
-      << r.out;
   std::string zeroed = source();
   std::fill(zeroed.begin() + 100 * 512, zeroed.begin() + 104 * 512, '\0');
   std::fill(zeroed.begin() + 5000 * 512, zeroed.begin() + 5001 * 512, '\0');
-  EXPECT_EQ(dir.read("Hashes-src.img-md5.csv"), expectedHashFile("md5", zeroed, 2 * MiB));
-  EXPECT_EQ(dir.read("Unreadable-src.img.csv"), "100,103\r\n5000,5000\r\n");
-  runResult exported = sh("ewfexport -q -u -f raw -t out disk.E01");
-  ASSERT_EQ(exported.code, 0) << exported.out << exported.err;
-  EXPECT_EQ(dir.read("out.raw"), zeroed);
-  runResult info = sh("ewfinfo disk.E01");
-  EXPECT_NE(info.out.find("Read errors during acquiry\n\ttotal number: 2\n\tat sector(s): 100 - 103 number: 4\n"
-                          "\tat sector(s): 5000 - 5000 number: 1\n"),
-            std::string::npos)
-      << info.out;
+  for (const char* jobs : {"1", "4"}) {
+    SCOPED_TRACE(std::string("--jobs ") + jobs);
+    sh("rm -f disk.E01 out.raw out.raw.info Hashes-* Unreadable-*");
+    runResult r = runWith({std::string("LD_PRELOAD=") + QUARNEL_BAD_SECTORS_SHIM,
+                           "QUARNEL_SHIM_FILE=" + dir.absolute("src.img"), "QUARNEL_SHIM_SECTORS=100-103,5000"},
+                          {"acquire", "-q", "src.img", "disk.E01", "md5", "-s", "2M", "-b", "zero", "-j", jobs});
+    EXPECT_EQ(r.code, 3) << r.out << r.err;
+    EXPECT_NE(r.out.find("\nImage verified: every segment of disk.E01 equals the source (its 5 unreadable sectors "
+                         "verify as the zeros written for them).\n"),
+              std::string::npos)
+        << r.out;
+    EXPECT_EQ(dir.read("Hashes-src.img-md5.csv"), expectedHashFile("md5", zeroed, 2 * MiB));
+    EXPECT_EQ(dir.read("Unreadable-src.img.csv"), "100,103\r\n5000,5000\r\n");
+    runResult exported = sh("ewfexport -q -u -f raw -t out disk.E01");
+    ASSERT_EQ(exported.code, 0) << exported.out << exported.err;
+    EXPECT_EQ(dir.read("out.raw"), zeroed);
+    runResult info = sh("ewfinfo disk.E01");
+    EXPECT_NE(info.out.find("Read errors during acquiry\n\ttotal number: 2\n\tat sector(s): 100 - 103 number: 4\n"
+                            "\tat sector(s): 5000 - 5000 number: 1\n"),
+              std::string::npos)
+        << info.out;
+  }
 }
 
 }  // namespace
