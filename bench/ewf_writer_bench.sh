@@ -2,8 +2,8 @@
 # Times the EWF writer with fast compression against ewfacquire -c
 # deflate:fast on the same 1 GiB source in a memory file system (half
 # random, half zeros, as real disks compress), both computing and storing
-# the MD5; one raw file and a split set beside them, against cp (no
-# digest on either side).
+# the MD5, with one thread compressing and with four; one raw file and a
+# split set beside them, against cp (no digest on either side).
 # Usage: bench/ewf_writer_bench.sh [quarnel_image_write binary] [runs]
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
@@ -32,5 +32,6 @@ export bin src dir
 echo "| write 1 GiB (tmpfs)                | quarnel   | reference | ratio | target  | peak RSS   |"
 echo "|------------------------------------|-----------|-----------|-------|---------|------------|"
 row "E01 fast vs ewfacquire deflate:fast" 1.00 bash -c 'ours ev.E01 0 fast' -- bash -c acquire
+row "E01 fast, 4 compressors, vs ewfacquire" 0.50 bash -c 'ours ev.E01 0 fast 4' -- bash -c acquire
 row "raw file vs cp" 1.10 bash -c 'ours disk.dd' -- bash -c copy
 row "split 100 MiB parts vs cp" 1.10 bash -c "ours disk.001 $((100 * 1024 * 1024))" -- bash -c copy

@@ -2,7 +2,7 @@
 // SOURCE in blocks and writes it to TARGET through the writer that TARGET's
 // name chooses; for an EWF image it computes and stores the MD5 too, as
 // ewfacquire does.
-// Usage: quarnel_image_write SOURCE TARGET [SPLIT_BYTES] [none|fast|best]
+// Usage: quarnel_image_write SOURCE TARGET [SPLIT_BYTES] [none|fast|best] [COMPRESSORS]
 #include <openssl/evp.h>
 
 #include <cstdio>
@@ -26,7 +26,7 @@ int fail(const Error& err) {
 
 int main(int argc, char** argv) {
   if (argc < 3) {
-    std::fprintf(stderr, "usage: %s SOURCE TARGET [SPLIT_BYTES] [none|fast|best]\n", argv[0]);
+    std::fprintf(stderr, "usage: %s SOURCE TARGET [SPLIT_BYTES] [none|fast|best] [COMPRESSORS]\n", argv[0]);
     return 2;
   }
   std::string target = argv[2];
@@ -42,6 +42,7 @@ int main(int argc, char** argv) {
   if (err) return fail(err);
   imageParams params;
   if ((err = fileSize(*source, &params.mediaSize))) return fail(err);
+  if (argc > 5) params.compressors = std::atoi(argv[5]);
   imageTarget chosen;
   if ((err = chooseTarget(target, split, compression, &chosen))) return fail(err);
 

@@ -3,6 +3,7 @@
 // Nothing is created or changed on disk before every check has passed.
 #include "cli/args.h"
 
+#include <algorithm>
 #include <map>
 
 #include "base/build_info.h"
@@ -12,6 +13,7 @@
 #include "base/console.h"
 #include "base/process.h"
 #include "base/storage.h"
+#include "base/cores.h"
 #include "base/strings.h"
 #include "base/target_on_source.h"
 #include "cli/checks.h"
@@ -283,14 +285,18 @@ acquireTarget acquireTargetOf(commandLine& line) {
 }
 
 // An EWF image is written in order, from one sequential read that also
-// digests the whole source for it to store; raw and split images are
-// written at their offsets, by as many jobs as calc would take, and only
-// they can be resumed.
-void checkAcquireJobs(commandLine& line, const imageTarget& chosen) {
+// digests the whole source for it to store: --jobs gives the threads that
+// compress its chunks (auto: one), the read staying one. Raw and split
+// images are written at their offsets, by as many jobs as calc would take,
+// and only they can be resumed.
+int ewfCompressors(commandLine& line) {
   int typed = line.calcJobs->jobs();
-  if (chosen.format == imageFormat::ewf && typed != kAutoJobs && typed != 1) {
-    fatal("an EWF image is written in order, from one read: use --jobs 1 or auto for an EWF target.");
-  }
+  checkErr(line.calcJobs->Set("1"));
+  if (typed == kAutoJobs) return 1;
+  return std::min(typed == 0 ? platform::usableCores() : typed, kMostCompressors);
+}
+
+void checkAcquireJobs(commandLine& line, const imageTarget& chosen) {
   if (line.calcResume && chosen.format == imageFormat::ewf) {
     fatal("cannot resume an EWF acquisition: the image stores digests of the whole source, which a resumed run "
           "does not read; run it again without --resume.");
@@ -386,6 +392,7 @@ std::unique_ptr<calcArgs> finishAcquire(commandLine& line, std::shared_ptr<outpu
   checkTargetOffSource(target.name, *line.calcInput);
   bool ewf = target.chosen.format == imageFormat::ewf;
   line.calcWhole = ewf;
+  if (ewf) target.params.compressors = ewfCompressors(line);
   auto files = std::make_shared<outputSetFiles>(*outputs);
   auto planImage = [&](int64_t size) {
     target.params.mediaSize = size;
@@ -399,7 +406,14 @@ std::unique_ptr<calcArgs> finishAcquire(commandLine& line, std::shared_ptr<outpu
   std::unique_ptr<calcArgs> args = finishCalc(line, outputs, planImage);
   target.files = files;
   args->command = "acquire";
-  if (ewf) args->jobsWhy = "1 (an EWF image is written in order, from one read that digests the whole source)";
+  if (ewf) {
+    args->jobsWhy = "1 (an EWF image is written in order, from one read that digests the whole source";
+    int compressors = target.params.compressors;
+    if (compressors > 1) args->jobsWhy += formatString("; %d threads compress its chunks", compressors);
+    args->jobsWhy += ")";
+    // The image is read back by as many workers as compress it.
+    if (compressors > 1) target.readBackJobs = compressors;
+  }
   // The measured choice reads its first stretches two ways; an image being
   // written takes one reader where the storage's own answer says little.
   if (args->jobs == kMeasuredJobs) {
@@ -407,6 +421,8 @@ std::unique_ptr<calcArgs> finishAcquire(commandLine& line, std::shared_ptr<outpu
     args->jobsWhy = "1 (auto: " + args->jobsStorageWhy + "; an acquisition is read by one reader where that says little)";
     args->jobsMeasuredAt.clear();
   }
+  // Workers write a raw or split image from several threads at once.
+  target.params.writeBehind = !ewf && args->jobs != 1;
   args->image = acquireStep(std::move(target));
   if (streamedInput* stream = line.acquireStream) {
     args->jobs = 1;

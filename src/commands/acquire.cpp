@@ -124,7 +124,7 @@ Error finishAcquisition(acquisition& a, const imageEnd& end, imageOutcome* outco
   imageCheck check;
   int64_t size = a.target.params.mediaSize == kImageSizeUnknown ? end.sourceSize : a.target.params.mediaSize;
   if (Error err = checkImage(a.writer->WorkingFiles(), a.target.chosen.format, end.hashFiles.front(), size,
-                             end.jobs, &check)) {
+                             a.target.readBackJobs > 0 ? a.target.readBackJobs : end.jobs, &check)) {
     return err;
   }
   describeCheck(shown, check, end.unreadable, outcome);

@@ -17,6 +17,7 @@ struct acquireTarget {
   imageParams params;
   std::shared_ptr<imageFiles> files;  // the run's set, the image's names planned in it
   bool verify = true;                 // read the image back once written
+  int readBackJobs = 0;               // jobs of the read-back; 0: as the source was read
 };
 
 // The step calc runs with: open creates the image's files, copy writes the

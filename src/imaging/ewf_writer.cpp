@@ -7,11 +7,13 @@
 #include <vector>
 
 #include "base/file_sync.h"
+#include "base/freed_memory.h"
 #include "base/file_system.h"
 #include "base/folders.h"
 #include "base/output_files.h"
 #include "base/path_names.h"
 #include "base/strings.h"
+#include "imaging/ewf_chunks.h"
 #include "imaging/ewf_create.h"
 #include "imaging/image_names.h"
 #include "outputs/output_set.h"
@@ -76,6 +78,7 @@ class ewfWriter : public imageWriter {
         segmentsAtMost_(segmentsAtMost) {}
 
   ~ewfWriter() override {
+    chunks_.reset();
     if (handle_) {
       libewf_handle_close(handle_, nullptr);
       libewf_handle_free(&handle_, nullptr);
@@ -122,7 +125,8 @@ class ewfWriter : public imageWriter {
       return failed("set the segment size of", error);
     }
     mediaSize_ = params.mediaSize;
-    return setHeader(params.header);
+    if (Error err = setHeader(params.header)) return err;
+    return startCompressors(params.compressors);
   }
 
   Error WriteAt(int64_t offset, std::span<const uint8_t> bytes) override {
@@ -135,13 +139,18 @@ class ewfWriter : public imageWriter {
                           static_cast<long long>(mediaSize_));
     }
     libewf_error_t* error = nullptr;
-    ssize_t n = libewf_handle_write_buffer(handle_, bytes.data(), bytes.size(), &error);
-    if (n != static_cast<ssize_t>(bytes.size())) return writeFailed(error);
-    written_ += n;
+    if (chunks_) {
+      if (chunks_->Write(bytes, &error) != 1) return writeFailed(error);
+    } else if (libewf_handle_write_buffer(handle_, bytes.data(), bytes.size(), &error) !=
+               static_cast<ssize_t>(bytes.size())) {
+      return writeFailed(error);
+    }
+    written_ += static_cast<int64_t>(bytes.size());
     return std::nullopt;
   }
 
   Error RecordUnreadable(int64_t firstSector, int64_t sectors) override {
+    if (Error err = flushChunks()) return err;
     libewf_error_t* error = nullptr;
     if (libewf_handle_append_acquiry_error(handle_, static_cast<uint64_t>(firstSector),
                                            static_cast<uint64_t>(sectors), &error) != 1) {
@@ -151,6 +160,7 @@ class ewfWriter : public imageWriter {
   }
 
   Error StoreDigests(const std::vector<storedDigest>& digests) override {
+    if (Error err = flushChunks()) return err;
     for (const storedDigest& d : digests) {
       libewf_error_t* error = nullptr;
       std::vector<uint8_t> hash = d.hash;
@@ -173,6 +183,7 @@ class ewfWriter : public imageWriter {
       return formatString("write %s: %lld of its %lld bytes were written", target_.c_str(),
                           static_cast<long long>(written_), static_cast<long long>(mediaSize_));
     }
+    if (Error err = flushChunks()) return err;
     if (libewf_handle_write_finalize(handle_, &error) < 0) return writeFailed(error);
     if (libewf_handle_close(handle_, &error) != 0) return writeFailed(error);
     libewf_handle_free(&handle_, nullptr);
@@ -248,6 +259,30 @@ class ewfWriter : public imageWriter {
     return formatString("write %s: %s", failing.c_str(), reason.c_str());
   }
 
+  // Once every byte is given: every chunk written and the compressors
+  // gone, the handle this thread's alone again (acquisition errors,
+  // digests, the end). A part chunk is written only as the image's last.
+  Error flushChunks() {
+    if (!chunks_ || written_ != mediaSize_) return std::nullopt;
+    libewf_error_t* error = nullptr;
+    int flushed = chunks_->Flush(&error);
+    chunks_.reset();
+    if (flushed != 1) return writeFailed(error);
+    return std::nullopt;
+  }
+
+  // Several compressors prepare the chunks; one writes them through
+  // write_buffer, which prepares each itself.
+  Error startCompressors(int compressors) {
+    if (compressors <= 1) return std::nullopt;
+    platform::keepFreedMemory();
+    libewf_error_t* error = nullptr;
+    size32_t chunkSize = 0;
+    if (libewf_handle_get_chunk_size(handle_, &chunkSize, &error) != 1) return failed("set up", error);
+    chunks_ = std::make_unique<ewfChunks>(handle_, chunkSize, std::min(compressors, kMostCompressors));
+    return std::nullopt;
+  }
+
   Error setHeader(const imageHeader& h) {
     const std::pair<const char*, const std::string*> values[] = {
         {"case_number", &h.caseNumber},
@@ -281,6 +316,7 @@ class ewfWriter : public imageWriter {
   int64_t mediaSize_ = 0;
   int64_t bytesPerSector_ = 512;
   int64_t written_ = 0;
+  std::unique_ptr<ewfChunks> chunks_;  // with several compressors
 };
 
 }  // namespace

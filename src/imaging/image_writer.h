@@ -42,7 +42,21 @@ struct imageParams {
   // a fixed physical disk, else a removable one, not physical.
   bool physical = false;
   imageHeader header;
+  // Threads that compress an EWF image's chunks side by side, written in
+  // order on the writing thread; with one, each chunk is compressed as it
+  // is written. Other formats have nothing to compress. At most
+  // kMostCompressors.
+  int compressors = 1;
+  // Raw and split images: the bytes come from several threads at once, and
+  // one thread of the writer's own writes them (write_behind.h).
+  bool writeBehind = false;
 };
+
+// The most threads that compress an EWF image's chunks: more compress no
+// faster than the one writer writes and the one read digests, and each
+// holds zlib's state and its chunks' memory (the writer's peak stays
+// within about 40 MiB).
+constexpr int kMostCompressors = 16;
 
 // The room that header values can take in an EWF segment file.
 int64_t headerBytes(const imageHeader& header);

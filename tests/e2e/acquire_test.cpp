@@ -78,6 +78,10 @@ TEST(Acquire, EveryFormatHoldsTheSourceAndReadsBackAsItThroughMedia) {
       {"EWF, fast", "disk.E01", {"--compress", "fast"}, {"disk.E01"}, false},
       {"EWF, best, segments of 2 MiB", "disk.E01", {"--compress", "best", "--split", "2M"},
        {"disk.E01", "disk.E02", "disk.E03"}, false},
+      {"EWF, fast, chunks compressed by four jobs", "disk.E01", {"--compress", "fast", "-j", "4"}, {"disk.E01"},
+       false},
+      {"EWF, best, segments of 2 MiB, chunks compressed by one job per core", "disk.E01",
+       {"--compress", "best", "--split", "2M", "-j", "0"}, {"disk.E01", "disk.E02", "disk.E03"}, false},
   };
   for (const formatCase& c : cases) {
     SCOPED_TRACE(c.title);
@@ -131,6 +135,33 @@ TEST_F(AcquireE2E, TheCaseLogAndTheReportsRecordTheImageAndItsCheck) {
             std::string::npos);
 }
 
+// The read of an EWF target stays one, whatever --jobs says; it gives the
+// threads that compress the image's chunks.
+TEST_F(AcquireE2E, TheCaseLogSaysHowManyThreadsCompressAnEwfImage) {
+  const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+      {{}, "1 (an EWF image is written in order, from one read that digests the whole source)"},
+      {{"-j", "1"}, "1 (an EWF image is written in order, from one read that digests the whole source)"},
+      {{"-j", "4"},
+       "1 (an EWF image is written in order, from one read that digests the whole source; 4 threads compress its "
+       "chunks)"},
+      {{"-j", "40"},
+       "1 (an EWF image is written in order, from one read that digests the whole source; 16 threads compress its "
+       "chunks)"},
+  };
+  for (const auto& [jobs, logged] : cases) {
+    SCOPED_TRACE(logged);
+    runDir here;
+    here.write("src.img", source());
+    std::vector<std::string> args = {"acquire", "-q", "src.img", "disk.E01", "md5", "-s", "2M", "--compress",
+                                     "fast", "-l", "case.log"};
+    args.insert(args.end(), jobs.begin(), jobs.end());
+    runResult r = here.run(args);
+    ASSERT_EQ(r.code, 0) << r.out << r.err;
+    std::string log = here.read("case.log");
+    EXPECT_NE(log.find("\njobs: " + logged + "\n"), std::string::npos) << log;
+  }
+}
+
 struct refusalCase {
   const char* title;
   std::vector<std::string> args;
@@ -151,8 +182,6 @@ TEST_F(AcquireE2E, RefusedBeforeReadingWithNothingWritten) {
        "--compress is for EWF targets (NAME.E01); disk.dd is a raw image."},
       {"an unknown compression", {"src.img", "disk.E01", "md5", "--compress", "huge"},
        "--compress huge: expected none, fast or best."},
-      {"parallel jobs for an EWF image", {"src.img", "disk.E01", "md5", "-j", "4"},
-       "an EWF image is written in order, from one read: use --jobs 1 or auto for an EWF target."},
       {"resuming an EWF image", {"src.img", "disk.E01", "md5", "--resume"},
        "cannot resume an EWF acquisition: the image stores digests of the whole source, which a resumed run does "
        "not read; run it again without --resume."},

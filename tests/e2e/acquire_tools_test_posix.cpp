@@ -63,6 +63,67 @@ TEST_F(AcquireTools, EwfToolsAcceptEveryEwfImageAndExportTheSource) {
   }
 }
 
+// ewfinfo's report without the lines of the time it was written.
+std::string undatedInfo(const std::string& info) {
+  std::string kept;
+  size_t at = 0;
+  while (at < info.size()) {
+    size_t end = info.find('\n', at);
+    end = end == std::string::npos ? info.size() : end + 1;
+    std::string line = info.substr(at, end - at);
+    if (line.find("Acquisition date:") == std::string::npos && line.find("System date:") == std::string::npos) {
+      kept += line;
+    }
+    at = end;
+  }
+  return kept;
+}
+
+// Chunks compressed on several threads make the image one thread makes:
+// the same summary, the same hash files as calc's, an image that ewfverify
+// accepts with the source's digests stored, that ewfinfo shows alike (the
+// dates of writing aside) and that ewfexport gives back as the source.
+// The source has chunks that compress and chunks stored as they are.
+TEST_F(AcquireTools, ChunksCompressedInParallelMakeTheImageOneThreadMakes) {
+  std::string mixed = sampleBytes(3 * MiB, 41) + std::string(2 * MiB + 1024, '\0');
+  dir.write("mixed.img", mixed);
+  runDir calc;
+  calc.write("mixed.img", mixed);
+  runResult calculated = calc.run({"calc", "-q", "mixed.img", "md5", "sha1", "-s", "2M", "-w"});
+  ASSERT_EQ(calculated.code, 0) << calculated.out;
+  for (const char* compression : {"fast", "best"}) {
+    std::string alone, aloneInfo;
+    for (const char* jobs : {"1", "0", "4"}) {
+      SCOPED_TRACE(std::string(compression) + ", --jobs " + jobs);
+      sh("rm -rf img && mkdir img");
+      runResult r = dir.run({"acquire", "-q", "mixed.img", "img/disk.E01", "md5", "sha1", "-s", "2M", "--compress",
+                             compression, "-j", jobs, "--case", "C17", "--examiner", "Ann Lee"});
+      ASSERT_EQ(r.code, 0) << r.out << r.err;
+      EXPECT_EQ(r.err, "");
+      for (const char* hashes : {"Hashes-mixed.img-md5.csv", "Hashes-mixed.img-sha1.csv"}) {
+        EXPECT_EQ(dir.read(hashes), calc.read(hashes)) << hashes;
+      }
+      runResult verified = sh("ewfverify -q img/disk.E01");
+      EXPECT_EQ(verified.code, 0) << verified.out << verified.err;
+      EXPECT_NE(verified.out.find("MD5 hash stored in file:\t\t" + hexDigest("md5", mixed)), std::string::npos)
+          << verified.out;
+      EXPECT_NE(verified.out.find("SHA1:\t" + hexDigest("sha1", mixed)), std::string::npos) << verified.out;
+      runResult info = sh("ewfinfo img/disk.E01");
+      ASSERT_EQ(info.code, 0) << info.err;
+      runResult exported = sh("ewfexport -q -u -f raw -t img/out img/disk.E01");
+      ASSERT_EQ(exported.code, 0) << exported.out << exported.err;
+      EXPECT_EQ(dir.read("img/out.raw"), mixed);
+      if (alone.empty()) {
+        alone = r.out;
+        aloneInfo = undatedInfo(info.out);
+        continue;
+      }
+      EXPECT_EQ(r.out, alone);
+      EXPECT_EQ(undatedInfo(info.out), aloneInfo);
+    }
+  }
+}
+
 TEST_F(AcquireTools, EwfinfoShowsTheHeaderValuesGiven) {
   runResult r = dir.run({"acquire", "-q", "src.img", "disk.E01", "md5", "-s", "2M", "--case", "C17", "--evidence",
                          "Ev 1", "--examiner", "Ann Lee", "--description", "Laptop disk", "--notes", "seized"});
@@ -163,28 +224,33 @@ TEST_F(AcquireTools, MediaSourcesConvertWithTheirDisksHashFiles) {
   }
 }
 
+// With one job and with the chunks compressed by four threads alike.
 TEST_F(AcquireTools, UnreadableSectorsAreZerosInTheImageAndItsAcquisitionErrors) {
-  runResult r = runWith({std::string("LD_PRELOAD=") + QUARNEL_BAD_SECTORS_SHIM,
-                         "QUARNEL_SHIM_FILE=" + dir.absolute("src.img"), "QUARNEL_SHIM_SECTORS=100-103,5000"},
-                        {"acquire", "-q", "src.img", "disk.E01", "md5", "-s", "2M", "-b", "zero"});
-  EXPECT_EQ(r.code, 3) << r.out << r.err;
-  EXPECT_NE(r.out.find("\nImage verified: every segment of disk.E01 equals the source (its 5 unreadable sectors "
-                       "verify as the zeros written for them).\n"),
-            std::string::npos)
-      << r.out;
   std::string zeroed = source();
   std::fill(zeroed.begin() + 100 * 512, zeroed.begin() + 104 * 512, '\0');
   std::fill(zeroed.begin() + 5000 * 512, zeroed.begin() + 5001 * 512, '\0');
-  EXPECT_EQ(dir.read("Hashes-src.img-md5.csv"), expectedHashFile("md5", zeroed, 2 * MiB));
-  EXPECT_EQ(dir.read("Unreadable-src.img.csv"), "100,103\r\n5000,5000\r\n");
-  runResult exported = sh("ewfexport -q -u -f raw -t out disk.E01");
-  ASSERT_EQ(exported.code, 0) << exported.out << exported.err;
-  EXPECT_EQ(dir.read("out.raw"), zeroed);
-  runResult info = sh("ewfinfo disk.E01");
-  EXPECT_NE(info.out.find("Read errors during acquiry\n\ttotal number: 2\n\tat sector(s): 100 - 103 number: 4\n"
-                          "\tat sector(s): 5000 - 5000 number: 1\n"),
-            std::string::npos)
-      << info.out;
+  for (const char* jobs : {"1", "4"}) {
+    SCOPED_TRACE(std::string("--jobs ") + jobs);
+    sh("rm -f disk.E01 out.raw out.raw.info Hashes-* Unreadable-*");
+    runResult r = runWith({std::string("LD_PRELOAD=") + QUARNEL_BAD_SECTORS_SHIM,
+                           "QUARNEL_SHIM_FILE=" + dir.absolute("src.img"), "QUARNEL_SHIM_SECTORS=100-103,5000"},
+                          {"acquire", "-q", "src.img", "disk.E01", "md5", "-s", "2M", "-b", "zero", "-j", jobs});
+    EXPECT_EQ(r.code, 3) << r.out << r.err;
+    EXPECT_NE(r.out.find("\nImage verified: every segment of disk.E01 equals the source (its 5 unreadable sectors "
+                         "verify as the zeros written for them).\n"),
+              std::string::npos)
+        << r.out;
+    EXPECT_EQ(dir.read("Hashes-src.img-md5.csv"), expectedHashFile("md5", zeroed, 2 * MiB));
+    EXPECT_EQ(dir.read("Unreadable-src.img.csv"), "100,103\r\n5000,5000\r\n");
+    runResult exported = sh("ewfexport -q -u -f raw -t out disk.E01");
+    ASSERT_EQ(exported.code, 0) << exported.out << exported.err;
+    EXPECT_EQ(dir.read("out.raw"), zeroed);
+    runResult info = sh("ewfinfo disk.E01");
+    EXPECT_NE(info.out.find("Read errors during acquiry\n\ttotal number: 2\n\tat sector(s): 100 - 103 number: 4\n"
+                            "\tat sector(s): 5000 - 5000 number: 1\n"),
+              std::string::npos)
+        << info.out;
+  }
 }
 
 }  // namespace

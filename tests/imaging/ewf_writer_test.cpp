@@ -25,10 +25,15 @@ TEST(EwfWriter, ReadsBackThroughMediaAsTheSource) {
     imageCompression compression;
     int64_t split;
     int64_t size;
+    int compressors;
   } cases[] = {
-      {"uncompressed", imageCompression::none, 0, 2 * MiB},
-      {"fast, in segments", imageCompression::fast, MiB, 4 * MiB + 1536},
-      {"best, in segments", imageCompression::best, MiB, 3 * MiB},
+      {"uncompressed", imageCompression::none, 0, 2 * MiB, 1},
+      {"fast, in segments", imageCompression::fast, MiB, 4 * MiB + 1536, 1},
+      {"best, in segments", imageCompression::best, MiB, 3 * MiB, 1},
+      // The last chunk is part filled; chunks of zeros and of other bytes.
+      {"fast, four compressors, in segments", imageCompression::fast, MiB, 4 * MiB + 1536, 4},
+      {"best, three compressors", imageCompression::best, 0, 3 * MiB + 512, 3},
+      {"uncompressed, two compressors, in segments", imageCompression::none, MiB, 3 * MiB, 2},
   };
   for (const readCase& c : cases) {
     SCOPED_TRACE(c.title);
@@ -40,6 +45,7 @@ TEST(EwfWriter, ReadsBackThroughMediaAsTheSource) {
     imageParams params;
     params.mediaSize = c.size;
     params.header.caseNumber = "2027-014";
+    params.compressors = c.compressors;
     outputSet set;
     outputSetFiles files(set);
     std::vector<std::string> names;

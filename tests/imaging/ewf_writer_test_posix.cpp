@@ -58,6 +58,7 @@ struct ewfCase {
   size_t segments;
   const char* level;  // as ewfinfo shows it
   bool physical;      // the source is a disk
+  int compressors = 1;
 };
 
 const ewfCase kEwfCases[] = {
@@ -67,6 +68,11 @@ const ewfCase kEwfCases[] = {
     {"best", imageCompression::best, 0, 2 * MiB + 4096, 1, "best compression", true},
     // Segments of one chunk each, named past E99 as libewf names them.
     {"segments past E99", imageCompression::none, 64 * KiB, 102 * 32 * KiB, 102, "no compression", false},
+    {"fast, four compressors, in segments of 1 MiB", imageCompression::fast, MiB, 5 * MiB + 512, 4,
+     "good (fast) compression", false, 4},
+    {"best, three compressors", imageCompression::best, 0, 2 * MiB + 4096, 1, "best compression", true, 3},
+    {"uncompressed, two compressors, segments past E99", imageCompression::none, 64 * KiB, 102 * 32 * KiB, 102,
+     "no compression", false, 2},
 };
 
 imageHeader caseHeader() {
@@ -92,6 +98,7 @@ TEST(EwfWriter, WritesImagesThatLibewfsToolsAccept) {
     params.mediaSize = c.size;
     params.header = caseHeader();
     params.physical = c.physical;
+    params.compressors = c.compressors;
 
     outputSet set;
     outputSetFiles files(set);
@@ -201,14 +208,21 @@ TEST(ImageWriters, AFullDiskFailsTheWriteNamingTheFile) {
     const char* target;
     int64_t split;
     const char* named;  // the file the failure names
+    int compressors = 1;
+    bool writeBehind = false;
   } cases[] = {
       {"disk.dd", 0, "disk.dd.partial"},
       {"disk.001", 192 * KiB, "disk.002.partial"},
       {"ev.E01", 0, "ev.E01.partial/ev.E01"},
       {"ev.E01", 160 * KiB, "ev.E01.partial/ev.E02"},
+      {"ev.E01", 0, "ev.E01.partial/ev.E01", 4},
+      {"ev.E01", 160 * KiB, "ev.E01.partial/ev.E02", 3},
+      {"disk.dd", 0, "disk.dd.partial", 1, true},
+      {"disk.001", 192 * KiB, "disk.002.partial", 1, true},
   };
   for (const fullCase& c : cases) {
-    SCOPED_TRACE(c.target);
+    SCOPED_TRACE(std::string(c.target) + ", " + std::to_string(c.compressors) + " compressors" +
+                 (c.writeBehind ? ", written behind" : ""));
     scratchDir dir;
     fullDisk full(dir);
     if (!full.mounted()) GTEST_SKIP() << "cannot mount a tmpfs here (" << full.why() << "); run as root";
@@ -217,6 +231,8 @@ TEST(ImageWriters, AFullDiskFailsTheWriteNamingTheFile) {
     ASSERT_FALSE(chooseTarget(target, c.split, std::nullopt, &chosen));
     imageParams params;
     params.mediaSize = 2 * MiB;
+    params.compressors = c.compressors;
+    params.writeBehind = c.writeBehind;
     outputSet set;
     outputSetFiles files(set);
     std::vector<std::string> names;
