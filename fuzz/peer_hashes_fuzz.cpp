@@ -3,7 +3,9 @@
 // content as verify tells it, or forced by the first byte. Checks that every
 // usable piece has bytes inside 64 bits and an algorithm, that choosing one
 // keeps only its pieces and the unusable lines, and that the comparison of
-// the file with itself finds every range alike and nothing else.
+// the file with itself finds every range alike and nothing else. Read a
+// line at a time through reads of a few bytes, a file gives the pieces the
+// whole text gives.
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
@@ -11,6 +13,7 @@
 
 #include "fuzz_input.h"
 #include "results/peer_hashes.h"
+#include "results/peer_pieces.h"
 #include "results/range_comparison.h"
 
 namespace {
@@ -30,6 +33,28 @@ void checkChoice(peerHashes h) {
   std::string chosen;
   if (choosePieces(h, "", &chosen)) return;
   for (const listedPiece& p : h.pieces) check(p.err || p.algorithm == chosen);
+}
+
+bool samePiece(const listedPiece& a, const listedPiece& b) {
+  return a.start == b.start && a.length == b.length && a.toEnd == b.toEnd && a.algorithm == b.algorithm &&
+         a.hash == b.hash && a.err == b.err && a.line == b.line;
+}
+
+// The pieces of the strongest algorithm, streamed, against the whole text's.
+void checkStreamed(peerFormat format, const std::string& file, peerHashes whole) {
+  std::string chosen;
+  if (choosePieces(whole, "", &chosen)) return;
+  fuzzInputFile in(file, 7, std::nullopt);
+  peerPieces pieces(format, in);
+  check(!pieces.survey());
+  std::string streamedChoice;
+  check(!pieces.choose("", &streamedChoice) && streamedChoice == chosen);
+  size_t i = 0;
+  while (std::optional<listedPiece> p = pieces.next()) {
+    check(i < whole.pieces.size() && samePiece(*p, whole.pieces[i]));
+    i++;
+  }
+  check(i == whole.pieces.size() && !pieces.failure());
 }
 
 // The file against itself: alike wherever it is usable.
@@ -64,6 +89,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!parsePeerHashes(format, file, &h)) {
     checkPieces(h);
     checkChoice(h);
+    // Lines longer than the line reader keeps are cut there.
+    if (format != peerFormat::dfxml && file.size() < lineReader::kMaxLine) checkStreamed(format, file, h);
   }
   checkSelfComparison(file);
   return 0;

@@ -72,8 +72,9 @@ struct layoutNames {
 // rest unnamed.
 void nameStructure(fsScope& scope, sectorRange part, layoutNames& layout) {
   std::vector<sectorRange> named;
-  for (const auto& [span, name] : layout.of(scope)) {
-    forEachOverlap({span}, part, [&](sectorRange inside) {
+  for (const auto& area : layout.of(scope)) {
+    const std::string& name = area.second;  // clang's lambdas take no structured binding
+    forEachOverlap({area.first}, part, [&](sectorRange inside) {
       scope.nameLeftover(inside, explainKind::structure, name);
       named.push_back(inside);
     });
