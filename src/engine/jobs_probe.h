@@ -1,8 +1,13 @@
 // The measurement --jobs auto takes where the storage's own answer says
 // little: the run's first stretch of ranges is read by one reader, the next
-// stretch by the parallel workers (in large reads, so that a wrong guess on
-// a disk that seeks costs little), and the rest by whichever was faster
-// (the workers as --jobs 0 has them).
+// stretch by the parallel workers (one range each, in large reads), and
+// the rest by whichever was faster, the workers as they were measured. Side
+// by side the workers read an eighth of a stretch at a time (at least
+// 256 KiB, at most their 2 to 8 MiB), and are watched
+// as they go: once each has read once, where they read at less than half
+// the one reader's rate the one reader wins there and then, and they end
+// their ranges one at a time, in order, as it would; so a disk that seeks
+// pays for a few reads, not for the stretch.
 // Every byte of both stretches is hashed as part of the run, so the
 // measurement costs nothing where parallel wins, and the two stretches are
 // different bytes, so neither is served by what the other left in the page
@@ -44,6 +49,11 @@ struct probeFigures {
 // Parallel only when it read faster than the one reader; a tie stays with
 // the one reader, as the system said the storage seeks.
 bool parallelFaster(const probeFigures& f);
+
+// The workers read at less than half the one reader's rate: decided as
+// soon as every worker has read once, without waiting for the stretch's
+// end.
+bool sequentialClearlyFaster(const probeFigures& f);
 
 // What the probe found; read once the run's tasks have ended.
 struct jobsProbe {

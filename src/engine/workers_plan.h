@@ -4,13 +4,27 @@
 // read buffers within one budget.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "engine/bad_sectors.h"
 #include "engine/chunk_copy.h"
 #include "engine/hash_registry.h"
 #include "engine/reader.h"
+
+// How the workers share the storage while they run. Side by side, each
+// read is at most sideBySideRead (0: the plan's laneBlockSize). Once
+// oneAtATime is set, from outside while they run, they read one range at
+// a time, in range order, in reads of the plan's size: the lane whose
+// range comes first reads it to its end while the others wait their turn.
+// A run that finds one reader the faster ends its workers' ranges as one
+// reader would read them, seeking once per range.
+struct readTurns {
+  int64_t sideBySideRead = 0;
+  std::atomic<bool> oneAtATime{false};
+};
 
 struct workersPlan {
   int workers = 1;
@@ -24,6 +38,7 @@ struct workersPlan {
   // threads at once; none when empty.
   byteSink copy = nullptr;
   int64_t blockSize = 0;               // > 0: block digests in the first algorithm's segments
+  std::shared_ptr<readTurns> turns;    // none: side by side to the end
 
   // All read buffers of the run together.
   int64_t bufferBytes() const;

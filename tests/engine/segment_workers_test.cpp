@@ -311,6 +311,68 @@ TEST(SegmentWorkers, DeviceReadsAreWholeSectorsIntoAlignedLaneBuffers) {
   }
 }
 
+struct turnsCase {
+  const char* title;
+  bool oneAtATimeFromTheStart;
+  bool switchedWhileARangeIsHeld;
+};
+
+// How the workers share the storage: side by side in reads of the turns'
+// size; one range at a time, in range order, in reads of the plan's size,
+// from the moment that is asked, also while a worker is inside a read.
+// The segments are the sequential pipeline's however they were read.
+TEST(SegmentWorkers, TurnsSizeTheReadsAndOneAtATimeReadsTheRangesInOrder) {
+  constexpr int64_t kRange = 64 * 1024;
+  constexpr int64_t kSize = 8 * kRange;
+  constexpr int64_t kSmall = 4096;
+  constexpr int64_t kLarge = 16 * 1024;
+  const turnsCase cases[] = {
+      {"side by side throughout", false, false},
+      {"one at a time from the start", true, false},
+      {"one at a time once range 1 is inside its first read", false, true},
+  };
+  for (const turnsCase& c : cases) {
+    SCOPED_TRACE(c.title);
+    fakeInput file = fakeInput::patterned("image.dd", kSize);
+    if (c.switchedWhileARangeIsHeld) file.holdReadsAt(kRange);
+    std::vector<readRange> ranges = contiguous(kSize, kRange);
+    workersPlan plan{3, 1, kLarge, 8};
+    plan.turns = std::make_shared<readTurns>();
+    plan.turns->sideBySideRead = kSmall;
+    plan.turns->oneAtATime = c.oneAtATimeFromTheStart;
+    firstError errs;
+    std::vector<segment> got;
+    {
+      taskGroup tasks;
+      auto chans = hashSegmentsInParallel(tasks, errs, file, {digestAlgorithm::md5}, plan, rangesOf(tasks, ranges),
+                                          nullptr);
+      if (c.switchedWhileARangeIsHeld) {
+        file.awaitReadsAt({0, kRange, 2 * kRange});
+        plan.turns->oneAtATime = true;
+        file.release();
+      }
+      got = collect(*chans[0]);
+    }
+    ASSERT_FALSE(errs.error()) << *errs.error();
+    expectSegments(got, sequentialSegments(kSize, ranges, digestAlgorithm::md5));
+    std::vector<readCall> reads = file.readsAt();
+    std::vector<int64_t> large;
+    for (const readCall& r : reads) {
+      if (r.offered == kLarge) large.push_back(r.offset);
+      if (!c.oneAtATimeFromTheStart && !c.switchedWhileARangeIsHeld) EXPECT_EQ(r.offered, kSmall) << r.offset;
+      if (c.oneAtATimeFromTheStart) EXPECT_EQ(r.offered, kLarge) << r.offset;
+    }
+    if (c.oneAtATimeFromTheStart || c.switchedWhileARangeIsHeld) {
+      // What is left of range 1 at least, after its held read.
+      EXPECT_FALSE(large.empty());
+      EXPECT_TRUE(std::is_sorted(large.begin(), large.end()) &&
+                  std::adjacent_find(large.begin(), large.end()) == large.end())
+          << "one at a time: each range read to its end before the next one is read on";
+    }
+  }
+}
+
+
 TEST(SegmentOrder, HoldsFinishedRangesUntilEveryEarlierOneIsDelivered) {
   segmentOrder order(3);
   EXPECT_EQ(order.handOut(), 0);
