@@ -27,6 +27,8 @@ struct stretchRead {
   int64_t bytes = 0;
   bool rangesEnded = false;
   double seconds = 0;
+  std::vector<readRange> fed;              // the ranges it was given
+  std::vector<int64_t> delivered;          // the starts of the segments it passed on
 };
 
 // Side by side, the workers' stretch reads an eighth of a stretch at a
@@ -69,7 +71,8 @@ class prober {
   void run(channel<readRange>& in);
 
  private:
-  stretchRead read(channel<readRange>& in, const stretch& limit, const pipelineStart& start);
+  stretchRead read(channel<readRange>& in, const stretch& limit, const pipelineStart& start,
+                   const std::vector<readRange>& first = {});
   std::vector<chanPtr<segment>> sequential(taskGroup& tasks, chanPtr<readRange> ranges);
   std::vector<chanPtr<segment>> parallel(taskGroup& tasks, chanPtr<readRange> ranges, const workersPlan& plan,
                                          bool trial);
@@ -104,15 +107,15 @@ class prober {
   bool decidedEarly_ = false;
 };
 
-// Takes ranges from in for one stretch; the stretch's own channel is
-// closed after its last.
-// fedRanges counts them as they go.
-stretchRead feed(channel<readRange>& in, channel<readRange>& out, const stretch& limit,
-                 std::atomic<int64_t>& fedRanges) {
+// Takes ranges for one stretch, first those given back by the stretch
+// before, then from in; the stretch's own channel is closed after its
+// last. fedRanges counts them as they go.
+stretchRead feed(channel<readRange>& in, const std::vector<readRange>& first, channel<readRange>& out,
+                 const stretch& limit, std::atomic<int64_t>& fedRanges) {
   stretchRead fed;
   int64_t n = 0;
   while ((fed.bytes < limit.bytes || n < limit.ranges) && fed.bytes < limit.most) {
-    std::optional<readRange> r = in.receive();
+    std::optional<readRange> r = static_cast<size_t>(n) < first.size() ? first[n] : in.receive();
     if (!r) {
       fed.rangesEnded = true;
       break;
@@ -120,10 +123,22 @@ stretchRead feed(channel<readRange>& in, channel<readRange>& out, const stretch&
     fed.bytes += r->length;
     n++;
     fedRanges.store(n, std::memory_order_relaxed);
+    fed.fed.push_back(*r);
     out.send(*r);
   }
   out.close();
   return fed;
+}
+
+// The ranges of a stretch whose segments it did not pass on: those after
+// the last one it did (a range of no byte gives no segment).
+std::vector<readRange> notDelivered(const stretchRead& got) {
+  size_t next = 0;
+  for (int64_t start : got.delivered) {
+    while (next < got.fed.size() && got.fed[next].start != start) next++;
+    if (next < got.fed.size()) next++;
+  }
+  return {got.fed.begin() + static_cast<std::ptrdiff_t>(std::min(next, got.fed.size())), got.fed.end()};
 }
 
 // The workers' reads are counted one at a time (the pool reports each
@@ -139,8 +154,8 @@ progressFunc prober::counted(bool trial) {
 
 // Once every worker given a range has read once, at every read: where
 // the workers read at less than half the one reader's rate, the one
-// reader wins there and then, and the workers read the rest of their
-// ranges one at a time, in order, as it would.
+// reader wins there and then, and the workers give their ranges back for
+// it to read from their start.
 void prober::watchTrial(int64_t read) {
   trialReads_++;
   int64_t busy = std::min<int64_t>(trial_.workers, trialRanges_.load(std::memory_order_relaxed));
@@ -152,7 +167,7 @@ void prober::watchTrial(int64_t read) {
   if (!sequentialClearlyFaster(sofar)) return;
   probe_.figures = sofar;
   decidedEarly_ = true;
-  trial_.turns->oneAtATime.store(true, std::memory_order_release);
+  trial_.turns->handBack.store(true, std::memory_order_release);
 }
 
 // The one reader, with a hasher per algorithm, as --jobs 1 reads.
@@ -177,22 +192,28 @@ std::vector<chanPtr<segment>> prober::parallel(taskGroup& tasks, chanPtr<readRan
 // block to all hashers in lock-step), timed from the end of the stretch
 // before (the clock is read once between two stretches) to the last
 // segment passed on.
-stretchRead prober::read(channel<readRange>& in, const stretch& limit, const pipelineStart& start) {
+stretchRead prober::read(channel<readRange>& in, const stretch& limit, const pipelineStart& start,
+                         const std::vector<readRange>& first) {
   stretchRead got;
+  stretchRead fed;
   int64_t before = read_.load();
   {
     taskGroup tasks;
     chanPtr<readRange> ranges = makeChannel<readRange>();
     std::vector<chanPtr<segment>> made = start(tasks, ranges);
-    tasks.start([this, &in, ranges, limit, &got] {
-      got.rangesEnded = feed(in, *ranges, limit, trialRanges_).rangesEnded;
-    });
+    tasks.start([this, &in, &first, ranges, limit, &fed] { fed = feed(in, first, *ranges, limit, trialRanges_); });
     for (size_t i = 0; i < made.size(); i++) {
-      tasks.start([from = made[i], to = out_[i]] {
-        while (std::optional<segment> s = from->receive()) to->send(std::move(*s));
+      std::vector<int64_t>* starts = i == 0 ? &got.delivered : nullptr;
+      tasks.start([from = made[i], to = out_[i], starts] {
+        while (std::optional<segment> s = from->receive()) {
+          if (starts) starts->push_back(s->start);
+          to->send(std::move(*s));
+        }
       });
     }
   }
+  got.rangesEnded = fed.rangesEnded;
+  got.fed = std::move(fed.fed);
   std::chrono::steady_clock::time_point ended = probe_.clock();
   got.seconds = std::chrono::duration<double>(ended - lastTick_).count();
   lastTick_ = ended;
@@ -208,6 +229,7 @@ void prober::run(channel<readRange>& in) {
   lastTick_ = probe_.clock();
   stretchRead first = read(in, {least, 1}, one);
   bool ended = first.rangesEnded || errs_.failed();
+  std::vector<readRange> handedBack;
   if (!ended) {
     sequentialRead_ = {first.bytes, first.seconds, 0, 0};
     trialFrom_ = read_.load();
@@ -216,12 +238,14 @@ void prober::run(channel<readRange>& in) {
     if (!decidedEarly_) probe_.figures = {first.bytes, first.seconds, second.bytes, second.seconds};
     probe_.measured = true;
     probe_.parallel = !decidedEarly_ && parallelFaster(probe_.figures);
-    ended = second.rangesEnded || errs_.failed();
+    // Given back: the one reader reads them again from their start.
+    if (decidedEarly_) handedBack = notDelivered(second);
+    ended = (second.rangesEnded && handedBack.empty()) || errs_.failed();
   }
   // The one reader goes on from wherever the workers left the file's
   // position: it is set back to where that reader expects it.
   if (!ended && !probe_.parallel) ended = errs_.check(input_.Seek(0, seekFrom::start).err);
-  if (!ended) read(in, {INT64_MAX, 0, INT64_MAX}, probe_.parallel ? many : one);
+  if (!ended) read(in, {INT64_MAX, 0, INT64_MAX}, probe_.parallel ? many : one, handedBack);
   while (in.receive()) {
   }
   for (const chanPtr<segment>& out : out_) out->close();

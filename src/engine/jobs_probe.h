@@ -5,9 +5,9 @@
 // by side the workers read an eighth of a stretch at a time (at least
 // 256 KiB, at most their 2 to 8 MiB), and are watched
 // as they go: once each has read once, where they read at less than half
-// the one reader's rate the one reader wins there and then, and they end
-// their ranges one at a time, in order, as it would; so a disk that seeks
-// pays for a few reads, not for the stretch.
+// the one reader's rate the one reader wins there and then: they give
+// their ranges back, and it reads them again from their start, in order;
+// so a disk that seeks pays for a few reads, not for the stretch.
 // Every byte of both stretches is hashed as part of the run, so the
 // measurement costs nothing where parallel wins, and the two stretches are
 // different bytes, so neither is served by what the other left in the page

@@ -37,8 +37,7 @@ class workerPool {
   worker makeWorker() const;
   bool fillLanes(worker& w);
   bool step(worker& w);
-  bool oneAtATime() const { return plan_.turns && plan_.turns->oneAtATime.load(std::memory_order_acquire); }
-  int64_t awaitTurn(const worker& w);
+  bool handedBack() const { return plan_.turns && plan_.turns->handBack.load(std::memory_order_acquire); }
   bool wanted(const workerLane& l) const;
   bool mayBegin(const rangeJob& job) const;
   bool stopping() const { return cutoff_.load() != kNoCutoff; }
@@ -180,7 +179,7 @@ bool workerPool::fillLanes(worker& w) {
 
 // An interruption or another stage's failure is seen within one block.
 bool workerPool::step(worker& w) {
-  if (errs_.failed()) {
+  if (errs_.failed() || handedBack()) {
     halt();
     return false;
   }
@@ -190,14 +189,11 @@ bool workerPool::step(worker& w) {
   }
   std::vector<std::span<const uint8_t>> blocks(w.lanes.size());
   int64_t total = 0;
-  // One range at a time in reads of the plan's size; side by side in
-  // reads of the size the turns give.
-  int64_t turn = oneAtATime() ? awaitTurn(w) : -1;
-  int64_t most = turn < 0 && plan_.turns ? plan_.turns->sideBySideRead : 0;
+  int64_t most = plan_.turns ? plan_.turns->sideBySideRead : 0;
   for (size_t i = 0; i < w.lanes.size(); i++) {
     workerLane& l = w.lanes[i];
     if (l.job && !wanted(l)) l.clear();
-    if (!l.job || (turn >= 0 && l.job->seq != turn)) continue;
+    if (!l.job) continue;
     if (Error err = l.readNext(input_, most)) {
       fail(l.job->seq, err);
       l.clear();
@@ -218,22 +214,6 @@ bool workerPool::step(worker& w) {
     if (l.job) l.advance();
   }
   return finishLanes(w);
-}
-
-// One range at a time: waits until a lane of w holds the first range not
-// yet hashed, whose sequence number it returns, or holds one no longer
-// wanted (to be let go). Whoever finishes a range, or stops the run, wakes
-// the waiting.
-int64_t workerPool::awaitTurn(const worker& w) {
-  std::unique_lock<std::mutex> lock(mu_);
-  auto mine = [this, &w] {
-    for (const workerLane& l : w.lanes) {
-      if (l.job && (l.job->seq == order_.hashed() || !wanted(l))) return true;
-    }
-    return false;
-  };
-  toWork_.wait(lock, mine);
-  return order_.hashed();
 }
 
 bool workerPool::wanted(const workerLane& l) const {
@@ -275,10 +255,8 @@ bool workerPool::finishLanes(worker& w) {
   for (auto& [seq, segments] : finished) order_.finish(seq, std::move(segments));
   toDeliver_.notify_one();
   // Idle workers wait for the ranges that may begin now: with ranges
-  // pending, nothing else keeps them; one range at a time, the workers
-  // wait for their turn too.
-  bool moved = order_.hashed() > hashed;
-  if (moved && ((idle_ > 0 && !pending_.empty()) || oneAtATime())) toWork_.notify_all();
+  // pending, nothing else keeps them.
+  if (idle_ > 0 && order_.hashed() > hashed && !pending_.empty()) toWork_.notify_all();
   return true;
 }
 

@@ -14,16 +14,16 @@
 #include "engine/hash_registry.h"
 #include "engine/reader.h"
 
-// How the workers share the storage while they run. Side by side, each
-// read is at most sideBySideRead (0: the plan's laneBlockSize). Once
-// oneAtATime is set, from outside while they run, they read one range at
-// a time, in range order, in reads of the plan's size: the lane whose
-// range comes first reads it to its end while the others wait their turn.
-// A run that finds one reader the faster ends its workers' ranges as one
-// reader would read them, seeking once per range.
+// How the workers of a trial read: side by side, each read is at most
+// sideBySideRead (0: the plan's laneBlockSize). Once handBack is set, from
+// outside while they run, they give their ranges back: each stops at its
+// next block, the ranges finished before the first unfinished one are
+// delivered, the others are not, and that is no failure. A run that finds
+// one reader the faster has that reader read them again, from their start,
+// in order, instead of the workers seeking between them.
 struct readTurns {
   int64_t sideBySideRead = 0;
-  std::atomic<bool> oneAtATime{false};
+  std::atomic<bool> handBack{false};
 };
 
 struct workersPlan {
@@ -38,7 +38,7 @@ struct workersPlan {
   // threads at once; none when empty.
   byteSink copy = nullptr;
   int64_t blockSize = 0;               // > 0: block digests in the first algorithm's segments
-  std::shared_ptr<readTurns> turns;    // none: side by side to the end
+  std::shared_ptr<readTurns> turns = nullptr;  // none: not a trial
 
   // All read buffers of the run together.
   int64_t bufferBytes() const;

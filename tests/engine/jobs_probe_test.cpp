@@ -223,9 +223,9 @@ struct watchedCase {
 
 // The workers are watched as they read: where their first reads come at
 // less than half the one reader's rate, the one reader wins before their
-// stretch ends, with the figures of those reads; the workers end their
-// ranges one at a time, in range order, in reads of their plan's size, and
-// the one reader reads the rest. Where they are slower but not by half,
+// stretch ends, with the figures of those reads; the workers give their
+// ranges back, and the one reader reads them again from their start and
+// then the rest. Where they are slower but not by half,
 // the whole stretch decides at its end. The segments are the one reader's
 // either way.
 TEST(JobsProbe, WorkersClearlySlowerLoseAtTheirFirstReads) {
@@ -270,17 +270,26 @@ TEST(JobsProbe, WorkersClearlySlowerLoseAtTheirFirstReads) {
       SCOPED_TRACE("segment " + std::to_string(i));
       EXPECT_EQ(got[i].hash, referenceDigest("md5", fakeInput::patternBytes(ranges[i].start, ranges[i].length)));
     }
-    std::vector<int64_t> large;
-    for (const readCall& r : input.readsAt()) {
+    int64_t workersRead = 0;
+    for (const readCall& r : input.readsAt()) {  // a copy, taken once
       if (r.offset == kSize) continue;  // past the end: the size held
       EXPECT_TRUE(r.offset >= MiB && r.offset < 3 * MiB) << "the workers read their stretch only: " << r.offset;
-      if (r.offered > kSideBySide) large.push_back(r.offset);
+      EXPECT_LE(r.offered, kSideBySide);
+      workersRead += r.offered;
     }
-    EXPECT_EQ(large.empty(), !c.early) << "the rest of their ranges one at a time, in the plan's reads";
-    EXPECT_TRUE(std::is_sorted(large.begin(), large.end()) &&
-                std::adjacent_find(large.begin(), large.end()) == large.end());
-    auto atRest = [](const readCall& r) { return r.offset == 3 * MiB; };
-    EXPECT_GT(std::count_if(input.reads().begin(), input.reads().end(), atRest), 0) << "the rest by the one reader";
+    // Given back, the workers' ranges are read again by the one reader,
+    // from their start.
+    std::vector<readCall> all = input.reads();
+    std::vector<readCall> positioned = input.readsAt();
+    auto byReader = [&all, &positioned](int64_t at) {
+      auto startsAt = [at](const readCall& r) { return r.offset == at; };
+      return std::count_if(all.begin(), all.end(), startsAt) > std::count_if(positioned.begin(), positioned.end(), startsAt);
+    };
+    EXPECT_EQ(byReader(MiB), c.early);
+    if (c.early) {
+      EXPECT_LT(workersRead, 2 * MiB) << "the workers stopped within their stretch";
+    }
+    EXPECT_TRUE(byReader(3 * MiB) || byReader(4 * MiB)) << "the rest by the one reader";
   }
 }
 

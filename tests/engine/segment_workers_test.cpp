@@ -311,64 +311,49 @@ TEST(SegmentWorkers, DeviceReadsAreWholeSectorsIntoAlignedLaneBuffers) {
   }
 }
 
-struct turnsCase {
-  const char* title;
-  bool oneAtATimeFromTheStart;
-  bool switchedWhileARangeIsHeld;
-};
-
-// How the workers share the storage: side by side in reads of the turns'
-// size; one range at a time, in range order, in reads of the plan's size,
-// from the moment that is asked, also while a worker is inside a read.
-// The segments are the sequential pipeline's however they were read.
-TEST(SegmentWorkers, TurnsSizeTheReadsAndOneAtATimeReadsTheRangesInOrder) {
+// A trial's workers read side by side in reads of the turns' size; once
+// told to hand their ranges back (here while range 1 is inside its first
+// read), they stop at their next block: what is delivered is the
+// sequential pipeline's segments of a first run of the ranges, without a
+// failure, and no range is begun after.
+TEST(SegmentWorkers, ATrialReadsInItsOwnSizeAndHandsItsRangesBack) {
   constexpr int64_t kRange = 64 * 1024;
   constexpr int64_t kSize = 8 * kRange;
   constexpr int64_t kSmall = 4096;
-  constexpr int64_t kLarge = 16 * 1024;
-  const turnsCase cases[] = {
-      {"side by side throughout", false, false},
-      {"one at a time from the start", true, false},
-      {"one at a time once range 1 is inside its first read", false, true},
-  };
-  for (const turnsCase& c : cases) {
-    SCOPED_TRACE(c.title);
+  for (bool handBack : {false, true}) {
+    SCOPED_TRACE(handBack ? "handed back" : "read to the end");
     fakeInput file = fakeInput::patterned("image.dd", kSize);
-    if (c.switchedWhileARangeIsHeld) file.holdReadsAt(kRange);
+    if (handBack) file.holdReadsAt(kRange);
     std::vector<readRange> ranges = contiguous(kSize, kRange);
-    workersPlan plan{3, 1, kLarge, 8};
+    workersPlan plan{3, 1, 16 * 1024, 8};
     plan.turns = std::make_shared<readTurns>();
     plan.turns->sideBySideRead = kSmall;
-    plan.turns->oneAtATime = c.oneAtATimeFromTheStart;
     firstError errs;
     std::vector<segment> got;
+    size_t readsWhenHandedBack = 0;
     {
       taskGroup tasks;
       auto chans = hashSegmentsInParallel(tasks, errs, file, {digestAlgorithm::md5}, plan, rangesOf(tasks, ranges),
                                           nullptr);
-      if (c.switchedWhileARangeIsHeld) {
+      if (handBack) {
         file.awaitReadsAt({0, kRange, 2 * kRange});
-        plan.turns->oneAtATime = true;
+        plan.turns->handBack = true;
+        readsWhenHandedBack = file.readsAt().size();
         file.release();
       }
       got = collect(*chans[0]);
     }
-    ASSERT_FALSE(errs.error()) << *errs.error();
-    expectSegments(got, sequentialSegments(kSize, ranges, digestAlgorithm::md5));
-    std::vector<readCall> reads = file.readsAt();
-    std::vector<int64_t> large;
-    for (const readCall& r : reads) {
-      if (r.offered == kLarge) large.push_back(r.offset);
-      if (!c.oneAtATimeFromTheStart && !c.switchedWhileARangeIsHeld) EXPECT_EQ(r.offered, kSmall) << r.offset;
-      if (c.oneAtATimeFromTheStart) EXPECT_EQ(r.offered, kLarge) << r.offset;
+    EXPECT_FALSE(errs.error()) << *errs.error();
+    for (const readCall& r : file.readsAt()) EXPECT_EQ(r.offered, kSmall) << r.offset;
+    if (!handBack) {
+      expectSegments(got, sequentialSegments(kSize, ranges, digestAlgorithm::md5));
+      continue;
     }
-    if (c.oneAtATimeFromTheStart || c.switchedWhileARangeIsHeld) {
-      // What is left of range 1 at least, after its held read.
-      EXPECT_FALSE(large.empty());
-      EXPECT_TRUE(std::is_sorted(large.begin(), large.end()) &&
-                  std::adjacent_find(large.begin(), large.end()) == large.end())
-          << "one at a time: each range read to its end before the next one is read on";
-    }
+    // Range 1 was held inside its first read: nothing from it on is delivered.
+    EXPECT_LE(got.size(), 1u);
+    std::vector<readRange> first(ranges.begin(), ranges.begin() + static_cast<std::ptrdiff_t>(got.size()));
+    expectSegments(got, sequentialSegments(kSize, first, digestAlgorithm::md5));
+    EXPECT_LE(file.readsAt().size(), readsWhenHandedBack + 3) << "each of the three workers stops at its next block";
   }
 }
 
