@@ -5,6 +5,7 @@
 #include <climits>
 #include <memory>
 
+#include "base/cores.h"
 #include "base/strings.h"
 #include "engine/hasher.h"
 #include "engine/lane_buffer.h"
@@ -43,6 +44,15 @@ int64_t trialRead(const workersPlan& plan, int64_t stretchBytes) {
   return std::min(plan.laneBlockSize, wanted);
 }
 
+// The workers that read the rest of a run they won. The storage measured
+// is a virtual disk, a loop or mapped device, FUSE or a network: on a
+// virtio disk and a loop device over a file on it, 8 workers of 16 lanes
+// (reads of 64 KiB) read faster than one per core of 15 (reads of 32 KiB;
+// twice as slow on the loop device) and than one range per worker in
+// reads of 2 MiB (half again as slow on the virtio disk), which a loop
+// device reads fastest.
+constexpr int kMostWonWorkers = 8;
+
 using pipelineStart = std::function<std::vector<chanPtr<segment>>(taskGroup&, chanPtr<readRange>)>;
 
 class prober {
@@ -56,7 +66,9 @@ class prober {
       out_.push_back(makeChannel<segment>());
     }
     trial_ = planForSeekingStorage(kMeasuredJobs, algorithms_, readUnit(input_));
-    won_ = trial_;
+    won_ = probe.oneRangePerWorker
+               ? trial_
+               : planForJobs(std::min(kMostWonWorkers, platform::usableCores()), algorithms_, readUnit(input_));
     for (workersPlan* p : {&trial_, &won_}) {
       p->inputSize = inputSize_;
       p->badSectors = badSectors_;
@@ -90,9 +102,8 @@ class prober {
   std::vector<chanPtr<segment>> out_;
   // The workers read one range each, in large blocks, so that a seek costs
   // a small share of a read; once they have read faster, the rest is read
-  // by the same plan: the one measured (--jobs 0's many lanes of small
-  // reads can be slower than one reader where a loop device or a
-  // virtual disk serves few reads at once).
+  // by one worker per core up to kMostWonWorkers, each with its lanes; on
+  // a loop device, by the plan measured.
   workersPlan trial_;
   workersPlan won_;
   std::atomic<int64_t> read_{0};
@@ -261,6 +272,8 @@ int64_t probeStretchFor(int64_t imageSize) {
   constexpr int64_t kLeast = 1024 * 1024;
   return std::clamp<int64_t>(imageSize / 16, kLeast, kProbeBytes);
 }
+
+bool readsFewAtOnce(const std::string& measuredAt) { return measuredAt.starts_with("loop"); }
 
 bool parallelFaster(const probeFigures& f) {
   // bytes per second compared without dividing: p/ps > s/ss.

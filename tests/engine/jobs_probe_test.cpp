@@ -58,6 +58,17 @@ TEST(JobsProbe, TheOneReaderIsClearlyFasterAtTwiceTheWorkersRate) {
   }
 }
 
+TEST(JobsProbe, ALoopDeviceReadsFewAtOnce) {
+  const std::pair<const char*, bool> cases[] = {
+      {"loop0 over vda", true}, {"loop12 over storage not known", true}, {"vda", false}, {"fuse", false},
+      {"nfs4", false}, {"dm-0", false}, {"", false},
+  };
+  for (const auto& [where, few] : cases) {
+    SCOPED_TRACE(where);
+    EXPECT_EQ(readsFewAtOnce(where), few);
+  }
+}
+
 TEST(JobsProbe, StretchesAreASixteenthOfTheImageWithinBounds) {
   constexpr int64_t MiB = 1024 * 1024;
   EXPECT_EQ(probeStretchFor(4096 * MiB), kProbeBytes);
