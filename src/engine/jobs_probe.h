@@ -3,13 +3,12 @@
 // stretch by the parallel workers (one range each, in large reads), and
 // the rest by whichever was faster (the workers as --jobs 8 has them, or
 // one per core where there are fewer cores; on a loop device as they were
-// measured). Side
-// by side the workers read an eighth of a stretch at a time (at least
-// 256 KiB, at most their 2 to 8 MiB), and are watched
-// as they go: once each has read once, where they read at less than half
-// the one reader's rate the one reader wins there and then: they give
-// their ranges back, and it reads them again from their start, in order;
-// so a disk that seeks pays for a few reads, not for the stretch.
+// measured). Side by side the workers read an eighth of a stretch at a
+// time (at least 256 KiB, at most their 2 to 8 MiB), and are watched as
+// they go: once each has read once, where they read at less than half the
+// one reader's rate the one reader wins there and then: they give their
+// ranges back, and it reads them again from their start, in order; so a
+// disk that seeks pays for a few reads, not for the stretch.
 // Every byte of both stretches is hashed as part of the run, so the
 // measurement costs nothing where parallel wins, and the two stretches are
 // different bytes, so neither is served by what the other left in the page
