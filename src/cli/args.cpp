@@ -12,6 +12,7 @@
 #include "base/file_system.h"
 #include "base/console.h"
 #include "base/process.h"
+#include "base/page_cache.h"
 #include "base/storage.h"
 #include "base/cores.h"
 #include "base/strings.h"
@@ -110,13 +111,15 @@ partialTaker takerOf(std::shared_ptr<outputSet> outputs, size_t output) {
 }
 
 // A number is taken as given; auto asks the storage of every file the
-// image is read from. The pairing with --whole is judged on the value
+// image is read from, and whether the page cache holds that file whole. The pairing with --whole is judged on the value
 // typed: --jobs 0 stays refused on a machine of several cores, and auto
 // gives way.
 jobsChoice jobsFor(const jobsValue& jobs, bool whole, inputFile& input) {
   std::vector<std::string> files = input.SourceFiles();
-  jobsChoice choice = chooseJobs(
-      jobs.jobs(), whole, [files] { return storageOfFiles(files, platform::storageOf); }, coreCount());
+  auto ask = [](const std::string& path) {
+    return cachedStorage(platform::storageOf(path), [&path] { return platform::wholeInPageCache(path); });
+  };
+  jobsChoice choice = chooseJobs(jobs.jobs(), whole, [files, ask] { return storageOfFiles(files, ask); }, coreCount());
   checkErr(wholeDigestRefusal(whole, jobs.jobs() == kAutoJobs ? choice.jobs : jobs.jobs()));
   return choice;
 }

@@ -53,4 +53,9 @@ storageAnswer storageOfFiles(const std::vector<std::string>& paths,
   return {true, joinStrings(whys, ", ")};
 }
 
+storageAnswer cachedStorage(const storageAnswer& told, const std::function<bool()>& wholeCached) {
+  if (told.seekFree || !wholeCached()) return told;
+  return {true, "in the page cache, over " + told.why};
+}
+
 int coreCount() { return platform::usableCores(); }

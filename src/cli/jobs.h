@@ -58,5 +58,11 @@ jobsChoice chooseJobs(int requested, bool whole, const std::function<storageAnsw
 storageAnswer storageOfFiles(const std::vector<std::string>& paths,
                              const std::function<storageAnswer(const std::string&)>& ask);
 
+// A file or device whose every page the page cache holds is read from
+// memory: without a seek penalty whatever storage lies under it ("in the
+// page cache, over rotational vda"). wholeCached is asked only where the
+// storage's answer has a penalty or is to be measured.
+storageAnswer cachedStorage(const storageAnswer& told, const std::function<bool()>& wholeCached);
+
 // The processor cores the workers may use; at least 1.
 int coreCount();

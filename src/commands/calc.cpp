@@ -415,6 +415,7 @@ commandStatus calc(calcArgs& args, bool showProgress, calcResult* result, caseLo
   readTally tally;
   jobsProbe probe;
   probe.stretchBytes = probeStretchFor(size);
+  probe.oneRangePerWorker = readsFewAtOnce(args.jobsMeasuredAt);
   runPipelines(errs, args, size, containers, tally.counting(display.progress), copy ? &*copy : nullptr, outputs,
                seals, start, map, result, &probe);
   result->read = tally.figures();

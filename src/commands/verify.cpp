@@ -254,6 +254,7 @@ commandStatus verify(verifyArgs& args, bool showProgress, verifyResult* result) 
   std::vector<chanPtr<wholeDigest>> wholes;
   jobsProbe probe;
   probe.stretchBytes = probeStretchFor(dataSize);
+  probe.oneRangePerWorker = readsFewAtOnce(args.jobsMeasuredAt);
   chanPtr<segment> hashed = hashRangesAndWhole(tasks, errs, *args.input, args.jobs, args.whole, {hc}, readRanges,
                                                tally.counting(display.progress), dataSize, kAnySize, &wholes,
                                                args.badSectors, nullptr, &probe, map.blockSize)[0];

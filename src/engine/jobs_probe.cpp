@@ -5,6 +5,7 @@
 #include <climits>
 #include <memory>
 
+#include "base/cores.h"
 #include "base/strings.h"
 #include "engine/hasher.h"
 #include "engine/lane_buffer.h"
@@ -27,7 +28,30 @@ struct stretchRead {
   int64_t bytes = 0;
   bool rangesEnded = false;
   double seconds = 0;
+  std::vector<readRange> fed;              // the ranges it was given
+  std::vector<int64_t> delivered;          // the starts of the segments it passed on
 };
+
+// Side by side, the workers' stretch reads an eighth of a stretch at a
+// time, so that on a small image their first reads, all the measurement a
+// disk that seeks pays for, are a small share of it; within the plan's
+// size, and at least kLeastTrialRead, whole sectors.
+constexpr int64_t kLeastTrialRead = 256 * 1024;
+
+int64_t trialRead(const workersPlan& plan, int64_t stretchBytes) {
+  int64_t wanted = std::max(kLeastTrialRead, stretchBytes / 8);
+  wanted = (wanted + plan.unit - 1) / plan.unit * plan.unit;
+  return std::min(plan.laneBlockSize, wanted);
+}
+
+// The workers that read the rest of a run they won. The storage measured
+// is a virtual disk, a loop or mapped device, FUSE or a network: on a
+// virtio disk and a loop device over a file on it, 8 workers of 16 lanes
+// (reads of 64 KiB) read faster than one per core of 15 (reads of 32 KiB;
+// twice as slow on the loop device) and than one range per worker in
+// reads of 2 MiB (half again as slow on the virtio disk), which a loop
+// device reads fastest.
+constexpr int kMostWonWorkers = 8;
 
 using pipelineStart = std::function<std::vector<chanPtr<segment>>(taskGroup&, chanPtr<readRange>)>;
 
@@ -42,12 +66,16 @@ class prober {
       out_.push_back(makeChannel<segment>());
     }
     trial_ = planForSeekingStorage(kMeasuredJobs, algorithms_, readUnit(input_));
-    won_ = planForJobs(0, algorithms_, readUnit(input_), input_.ReadingSetsThePace());
+    won_ = probe.oneRangePerWorker ? trial_
+                                   : planForJobs(std::min(kMostWonWorkers, platform::usableCores()), algorithms_,
+                                                 readUnit(input_), input_.ReadingSetsThePace());
     for (workersPlan* p : {&trial_, &won_}) {
       p->inputSize = inputSize_;
       p->badSectors = badSectors_;
       p->blockSize = probe.blockSize;
     }
+    trial_.turns = std::make_shared<readTurns>();
+    trial_.turns->sideBySideRead = trialRead(trial_, probe.stretchBytes);
     probe.workers = won_.workers;
   }
 
@@ -55,10 +83,13 @@ class prober {
   void run(channel<readRange>& in);
 
  private:
-  stretchRead read(channel<readRange>& in, const stretch& limit, const pipelineStart& start);
+  stretchRead read(channel<readRange>& in, const stretch& limit, const pipelineStart& start,
+                   const std::vector<readRange>& first = {});
   std::vector<chanPtr<segment>> sequential(taskGroup& tasks, chanPtr<readRange> ranges);
-  std::vector<chanPtr<segment>> parallel(taskGroup& tasks, chanPtr<readRange> ranges, const workersPlan& plan);
-  progressFunc counted();
+  std::vector<chanPtr<segment>> parallel(taskGroup& tasks, chanPtr<readRange> ranges, const workersPlan& plan,
+                                         bool trial);
+  progressFunc counted(bool trial = false);
+  void watchTrial(int64_t read);
 
   firstError& errs_;
   inputFile& input_;
@@ -69,40 +100,85 @@ class prober {
   jobsProbe& probe_;
   std::vector<digestAlgorithm> algorithms_;
   std::vector<chanPtr<segment>> out_;
-  // The workers' stretch reads in large blocks, so that a wrong guess on a
-  // disk that seeks costs little; once they have read faster, the storage
-  // serves reads at several offsets at once, and the rest is read as
-  // --jobs 0 reads it.
+  // The workers read one range each, in large blocks, so that a seek costs
+  // a small share of a read; once they have read faster, the rest is read
+  // by one worker per core up to kMostWonWorkers, each with its lanes; on
+  // a loop device, by the plan measured.
   workersPlan trial_;
   workersPlan won_;
   std::atomic<int64_t> read_{0};
   std::chrono::steady_clock::time_point lastTick_;  // the end of the stretch before
+  // The workers' stretch as it goes (its reads are counted one at a time):
+  // the one reader's figures, the bytes read before it, its ranges fed so
+  // far, its reads, and whether the one reader was found clearly faster.
+  probeFigures sequentialRead_;
+  int64_t trialFrom_ = 0;
+  std::atomic<int64_t> trialRanges_{0};
+  int64_t trialReads_ = 0;
+  bool decidedEarly_ = false;
 };
 
-// Takes ranges from in for one stretch; the stretch's own channel is
-// closed after its last.
-stretchRead feed(channel<readRange>& in, channel<readRange>& out, const stretch& limit) {
+// Takes ranges for one stretch, first those given back by the stretch
+// before, then from in; the stretch's own channel is closed after its
+// last. fedRanges counts them as they go.
+stretchRead feed(channel<readRange>& in, const std::vector<readRange>& first, channel<readRange>& out,
+                 const stretch& limit, std::atomic<int64_t>& fedRanges) {
   stretchRead fed;
   int64_t n = 0;
   while ((fed.bytes < limit.bytes || n < limit.ranges) && fed.bytes < limit.most) {
-    std::optional<readRange> r = in.receive();
+    std::optional<readRange> r = static_cast<size_t>(n) < first.size() ? first[n] : in.receive();
     if (!r) {
       fed.rangesEnded = true;
       break;
     }
     fed.bytes += r->length;
     n++;
+    fedRanges.store(n, std::memory_order_relaxed);
+    fed.fed.push_back(*r);
     out.send(*r);
   }
   out.close();
   return fed;
 }
 
-progressFunc prober::counted() {
-  return [this](int64_t n) {
-    read_.fetch_add(n, std::memory_order_relaxed);
+// The ranges of a stretch whose segments it did not pass on: those after
+// the last one it did (a range of no byte gives no segment).
+std::vector<readRange> notDelivered(const stretchRead& got) {
+  size_t next = 0;
+  for (int64_t start : got.delivered) {
+    while (next < got.fed.size() && got.fed[next].start != start) next++;
+    if (next < got.fed.size()) next++;
+  }
+  return {got.fed.begin() + static_cast<std::ptrdiff_t>(std::min(next, got.fed.size())), got.fed.end()};
+}
+
+// The workers' reads are counted one at a time (the pool reports each
+// worker's step under a lock of its own), so that the stretch can be
+// watched as it goes.
+progressFunc prober::counted(bool trial) {
+  return [this, trial](int64_t n) {
+    int64_t read = read_.fetch_add(n, std::memory_order_relaxed) + n;
+    if (trial) watchTrial(read);
     if (progress_) progress_(n);
   };
+}
+
+// Once every worker given a range has read once, at every read: where
+// the workers read at less than half the one reader's rate, the one
+// reader wins there and then, and the workers give their ranges back for
+// it to read from their start.
+void prober::watchTrial(int64_t read) {
+  trialReads_++;
+  int64_t busy = std::min<int64_t>(trial_.workers, trialRanges_.load(std::memory_order_relaxed));
+  if (decidedEarly_ || trialReads_ < std::max<int64_t>(busy, 1)) return;
+  double seconds = std::chrono::duration<double>(probe_.clock() - lastTick_).count();
+  probeFigures sofar = sequentialRead_;
+  sofar.parallelBytes = read - trialFrom_;
+  sofar.parallelSeconds = seconds;
+  if (!sequentialClearlyFaster(sofar)) return;
+  probe_.figures = sofar;
+  decidedEarly_ = true;
+  trial_.turns->handBack.store(true, std::memory_order_release);
 }
 
 // The one reader, with a hasher per algorithm, as --jobs 1 reads.
@@ -118,8 +194,8 @@ std::vector<chanPtr<segment>> prober::sequential(taskGroup& tasks, chanPtr<readR
 }
 
 std::vector<chanPtr<segment>> prober::parallel(taskGroup& tasks, chanPtr<readRange> ranges,
-                                               const workersPlan& plan) {
-  return hashSegmentsInParallel(tasks, errs_, input_, algorithms_, plan, ranges, counted());
+                                               const workersPlan& plan, bool trial) {
+  return hashSegmentsInParallel(tasks, errs_, input_, algorithms_, plan, ranges, counted(trial));
 }
 
 // One stretch read to its end: its ranges fed, its segments passed on in
@@ -127,20 +203,28 @@ std::vector<chanPtr<segment>> prober::parallel(taskGroup& tasks, chanPtr<readRan
 // block to all hashers in lock-step), timed from the end of the stretch
 // before (the clock is read once between two stretches) to the last
 // segment passed on.
-stretchRead prober::read(channel<readRange>& in, const stretch& limit, const pipelineStart& start) {
+stretchRead prober::read(channel<readRange>& in, const stretch& limit, const pipelineStart& start,
+                         const std::vector<readRange>& first) {
   stretchRead got;
+  stretchRead fed;
   int64_t before = read_.load();
   {
     taskGroup tasks;
     chanPtr<readRange> ranges = makeChannel<readRange>();
     std::vector<chanPtr<segment>> made = start(tasks, ranges);
-    tasks.start([&in, ranges, limit, &got] { got.rangesEnded = feed(in, *ranges, limit).rangesEnded; });
+    tasks.start([this, &in, &first, ranges, limit, &fed] { fed = feed(in, first, *ranges, limit, trialRanges_); });
     for (size_t i = 0; i < made.size(); i++) {
-      tasks.start([from = made[i], to = out_[i]] {
-        while (std::optional<segment> s = from->receive()) to->send(std::move(*s));
+      std::vector<int64_t>* starts = i == 0 ? &got.delivered : nullptr;
+      tasks.start([from = made[i], to = out_[i], starts] {
+        while (std::optional<segment> s = from->receive()) {
+          if (starts) starts->push_back(s->start);
+          to->send(std::move(*s));
+        }
       });
     }
   }
+  got.rangesEnded = fed.rangesEnded;
+  got.fed = std::move(fed.fed);
   std::chrono::steady_clock::time_point ended = probe_.clock();
   got.seconds = std::chrono::duration<double>(ended - lastTick_).count();
   lastTick_ = ended;
@@ -150,23 +234,29 @@ stretchRead prober::read(channel<readRange>& in, const stretch& limit, const pip
 
 void prober::run(channel<readRange>& in) {
   pipelineStart one = [this](taskGroup& t, chanPtr<readRange> r) { return sequential(t, r); };
-  pipelineStart trial = [this](taskGroup& t, chanPtr<readRange> r) { return parallel(t, r, trial_); };
-  pipelineStart many = [this](taskGroup& t, chanPtr<readRange> r) { return parallel(t, r, won_); };
+  pipelineStart trial = [this](taskGroup& t, chanPtr<readRange> r) { return parallel(t, r, trial_, true); };
+  pipelineStart many = [this](taskGroup& t, chanPtr<readRange> r) { return parallel(t, r, won_, false); };
   int64_t least = probe_.stretchBytes;
   lastTick_ = probe_.clock();
   stretchRead first = read(in, {least, 1}, one);
   bool ended = first.rangesEnded || errs_.failed();
+  std::vector<readRange> handedBack;
   if (!ended) {
+    sequentialRead_ = {first.bytes, first.seconds, 0, 0};
+    trialFrom_ = read_.load();
+    trialRanges_.store(0);
     stretchRead second = read(in, {std::max(least, first.bytes), std::min(2, trial_.workers), 4 * least}, trial);
-    probe_.figures = {first.bytes, first.seconds, second.bytes, second.seconds};
+    if (!decidedEarly_) probe_.figures = {first.bytes, first.seconds, second.bytes, second.seconds};
     probe_.measured = true;
-    probe_.parallel = parallelFaster(probe_.figures);
-    ended = second.rangesEnded || errs_.failed();
+    probe_.parallel = !decidedEarly_ && parallelFaster(probe_.figures);
+    // Given back: the one reader reads them again from their start.
+    if (decidedEarly_) handedBack = notDelivered(second);
+    ended = (second.rangesEnded && handedBack.empty()) || errs_.failed();
   }
   // The one reader goes on from wherever the workers left the file's
   // position: it is set back to where that reader expects it.
   if (!ended && !probe_.parallel) ended = errs_.check(input_.Seek(0, seekFrom::start).err);
-  if (!ended) read(in, {INT64_MAX, 0, INT64_MAX}, probe_.parallel ? many : one);
+  if (!ended) read(in, {INT64_MAX, 0, INT64_MAX}, probe_.parallel ? many : one, handedBack);
   while (in.receive()) {
   }
   for (const chanPtr<segment>& out : out_) out->close();
@@ -183,9 +273,16 @@ int64_t probeStretchFor(int64_t imageSize) {
   return std::clamp<int64_t>(imageSize / 16, kLeast, kProbeBytes);
 }
 
+bool readsFewAtOnce(const std::string& measuredAt) { return measuredAt.starts_with("loop"); }
+
 bool parallelFaster(const probeFigures& f) {
   // bytes per second compared without dividing: p/ps > s/ss.
   return static_cast<double>(f.parallelBytes) * f.sequentialSeconds >
+         static_cast<double>(f.sequentialBytes) * f.parallelSeconds;
+}
+
+bool sequentialClearlyFaster(const probeFigures& f) {
+  return 2 * static_cast<double>(f.parallelBytes) * f.sequentialSeconds <
          static_cast<double>(f.sequentialBytes) * f.parallelSeconds;
 }
 

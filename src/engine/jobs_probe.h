@@ -1,8 +1,14 @@
 // The measurement --jobs auto takes where the storage's own answer says
 // little: the run's first stretch of ranges is read by one reader, the next
-// stretch by the parallel workers (in large reads, so that a wrong guess on
-// a disk that seeks costs little), and the rest by whichever was faster
-// (the workers as --jobs 0 has them).
+// stretch by the parallel workers (one range each, in large reads), and
+// the rest by whichever was faster (the workers as --jobs 8 has them, or
+// one per core where there are fewer cores; on a loop device as they were
+// measured). Side by side the workers read an eighth of a stretch at a
+// time (at least 256 KiB, at most their 2 to 8 MiB), and are watched as
+// they go: once each has read once, where they read at less than half the
+// one reader's rate the one reader wins there and then: they give their
+// ranges back, and it reads them again from their start, in order; so a
+// disk that seeks pays for a few reads, not for the stretch.
 // Every byte of both stretches is hashed as part of the run, so the
 // measurement costs nothing where parallel wins, and the two stretches are
 // different bytes, so neither is served by what the other left in the page
@@ -41,9 +47,20 @@ struct probeFigures {
   double parallelSeconds = 0;
 };
 
+// Storage, as the measured answer names it ("loop0 over vda"), whose
+// reads at many offsets at once are served one after another through its
+// backing file: a loop device, which reads slower with many small reads
+// than with a few large ones.
+bool readsFewAtOnce(const std::string& measuredAt);
+
 // Parallel only when it read faster than the one reader; a tie stays with
 // the one reader, as the system said the storage seeks.
 bool parallelFaster(const probeFigures& f);
+
+// The workers read at less than half the one reader's rate: decided as
+// soon as every worker has read once, without waiting for the stretch's
+// end.
+bool sequentialClearlyFaster(const probeFigures& f);
 
 // What the probe found; read once the run's tasks have ended.
 struct jobsProbe {
@@ -53,6 +70,9 @@ struct jobsProbe {
   bool measured = false;  // both stretches were read, and figures holds them
   bool parallel = false;  // the rest was read by the workers
   int workers = 1;        // the workers that read the rest where parallel won
+  // The rest too one range per worker, in the large reads of the workers'
+  // stretch (a loop device: readsFewAtOnce).
+  bool oneRangePerWorker = false;
   probeFigures figures;
 };
 

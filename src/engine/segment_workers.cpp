@@ -37,6 +37,7 @@ class workerPool {
   worker makeWorker() const;
   bool fillLanes(worker& w);
   bool step(worker& w);
+  bool handedBack() const { return plan_.turns && plan_.turns->handBack.load(std::memory_order_acquire); }
   bool wanted(const workerLane& l) const;
   bool mayBegin(const rangeJob& job) const;
   bool stopping() const { return cutoff_.load() != kNoCutoff; }
@@ -178,7 +179,7 @@ bool workerPool::fillLanes(worker& w) {
 
 // An interruption or another stage's failure is seen within one block.
 bool workerPool::step(worker& w) {
-  if (errs_.failed()) {
+  if (errs_.failed() || handedBack()) {
     halt();
     return false;
   }
@@ -188,11 +189,12 @@ bool workerPool::step(worker& w) {
   }
   std::vector<std::span<const uint8_t>> blocks(w.lanes.size());
   int64_t total = 0;
+  int64_t most = plan_.turns ? plan_.turns->sideBySideRead : 0;
   for (size_t i = 0; i < w.lanes.size(); i++) {
     workerLane& l = w.lanes[i];
     if (l.job && !wanted(l)) l.clear();
     if (!l.job) continue;
-    if (Error err = l.readNext(input_)) {
+    if (Error err = l.readNext(input_, most)) {
       fail(l.job->seq, err);
       l.clear();
       continue;

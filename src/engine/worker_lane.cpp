@@ -4,8 +4,8 @@
 
 #include "engine/reader.h"
 
-Error workerLane::readNext(inputFile& input) {
-  want_ = std::min(plan_->laneBlockSize, job->range.length - done_);
+Error workerLane::readNext(inputFile& input, int64_t most) {
+  want_ = std::min({most > 0 ? most : plan_->laneBlockSize, plan_->laneBlockSize, job->range.length - done_});
   int64_t at = job->range.start + done_;
   blockRead r = buffer_.readAt(input, at, want_);
   if (r.err && r.unreadable) {

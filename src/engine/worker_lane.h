@@ -30,8 +30,8 @@ class workerLane {
   // it was asked for has met the end of the input: the range ends there,
   // with the bytes that exist. An input that ends before the size it had
   // at the start has shrunk during the run. An error fails the range, its
-  // report made.
-  Error readNext(inputFile& input);
+  // report made. most > 0: a read of at most that many bytes.
+  Error readNext(inputFile& input, int64_t most = 0);
   // Counts the block read as hashed.
   void advance() { done_ += static_cast<int64_t>(block_.size()); }
   bool ended() const { return done_ >= job->range.length || static_cast<int64_t>(block_.size()) < want_; }

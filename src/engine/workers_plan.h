@@ -4,13 +4,27 @@
 // read buffers within one budget.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "engine/bad_sectors.h"
 #include "engine/chunk_copy.h"
 #include "engine/hash_registry.h"
 #include "engine/reader.h"
+
+// How the workers of a trial read: side by side, each read is at most
+// sideBySideRead (0: the plan's laneBlockSize). Once handBack is set, from
+// outside while they run, they give their ranges back: each stops at its
+// next block, the ranges finished before the first unfinished one are
+// delivered, the others are not, and that is no failure. A run that finds
+// one reader the faster has that reader read them again, from their start,
+// in order, instead of the workers seeking between them.
+struct readTurns {
+  int64_t sideBySideRead = 0;
+  std::atomic<bool> handBack{false};
+};
 
 struct workersPlan {
   int workers = 1;
@@ -24,6 +38,7 @@ struct workersPlan {
   // threads at once; none when empty.
   byteSink copy = nullptr;
   int64_t blockSize = 0;               // > 0: block digests in the first algorithm's segments
+  std::shared_ptr<readTurns> turns = nullptr;  // none: not a trial
 
   // All read buffers of the run together.
   int64_t bufferBytes() const;

@@ -1,5 +1,6 @@
 #include "progress/progress.h"
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <memory>
@@ -83,7 +84,10 @@ void progressDisplay::draw(int64_t count, const std::string& timeElement) {
   int width = lineWidth(env_.consoleColumns());
   if (!acquire_) return env_.write("\r" + progressLine(count, total_, width, timeElement));
   int64_t elapsedNs = started_ ? env_.nowNs() - startNs_ : 0;
-  env_.write("\r" + acquireLine(count, written_.load(), total_, elapsedNs, width, timeElement));
+  // A block may be written before the reader counts it read: no more is
+  // shown written than read, so the first line shows 0 B of both.
+  int64_t written = std::min(written_.load(), count);
+  env_.write("\r" + acquireLine(count, written, total_, elapsedNs, width, timeElement));
 }
 
 // Draws under the lock, so that stopping waits for a draw in progress.

@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "base/fatal.h"
+#include "base/page_cache.h"
 #include "base/storage.h"
 #include "cli/jobs.h"
 #include "testing/system_text.h"
@@ -70,9 +71,11 @@ TEST_F(ParseArgs, CalcRecord) {
 }
 
 TEST_F(ParseArgs, JobsReachBothCommandsAndDefaultToAuto) {
-  storageAnswer storage = platform::storageOf(image);
-  // Where the system's answer says little, the run measures (up to one
-  // worker per core).
+  // An image the page cache holds whole is read from memory; where the
+  // system's answer says little, the run measures (up to one worker per
+  // core).
+  storageAnswer storage =
+      cachedStorage(platform::storageOf(image), [this] { return platform::wholeInPageCache(image); });
   bool measured = !storage.seekFree && storage.measure && coreCount() > 1;
   int wantJobs = measured ? kMeasuredJobs : storage.seekFree ? coreCount() : 1;
   std::string autoWhy = measured ? "up to " + std::to_string(coreCount()) + " (auto: " + storage.why + ", to be measured)"

@@ -133,4 +133,41 @@ TEST(StorageOfFiles, EveryFileMustLieOnStorageWithoutASeekPenalty) {
   }
 }
 
+struct cachedCase {
+  const char* title;
+  storageAnswer told;
+  bool wholeCached;
+  storageAnswer want;
+  bool asked;
+};
+
+// A file the page cache holds whole is read from memory, whatever the
+// storage under it says; the cache is not asked where the storage has no
+// seek penalty anyway.
+TEST(CachedStorage, AFileWholeInThePageCacheIsReadFromMemory) {
+  const storageAnswer virtio{false, "rotational vda", true, "vda"};
+  const storageAnswer disk{false, "rotational sda"};
+  const storageAnswer nvme{true, "non-rotational nvme0n1"};
+  const cachedCase cases[] = {
+      {"a virtual disk's file, cached", virtio, true, {true, "in the page cache, over rotational vda"}, true},
+      {"a virtual disk's file, not all cached: measured", virtio, false, virtio, true},
+      {"a spinning disk's file, cached", disk, true, {true, "in the page cache, over rotational sda"}, true},
+      {"a spinning disk's file, not all cached", disk, false, disk, true},
+      {"no seek penalty: the storage's answer", nvme, true, nvme, false},
+  };
+  for (const cachedCase& c : cases) {
+    SCOPED_TRACE(c.title);
+    bool asked = false;
+    storageAnswer got = cachedStorage(c.told, [&] {
+      asked = true;
+      return c.wholeCached;
+    });
+    EXPECT_EQ(got.seekFree, c.want.seekFree);
+    EXPECT_EQ(got.why, c.want.why);
+    EXPECT_EQ(got.measure, c.want.measure);
+    EXPECT_EQ(got.where, c.want.where);
+    EXPECT_EQ(asked, c.asked);
+  }
+}
+
 }  // namespace

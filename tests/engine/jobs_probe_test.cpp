@@ -37,6 +37,38 @@ TEST(JobsProbe, ParallelOnlyWhereItReadFaster) {
   }
 }
 
+struct clearlyCase {
+  const char* title;
+  probeFigures figures;
+  bool clearly;
+};
+
+TEST(JobsProbe, TheOneReaderIsClearlyFasterAtTwiceTheWorkersRate) {
+  const clearlyCase cases[] = {
+      {"the workers at a third", {300, 1.0, 100, 1.0}, true},
+      {"the workers at just under half", {201, 1.0, 100, 1.0}, true},
+      {"the workers at half: not clearly", {200, 1.0, 100, 1.0}, false},
+      {"the workers slower, not by half", {100, 1.0, 100, 1.5}, false},
+      {"the workers faster", {100, 1.0, 300, 1.0}, false},
+      {"the workers timed at nothing", {100, 1.0, 100, 0.0}, false},
+  };
+  for (const clearlyCase& c : cases) {
+    SCOPED_TRACE(c.title);
+    EXPECT_EQ(sequentialClearlyFaster(c.figures), c.clearly);
+  }
+}
+
+TEST(JobsProbe, ALoopDeviceReadsFewAtOnce) {
+  const std::pair<const char*, bool> cases[] = {
+      {"loop0 over vda", true}, {"loop12 over storage not known", true}, {"vda", false}, {"fuse", false},
+      {"nfs4", false}, {"dm-0", false}, {"", false},
+  };
+  for (const auto& [where, few] : cases) {
+    SCOPED_TRACE(where);
+    EXPECT_EQ(readsFewAtOnce(where), few);
+  }
+}
+
 TEST(JobsProbe, StretchesAreASixteenthOfTheImageWithinBounds) {
   constexpr int64_t MiB = 1024 * 1024;
   EXPECT_EQ(probeStretchFor(4096 * MiB), kProbeBytes);
@@ -191,6 +223,84 @@ TEST(JobsProbe, TheFasterGoesOnAndTheSegmentsAreTheOneReadersWhicheverWins) {
     bool byReader = std::count_if(input.reads().begin(), input.reads().end(), startsAt) > atLast;
     EXPECT_EQ(byWorkers, c.parallel);
     EXPECT_EQ(byReader, !c.parallel);
+  }
+}
+
+struct watchedCase {
+  const char* title;
+  std::vector<double> seconds;  // of the one reader's stretch, then at each of the workers' reads
+  bool early;
+};
+
+// The workers are watched as they read: where their first reads come at
+// less than half the one reader's rate, the one reader wins before their
+// stretch ends, with the figures of those reads; the workers give their
+// ranges back, and the one reader reads them again from their start and
+// then the rest. Where they are slower but not by half,
+// the whole stretch decides at its end. The segments are the one reader's
+// either way.
+TEST(JobsProbe, WorkersClearlySlowerLoseAtTheirFirstReads) {
+  constexpr int64_t MiB = 1024 * 1024;
+  constexpr int64_t kSize = 8 * MiB + 1000;
+  constexpr int64_t kSideBySide = 256 * 1024;  // an eighth of the stretch, at least 256 KiB
+  std::vector<double> slowerNotByHalf = {1.0, 0.05, 0.05, 0.05, 0.05, 0.05, 0.05, 0.05, 2.0};
+  const watchedCase cases[] = {
+      {"a sixth of the one reader's rate at the first reads", {1.0, 6.0}, true},
+      {"slower, not by half: the stretch's end decides", slowerNotByHalf, false},
+  };
+  for (const watchedCase& c : cases) {
+    SCOPED_TRACE(c.title);
+    fakeInput input = fakeInput::patterned("image.dd", kSize);
+    firstError errs;
+    jobsProbe probe;
+    probe.clock = scripted(c.seconds);
+    probe.stretchBytes = MiB;
+    std::vector<hashContainer> containers = {{newDigestEngine(digestAlgorithm::md5), "md5", digestAlgorithm::md5}};
+    std::vector<readRange> ranges = contiguous(kSize, MiB);
+    std::vector<segment> got;
+    {
+      taskGroup tasks;
+      std::vector<chanPtr<segment>> out = hashRangesMeasured(tasks, errs, input, containers, rangesOf(tasks, ranges),
+                                                             nullptr, kSize, badSectorPolicy::stop, probe);
+      got = collect(*out[0]);
+    }
+    ASSERT_FALSE(errs.error()) << *errs.error();
+    EXPECT_TRUE(probe.measured);
+    EXPECT_FALSE(probe.parallel);
+    EXPECT_EQ(probe.figures.sequentialBytes, MiB);
+    // The workers' stretch: two ranges, from 1 MiB to 3 MiB.
+    if (c.early) {
+      EXPECT_GE(probe.figures.parallelBytes, kSideBySide);
+      EXPECT_LE(probe.figures.parallelBytes, 2 * kSideBySide) << "decided once each worker had read once";
+      EXPECT_DOUBLE_EQ(probe.figures.parallelSeconds, 6.0);
+    } else {
+      EXPECT_EQ(probe.figures.parallelBytes, 2 * MiB);
+    }
+    ASSERT_EQ(got.size(), ranges.size());
+    for (size_t i = 0; i < ranges.size(); i++) {
+      SCOPED_TRACE("segment " + std::to_string(i));
+      EXPECT_EQ(got[i].hash, referenceDigest("md5", fakeInput::patternBytes(ranges[i].start, ranges[i].length)));
+    }
+    int64_t workersRead = 0;
+    for (const readCall& r : input.readsAt()) {  // a copy, taken once
+      if (r.offset == kSize) continue;  // past the end: the size held
+      EXPECT_TRUE(r.offset >= MiB && r.offset < 3 * MiB) << "the workers read their stretch only: " << r.offset;
+      EXPECT_LE(r.offered, kSideBySide);
+      workersRead += r.offered;
+    }
+    // Given back, the workers' ranges are read again by the one reader,
+    // from their start.
+    std::vector<readCall> all = input.reads();
+    std::vector<readCall> positioned = input.readsAt();
+    auto byReader = [&all, &positioned](int64_t at) {
+      auto startsAt = [at](const readCall& r) { return r.offset == at; };
+      return std::count_if(all.begin(), all.end(), startsAt) > std::count_if(positioned.begin(), positioned.end(), startsAt);
+    };
+    EXPECT_EQ(byReader(MiB), c.early);
+    if (c.early) {
+      EXPECT_LT(workersRead, 2 * MiB) << "the workers stopped within their stretch";
+    }
+    EXPECT_TRUE(byReader(3 * MiB) || byReader(4 * MiB)) << "the rest by the one reader";
   }
 }
 

@@ -311,6 +311,53 @@ TEST(SegmentWorkers, DeviceReadsAreWholeSectorsIntoAlignedLaneBuffers) {
   }
 }
 
+// A trial's workers read side by side in reads of the turns' size; once
+// told to hand their ranges back (here while range 1 is inside its first
+// read), they stop at their next block: what is delivered is the
+// sequential pipeline's segments of a first run of the ranges, without a
+// failure, and no range is begun after.
+TEST(SegmentWorkers, ATrialReadsInItsOwnSizeAndHandsItsRangesBack) {
+  constexpr int64_t kRange = 64 * 1024;
+  constexpr int64_t kSize = 8 * kRange;
+  constexpr int64_t kSmall = 4096;
+  for (bool handBack : {false, true}) {
+    SCOPED_TRACE(handBack ? "handed back" : "read to the end");
+    fakeInput file = fakeInput::patterned("image.dd", kSize);
+    if (handBack) file.holdReadsAt(kRange);
+    std::vector<readRange> ranges = contiguous(kSize, kRange);
+    workersPlan plan{3, 1, 16 * 1024, 8};
+    plan.turns = std::make_shared<readTurns>();
+    plan.turns->sideBySideRead = kSmall;
+    firstError errs;
+    std::vector<segment> got;
+    size_t readsWhenHandedBack = 0;
+    {
+      taskGroup tasks;
+      auto chans = hashSegmentsInParallel(tasks, errs, file, {digestAlgorithm::md5}, plan, rangesOf(tasks, ranges),
+                                          nullptr);
+      if (handBack) {
+        file.awaitReadsAt({0, kRange, 2 * kRange});
+        plan.turns->handBack = true;
+        readsWhenHandedBack = file.readsAt().size();
+        file.release();
+      }
+      got = collect(*chans[0]);
+    }
+    EXPECT_FALSE(errs.error()) << *errs.error();
+    for (const readCall& r : file.readsAt()) EXPECT_EQ(r.offered, kSmall) << r.offset;
+    if (!handBack) {
+      expectSegments(got, sequentialSegments(kSize, ranges, digestAlgorithm::md5));
+      continue;
+    }
+    // Range 1 was held inside its first read: nothing from it on is delivered.
+    EXPECT_LE(got.size(), 1u);
+    std::vector<readRange> first(ranges.begin(), ranges.begin() + static_cast<std::ptrdiff_t>(got.size()));
+    expectSegments(got, sequentialSegments(kSize, first, digestAlgorithm::md5));
+    EXPECT_LE(file.readsAt().size(), readsWhenHandedBack + 3) << "each of the three workers stops at its next block";
+  }
+}
+
+
 TEST(SegmentOrder, HoldsFinishedRangesUntilEveryEarlierOneIsDelivered) {
   segmentOrder order(3);
   EXPECT_EQ(order.handOut(), 0);

@@ -242,6 +242,19 @@ TEST(AcquireProgress, AKnownSizeKeepsTheTimeLeftAndThePercentageMessage) {
                                   kPercentageMessage + "summary\n");
 }
 
+// Workers may write a block before the reader counts it read: the line
+// never shows more written than read, the first one 0 B of both.
+TEST(AcquireProgress, NoMoreIsShownWrittenThanRead) {
+  fakeConsole console(0, 30 * kSecond);
+  progressCallbacks cb = createAcquireProgressWith(4 * kGiB, console.env(kNoRedraw));
+  cb.written(kGiB);
+  cb.progress(kGiB / 2);
+  cb.finishProgress("summary");
+  EXPECT_EQ(console.output(), "\r read 0 B / 4.00 GB, written 0 B    0.00%"
+                              "\r read 512.00 MB / 4.00 GB at 17.07 MB/s, written 512.00 MB at 17.07 MB/s   12.50% 30s\n" +
+                                  kPercentageMessage + "summary\n");
+}
+
 TEST(AcquireProgress, QuietOrHiddenAsCalcsAndNoPercentageMessageWithoutATotal) {
   struct {
     const char* title;
