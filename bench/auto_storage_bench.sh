@@ -9,6 +9,7 @@
 # 16 MiB segments; median wall seconds of RUNS runs. Needs root (the cache
 # is dropped with /proc/sys/vm/drop_caches, loop devices and FUSE mounted).
 # Usage: bench/auto_storage_bench.sh [quarnel] [fuse helper] [runs] [GiB]
+# SPIN_MIB sets the simulated spinning disk's size (default 128).
 set -eu
 bin=$(realpath "${1:-build/release/quarnel}")
 fuse=$(realpath "${2:-build/test/quarnel_seek_cost_fuse}")
@@ -18,8 +19,9 @@ dir=$(realpath -m build/bench-data/storage)
 mkdir -p "$dir"
 img="$dir/image-${gib}g.img"
 [ -f "$img" ] || head -c $((gib * 1024 * 1024 * 1024)) /dev/urandom > "$img"
-spin="$dir/spin-128m.img"
-[ -f "$spin" ] || head -c $((128 * 1024 * 1024)) /dev/urandom > "$spin"
+spinMib=${SPIN_MIB:-128}
+spin="$dir/spin-${spinMib}m.img"
+[ -f "$spin" ] || head -c $((spinMib * 1024 * 1024)) /dev/urandom > "$spin"
 mem=/dev/shm/quarnel-bench-storage.img
 head -c $((1024 * 1024 * 1024)) "$img" > "$mem"
 loop=$(losetup -f --show -r "$img")
@@ -64,7 +66,7 @@ row "disk, cold (${gib} GiB)" drop "$img"
 row "page cache (1 GiB on tmpfs read warm)" warm "$mem"
 row "page cache (${gib} GiB on the disk)" warm "$img"
 row "loop device over the file, cold" drop "$loop"
-row "simulated spinning disk (FUSE, 128 MiB)" warm "$dir/mnt/disk"
+row "simulated spinning disk (FUSE, $spinMib MiB)" warm "$dir/mnt/disk"
 d=$(median drop "$img" dd if="$img" of=/dev/null bs=8M)
 a=$(median drop "$img" calc "$img")
 printf '\ncold disk: auto %.2f s, dd bs=8M %.2f s, ratio %.2f\n' "$a" "$d" "$(echo "$a / $d" | bc -l)"
