@@ -289,14 +289,15 @@ acquireTarget acquireTargetOf(commandLine& line) {
 
 // An EWF image is written in order, from one sequential read that also
 // digests the whole source for it to store: --jobs gives the threads that
-// compress its chunks (auto: one), the read staying one. Raw and split
+// compress its chunks (auto and 0: one per usable core, compressing being
+// work for the processor alone), the read staying one. Raw and split
 // images are written at their offsets, by as many jobs as calc would take,
 // and only they can be resumed.
 int ewfCompressors(commandLine& line) {
   int typed = line.calcJobs->jobs();
   checkErr(line.calcJobs->Set("1"));
-  if (typed == kAutoJobs) return 1;
-  return std::min(typed == 0 ? platform::usableCores() : typed, kMostCompressors);
+  bool perCore = typed == kAutoJobs || typed == 0;
+  return std::min(perCore ? platform::usableCores() : typed, kMostCompressors);
 }
 
 void checkAcquireJobs(commandLine& line, const imageTarget& chosen) {

@@ -160,7 +160,8 @@ class ewfWriter : public imageWriter {
   }
 
   Error StoreDigests(const std::vector<storedDigest>& digests) override {
-    if (Error err = flushChunks()) return err;
+    // The digests of the whole source come once it has ended.
+    if (Error err = flushChunks(true)) return err;
     for (const storedDigest& d : digests) {
       libewf_error_t* error = nullptr;
       std::vector<uint8_t> hash = d.hash;
@@ -183,7 +184,7 @@ class ewfWriter : public imageWriter {
       return formatString("write %s: %lld of its %lld bytes were written", target_.c_str(),
                           static_cast<long long>(written_), static_cast<long long>(mediaSize_));
     }
-    if (Error err = flushChunks()) return err;
+    if (Error err = flushChunks(true)) return err;
     if (libewf_handle_write_finalize(handle_, &error) < 0) return writeFailed(error);
     if (libewf_handle_close(handle_, &error) != 0) return writeFailed(error);
     libewf_handle_free(&handle_, nullptr);
@@ -262,8 +263,12 @@ class ewfWriter : public imageWriter {
   // Once every byte is given: every chunk written and the compressors
   // gone, the handle this thread's alone again (acquisition errors,
   // digests, the end). A part chunk is written only as the image's last.
-  Error flushChunks() {
-    if (!chunks_ || written_ != mediaSize_) return std::nullopt;
+  // An image whose size is known only at its end has every byte once the
+  // caller says it ended (its digests, its finish).
+  Error flushChunks(bool ended = false) {
+    if (!chunks_) return std::nullopt;
+    bool everyByte = mediaSize_ == kImageSizeUnknown ? ended : written_ == mediaSize_;
+    if (!everyByte) return std::nullopt;
     libewf_error_t* error = nullptr;
     int flushed = chunks_->Flush(&error);
     chunks_.reset();

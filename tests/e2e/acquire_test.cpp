@@ -6,6 +6,8 @@
 
 #include <algorithm>
 
+#include "base/cores.h"
+#include "base/strings.h"
 #include "e2e/run_util.h"
 #include "testing/sample_digests.h"
 
@@ -136,10 +138,14 @@ TEST_F(AcquireE2E, TheCaseLogAndTheReportsRecordTheImageAndItsCheck) {
 }
 
 // The read of an EWF target stays one, whatever --jobs says; it gives the
-// threads that compress the image's chunks.
+// threads that compress the image's chunks, by default one per usable core.
 TEST_F(AcquireE2E, TheCaseLogSaysHowManyThreadsCompressAnEwfImage) {
+  const std::string inOrder = "1 (an EWF image is written in order, from one read that digests the whole source";
+  int cores = std::min(platform::usableCores(), 16);
+  const std::string perCore = cores == 1 ? inOrder + ")" : inOrder + formatString("; %d threads compress its chunks)", cores);
   const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
-      {{}, "1 (an EWF image is written in order, from one read that digests the whole source)"},
+      {{}, perCore},
+      {{"-j", "0"}, perCore},
       {{"-j", "1"}, "1 (an EWF image is written in order, from one read that digests the whole source)"},
       {{"-j", "4"},
        "1 (an EWF image is written in order, from one read that digests the whole source; 4 threads compress its "
