@@ -89,6 +89,8 @@ class prober {
   std::vector<chanPtr<segment>> parallel(taskGroup& tasks, chanPtr<readRange> ranges, const workersPlan& plan,
                                          bool trial);
   progressFunc counted(bool trial = false);
+  // Takes back bytes counted as read whose segments are read again.
+  void uncount(int64_t bytes);
   void watchTrial(int64_t read);
 
   firstError& errs_;
@@ -150,6 +152,20 @@ std::vector<readRange> notDelivered(const stretchRead& got) {
     if (next < got.fed.size()) next++;
   }
   return {got.fed.begin() + static_cast<std::ptrdiff_t>(std::min(next, got.fed.size())), got.fed.end()};
+}
+
+// The bytes of the segments a stretch passed on.
+int64_t deliveredBytes(const stretchRead& got) {
+  int64_t bytes = 0;
+  for (const readRange& r : got.fed)
+    if (std::find(got.delivered.begin(), got.delivered.end(), r.start) != got.delivered.end()) bytes += r.length;
+  return bytes;
+}
+
+void prober::uncount(int64_t bytes) {
+  if (bytes <= 0) return;
+  read_.fetch_sub(bytes, std::memory_order_relaxed);
+  if (progress_) progress_(-bytes);
 }
 
 // The workers' reads are counted one at a time (the pool reports each
@@ -249,8 +265,12 @@ void prober::run(channel<readRange>& in) {
     if (!decidedEarly_) probe_.figures = {first.bytes, first.seconds, second.bytes, second.seconds};
     probe_.measured = true;
     probe_.parallel = !decidedEarly_ && parallelFaster(probe_.figures);
-    // Given back: the one reader reads them again from their start.
-    if (decidedEarly_) handedBack = notDelivered(second);
+    // Given back: the one reader reads them again from their start, and
+    // what the workers had read of them is no longer counted as read.
+    if (decidedEarly_) {
+      handedBack = notDelivered(second);
+      uncount(second.bytes - deliveredBytes(second));
+    }
     ended = (second.rangesEnded && handedBack.empty()) || errs_.failed();
   }
   // The one reader goes on from wherever the workers left the file's

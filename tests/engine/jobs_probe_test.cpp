@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include <algorithm>
 #include <thread>
 
@@ -258,15 +260,19 @@ TEST(JobsProbe, WorkersClearlySlowerLoseAtTheirFirstReads) {
     std::vector<hashContainer> containers = {{newDigestEngine(digestAlgorithm::md5), "md5", digestAlgorithm::md5}};
     std::vector<readRange> ranges = contiguous(kSize, MiB);
     std::vector<segment> got;
+    std::atomic<int64_t> counted{0};
     {
       taskGroup tasks;
-      std::vector<chanPtr<segment>> out = hashRangesMeasured(tasks, errs, input, containers, rangesOf(tasks, ranges),
-                                                             nullptr, kSize, badSectorPolicy::stop, probe);
+      std::vector<chanPtr<segment>> out =
+          hashRangesMeasured(tasks, errs, input, containers, rangesOf(tasks, ranges),
+                             [&counted](int64_t n) { counted.fetch_add(n); }, kSize, badSectorPolicy::stop, probe);
       got = collect(*out[0]);
     }
     ASSERT_FALSE(errs.error()) << *errs.error();
     EXPECT_TRUE(probe.measured);
     EXPECT_FALSE(probe.parallel);
+    // Bytes read twice (the workers', then the one reader's) count once.
+    EXPECT_EQ(counted.load(), kSize);
     EXPECT_EQ(probe.figures.sequentialBytes, MiB);
     // The workers' stretch: two ranges, from 1 MiB to 3 MiB.
     if (c.early) {
