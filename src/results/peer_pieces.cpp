@@ -8,16 +8,20 @@ peerPieces::peerPieces(peerFormat format, inputFile& in) : format_(format), in_(
   listed_.format = format;
 }
 
+namespace {
+
+void addOnce(std::vector<std::string>& names, const std::string& name) {
+  if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
+}
+
+}  // namespace
+
+// What a batch of pieces says of the file; its whole-image digests move.
 void peerPieces::take(peerHashes& batch) {
-  for (listedPiece& p : batch.pieces) {
-    if (!p.err && first_.find(p.algorithm) == first_.end()) first_[p.algorithm] = {p.start, p.length};
-  }
-  for (const std::string& a : batch.algorithms)
-    if (std::find(listed_.algorithms.begin(), listed_.algorithms.end(), a) == listed_.algorithms.end())
-      listed_.algorithms.push_back(a);
-  for (const std::string& n : batch.imageNames)
-    if (std::find(listed_.imageNames.begin(), listed_.imageNames.end(), n) == listed_.imageNames.end())
-      listed_.imageNames.push_back(n);
+  for (const listedPiece& p : batch.pieces)
+    if (!p.err) first_.try_emplace(p.algorithm, p.start, p.length);
+  for (const std::string& a : batch.algorithms) addOnce(listed_.algorithms, a);
+  for (const std::string& n : batch.imageNames) addOnce(listed_.imageNames, n);
   for (listedWhole& w : batch.wholes) listed_.wholes.push_back(std::move(w));
 }
 
@@ -40,11 +44,7 @@ Error peerPieces::survey() {
   std::string text;
   if (Error err = readWholeFile(in_, &text)) return err;
   if (Error err = parsePeerHashes(format_, text, &whole_)) return err;
-  peerHashes found = whole_;
-  found.pieces.clear();
-  take(found);
-  for (const listedPiece& p : whole_.pieces)
-    if (!p.err && first_.find(p.algorithm) == first_.end()) first_[p.algorithm] = {p.start, p.length};
+  take(whole_);  // its pieces stay, for next()
   return std::nullopt;
 }
 
