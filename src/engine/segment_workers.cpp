@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <limits>
@@ -22,6 +23,9 @@ struct worker {
   std::vector<workerLane> lanes;
   std::vector<std::unique_ptr<laneHasher>> hashers;  // one per algorithm
   std::vector<blockDigester> blocks;                 // one per lane, with block digests
+  bool held = false;     // has begun a range
+  bool stepped = false;  // has read once
+  bool goesOn = false;   // has seen the first round end
 };
 
 class workerPool {
@@ -38,6 +42,9 @@ class workerPool {
   bool fillLanes(worker& w);
   bool step(worker& w);
   bool handedBack() const { return plan_.turns && plan_.turns->handBack.load(std::memory_order_acquire); }
+  void awaitFirstRound(worker& w);
+  void steppedOnce(worker& w);
+  void openRoundIfDue();
   bool wanted(const workerLane& l) const;
   bool mayBegin(const rangeJob& job) const;
   bool stopping() const { return cutoff_.load() != kNoCutoff; }
@@ -64,6 +71,7 @@ class workerPool {
   std::condition_variable toWork_;     // workers: ranges pending, or the end
   std::condition_variable toDeliver_;  // delivery: the next range finished, or the end
   std::condition_variable toTake_;     // the range taker: room in the window, or a stop
+  std::condition_variable toGoOn_;     // a trial's workers: every first read made
   segmentOrder order_;
   std::deque<rangeJob> pending_;
   // A range is begun no further than reach_ ranges past the first one not
@@ -80,6 +88,15 @@ class workerPool {
   int idle_ = 0;  // workers waiting for a range
   Error failure_;
   int64_t failedSeq_ = 0;
+  // A trial's first round: a worker that has read once reads again only
+  // once every worker that has begun a range has read once too, and no
+  // other worker can begin one now (openRoundIfDue). By then the run has
+  // seen every first read and may have taken the ranges back, so that on
+  // a disk that seeks the trial costs one move out and one back, not a
+  // move at every read while the answer comes.
+  bool roundOpen_;
+  int held_ = 0;
+  int stepped_ = 0;
   // Ranges from this one on are no longer read, nor any handed out: those
   // after a failed one, or all of them once the run stops.
   static constexpr int64_t kNoCutoff = std::numeric_limits<int64_t>::max();
@@ -98,6 +115,7 @@ workerPool::workerPool(firstError& errs, inputFile& input, std::vector<digestAlg
       order_(plan.window),
       reach_(kRoundsBegun * plan.workers * plan.lanes),
       running_(plan.workers),
+      roundOpen_(plan.turns == nullptr),
       progress_(std::move(progress)) {
   for (size_t i = 0; i < algorithms_.size(); i++) out_.push_back(makeChannel<segment>(kLineQueue));
 }
@@ -115,6 +133,7 @@ void workerPool::takeRanges(channel<readRange>& in) {
     std::lock_guard<std::mutex> lock(mu_);
     if (!range) {
       rangesEnded_ = true;
+      openRoundIfDue();
       wakeAll();
       return;
     }
@@ -127,6 +146,7 @@ void workerPool::takeRanges(channel<readRange>& in) {
       }
       range = in.tryReceive();
     }
+    openRoundIfDue();
     if (taken >= static_cast<size_t>(plan_.workers)) {
       toWork_.notify_all();
     } else {
@@ -166,6 +186,9 @@ bool workerPool::fillLanes(worker& w) {
       if (!l.job && !pending_.empty() && mayBegin(pending_.front())) {
         l.job = pending_.front();
         pending_.pop_front();
+        if (!w.held) held_++;
+        w.held = true;
+        openRoundIfDue();
       }
       active = active || l.job.has_value();
     }
@@ -179,6 +202,7 @@ bool workerPool::fillLanes(worker& w) {
 
 // An interruption or another stage's failure is seen within one block.
 bool workerPool::step(worker& w) {
+  if (w.stepped && !w.goesOn) awaitFirstRound(w);
   if (errs_.failed() || handedBack()) {
     halt();
     return false;
@@ -213,7 +237,36 @@ bool workerPool::step(worker& w) {
   for (workerLane& l : w.lanes) {
     if (l.job) l.advance();
   }
+  if (!w.stepped) steppedOnce(w);
   return finishLanes(w);
+}
+
+// Waits for the first round to end; a stop, a failure elsewhere or an
+// interruption (which notify no one here) end the wait too.
+void workerPool::awaitFirstRound(worker& w) {
+  std::unique_lock<std::mutex> lock(mu_);
+  while (!roundOpen_ && !stopping() && !errs_.failed() && !handedBack() && !interruptionRequested()) {
+    toGoOn_.wait_for(lock, std::chrono::milliseconds(2));
+  }
+  w.goesOn = true;
+}
+
+void workerPool::steppedOnce(worker& w) {
+  std::lock_guard<std::mutex> lock(mu_);
+  w.stepped = true;
+  stepped_++;
+  openRoundIfDue();
+}
+
+// Under mu_. The round is over once every worker that has begun a range
+// has read once, and every worker has a range or no more can come now
+// (the ranges have ended, or the window is full until a delivery).
+void workerPool::openRoundIfDue() {
+  if (roundOpen_ || stepped_ < held_) return;
+  bool allHold = held_ >= plan_.workers;
+  if (!allHold && !(pending_.empty() && (rangesEnded_ || !order_.mayHandOut()))) return;
+  roundOpen_ = true;
+  toGoOn_.notify_all();
 }
 
 bool workerPool::wanted(const workerLane& l) const {

@@ -10,8 +10,10 @@
 #include <atomic>
 
 #include <algorithm>
+#include <set>
 #include <thread>
 
+#include "base/cores.h"
 #include "testing/fake_input.h"
 #include "testing/reference_digest.h"
 
@@ -250,9 +252,12 @@ TEST(JobsProbe, WorkersClearlySlowerLoseAtTheirFirstReads) {
       {"a sixth of the one reader's rate at the first reads", {1.0, 6.0}, true},
       {"slower, not by half: the stretch's end decides", slowerNotByHalf, false},
   };
+  if (platform::usableCores() < 2) GTEST_SKIP() << "the run measures only where two cores or more may be used";
   for (const watchedCase& c : cases) {
     SCOPED_TRACE(c.title);
     fakeInput input = fakeInput::patterned("image.dd", kSize);
+    // The second worker's first read comes once the first worker's is in.
+    input.holdReadsAt(2 * MiB);
     firstError errs;
     jobsProbe probe;
     probe.clock = scripted(c.seconds);
@@ -265,7 +270,10 @@ TEST(JobsProbe, WorkersClearlySlowerLoseAtTheirFirstReads) {
       taskGroup tasks;
       std::vector<chanPtr<segment>> out =
           hashRangesMeasured(tasks, errs, input, containers, rangesOf(tasks, ranges),
-                             [&counted](int64_t n) { counted.fetch_add(n); }, kSize, badSectorPolicy::stop, probe);
+                             [&counted, &input](int64_t n) {
+                               if (counted.fetch_add(n) + n > MiB) input.release();
+                             },
+                             kSize, badSectorPolicy::stop, probe);
       got = collect(*out[0]);
     }
     ASSERT_FALSE(errs.error()) << *errs.error();
@@ -288,8 +296,10 @@ TEST(JobsProbe, WorkersClearlySlowerLoseAtTheirFirstReads) {
       EXPECT_EQ(got[i].hash, referenceDigest("md5", fakeInput::patternBytes(ranges[i].start, ranges[i].length)));
     }
     int64_t workersRead = 0;
+    std::set<int64_t> workersAt;
     for (const readCall& r : input.readsAt()) {  // a copy, taken once
       if (r.offset == kSize) continue;  // past the end: the size held
+      workersAt.insert(r.offset);
       EXPECT_TRUE(r.offset >= MiB && r.offset < 3 * MiB) << "the workers read their stretch only: " << r.offset;
       EXPECT_LE(r.offered, kSideBySide);
       workersRead += r.offered;
@@ -304,7 +314,8 @@ TEST(JobsProbe, WorkersClearlySlowerLoseAtTheirFirstReads) {
     };
     EXPECT_EQ(byReader(MiB), c.early);
     if (c.early) {
-      EXPECT_LT(workersRead, 2 * MiB) << "the workers stopped within their stretch";
+      EXPECT_EQ(workersAt, (std::set<int64_t>{MiB, 2 * MiB})) << "each worker read once and no more";
+      EXPECT_EQ(workersRead, 2 * kSideBySide);
     }
     EXPECT_TRUE(byReader(3 * MiB) || byReader(4 * MiB)) << "the rest by the one reader";
   }

@@ -311,11 +311,13 @@ TEST(SegmentWorkers, DeviceReadsAreWholeSectorsIntoAlignedLaneBuffers) {
   }
 }
 
-// A trial's workers read side by side in reads of the turns' size; once
-// told to hand their ranges back (here while range 1 is inside its first
-// read), they stop at their next block: what is delivered is the
-// sequential pipeline's segments of a first run of the ranges, without a
-// failure, and no range is begun after.
+// A trial's workers read side by side in reads of the turns' size; none
+// reads a second time before every worker's first read is in (here range
+// 1's is held), so that the run can take them back before a disk that
+// seeks pays a move per read. Once told to hand their ranges back (while
+// range 1 is inside its first read), they stop at their next block: what
+// is delivered is the sequential pipeline's segments of a first run of the
+// ranges, without a failure, and no range is begun after.
 TEST(SegmentWorkers, ATrialReadsInItsOwnSizeAndHandsItsRangesBack) {
   constexpr int64_t kRange = 64 * 1024;
   constexpr int64_t kSize = 8 * kRange;
@@ -323,7 +325,7 @@ TEST(SegmentWorkers, ATrialReadsInItsOwnSizeAndHandsItsRangesBack) {
   for (bool handBack : {false, true}) {
     SCOPED_TRACE(handBack ? "handed back" : "read to the end");
     fakeInput file = fakeInput::patterned("image.dd", kSize);
-    if (handBack) file.holdReadsAt(kRange);
+    file.holdReadsAt(kRange);
     std::vector<readRange> ranges = contiguous(kSize, kRange);
     workersPlan plan{3, 1, 16 * 1024, 8};
     plan.turns = std::make_shared<readTurns>();
@@ -335,12 +337,11 @@ TEST(SegmentWorkers, ATrialReadsInItsOwnSizeAndHandsItsRangesBack) {
       taskGroup tasks;
       auto chans = hashSegmentsInParallel(tasks, errs, file, {digestAlgorithm::md5}, plan, rangesOf(tasks, ranges),
                                           nullptr);
-      if (handBack) {
-        file.awaitReadsAt({0, kRange, 2 * kRange});
-        plan.turns->handBack = true;
-        readsWhenHandedBack = file.readsAt().size();
-        file.release();
-      }
+      file.awaitReadsAt({0, kRange, 2 * kRange});
+      readsWhenHandedBack = file.readsAt().size();
+      EXPECT_EQ(readsWhenHandedBack, 3u) << "no worker read again while a first read was out";
+      if (handBack) plan.turns->handBack = true;
+      file.release();
       got = collect(*chans[0]);
     }
     EXPECT_FALSE(errs.error()) << *errs.error();
