@@ -102,6 +102,10 @@ class workerPool {
   static constexpr int64_t kNoCutoff = std::numeric_limits<int64_t>::max();
   std::atomic<int64_t> cutoff_{kNoCutoff};
 
+  // A trial's first reads are made one after another, so that storage
+  // that splits a read into several requests does not serve them
+  // interleaved, paying a move between each, before the run has seen one.
+  std::mutex firstReadMu_;
   std::mutex progressMu_;  // the progress display takes one caller at a time
   progressFunc progress_;
 };
@@ -214,6 +218,14 @@ bool workerPool::step(worker& w) {
   std::vector<std::span<const uint8_t>> blocks(w.lanes.size());
   int64_t total = 0;
   int64_t most = plan_.turns ? plan_.turns->sideBySideRead : 0;
+  std::unique_lock<std::mutex> firstRead(firstReadMu_, std::defer_lock);
+  if (plan_.turns && !w.stepped) {
+    firstRead.lock();
+    if (handedBack()) {
+      halt();
+      return false;
+    }
+  }
   for (size_t i = 0; i < w.lanes.size(); i++) {
     workerLane& l = w.lanes[i];
     if (l.job && !wanted(l)) l.clear();
@@ -227,6 +239,7 @@ bool workerPool::step(worker& w) {
     total += static_cast<int64_t>(l.block().size());
   }
   if (total > 0) report(total);
+  if (firstRead.owns_lock()) firstRead.unlock();
   for (std::unique_ptr<laneHasher>& h : w.hashers) {
     if (Error err = h->update(blocks)) {
       failAll(err);

@@ -311,10 +311,10 @@ TEST(SegmentWorkers, DeviceReadsAreWholeSectorsIntoAlignedLaneBuffers) {
   }
 }
 
-// A trial's workers read side by side in reads of the turns' size; none
-// reads a second time before every worker's first read is in (here range
-// 1's is held), so that the run can take them back before a disk that
-// seeks pays a move per read. Once told to hand their ranges back (while
+// A trial's workers read side by side in reads of the turns' size; their
+// first reads come one after another, and none reads a second time before
+// every worker's first read is in (here range 1's is held), so that the
+// run can take them back before a disk that seeks pays a move per read. Once told to hand their ranges back (while
 // range 1 is inside its first read), they stop at their next block: what
 // is delivered is the sequential pipeline's segments of a first run of the
 // ranges, without a failure, and no range is begun after.
@@ -337,16 +337,20 @@ TEST(SegmentWorkers, ATrialReadsInItsOwnSizeAndHandsItsRangesBack) {
       taskGroup tasks;
       auto chans = hashSegmentsInParallel(tasks, errs, file, {digestAlgorithm::md5}, plan, rangesOf(tasks, ranges),
                                           nullptr);
-      file.awaitReadsAt({0, kRange, 2 * kRange});
-      readsWhenHandedBack = file.readsAt().size();
-      EXPECT_EQ(readsWhenHandedBack, 3u) << "no worker read again while a first read was out";
+      file.awaitReadsAt({kRange});
       if (handBack) plan.turns->handBack = true;
+      readsWhenHandedBack = file.readsAt().size();
       file.release();
       got = collect(*chans[0]);
     }
     EXPECT_FALSE(errs.error()) << *errs.error();
-    for (const readCall& r : file.readsAt()) EXPECT_EQ(r.offered, kSmall) << r.offset;
+    std::vector<readCall> reads = file.readsAt();
+    for (const readCall& r : reads) EXPECT_EQ(r.offered, kSmall) << r.offset;
     if (!handBack) {
+      // Every worker's first read before any worker's second.
+      ASSERT_GE(reads.size(), 3u);
+      std::set<int64_t> first = {reads[0].offset, reads[1].offset, reads[2].offset};
+      EXPECT_EQ(first, (std::set<int64_t>{0, kRange, 2 * kRange}));
       expectSegments(got, sequentialSegments(kSize, ranges, digestAlgorithm::md5));
       continue;
     }
