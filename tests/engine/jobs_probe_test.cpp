@@ -256,8 +256,6 @@ TEST(JobsProbe, WorkersClearlySlowerLoseAtTheirFirstReads) {
   for (const watchedCase& c : cases) {
     SCOPED_TRACE(c.title);
     fakeInput input = fakeInput::patterned("image.dd", kSize);
-    // The second worker's first read comes once the first worker's is in.
-    input.holdReadsAt(2 * MiB);
     firstError errs;
     jobsProbe probe;
     probe.clock = scripted(c.seconds);
@@ -270,10 +268,7 @@ TEST(JobsProbe, WorkersClearlySlowerLoseAtTheirFirstReads) {
       taskGroup tasks;
       std::vector<chanPtr<segment>> out =
           hashRangesMeasured(tasks, errs, input, containers, rangesOf(tasks, ranges),
-                             [&counted, &input](int64_t n) {
-                               if (counted.fetch_add(n) + n > MiB) input.release();
-                             },
-                             kSize, badSectorPolicy::stop, probe);
+                             [&counted](int64_t n) { counted.fetch_add(n); }, kSize, badSectorPolicy::stop, probe);
       got = collect(*out[0]);
     }
     ASSERT_FALSE(errs.error()) << *errs.error();
