@@ -63,12 +63,13 @@ const char* const kLogHelp =
 
 const char* const kJobsHelp =
     "Number of segments hashed at once, each read at its own offset by a worker of its own. auto "
-    "(the default) is one worker per core on storage without a seek penalty (an SSD, an NVMe "
-    "drive, a memory file system) and 1 on a disk that says it spins; where that answer says "
+    "(the default) is one worker per usable core (those the process may run on, within its CPU "
+    "quota) on storage without a seek penalty (an SSD, an NVMe drive, a memory file system, a "
+    "file the page cache holds whole) and 1 on a disk that says it spins; where that answer says "
     "little (a virtual, USB, iSCSI or RAID disk, a network or FUSE file system, no answer) the "
     "run reads its first stretch with one reader and the next with the workers, and keeps the "
     "faster. With --whole it is 1. 1 reads the input once from start to end with a single "
-    "reader. 0 means one worker per core.";
+    "reader. 0 means one worker per usable core.";
 
 const char* const kResumeHelp =
     "Continue an interrupted run from the partial hash files it left (<name>.partial) for the "
