@@ -42,6 +42,32 @@ TEST(Cores, CgroupQuota) {
   }
 }
 
+// A Windows job's CPU rate is in hundredths of a percent of all the
+// machine's processors: only a hard cap limits the cores.
+TEST(Cores, JobRate) {
+  struct rateCase {
+    const char* name;
+    jobCpuRate control;
+    int processors;
+    std::optional<int> cores;
+  };
+  const rateCase cases[] = {
+      {"no rate control", {}, 16, std::nullopt},
+      {"a hard cap of a quarter of 16", {true, true, false, 2500, 0}, 16, 4},
+      {"a hard cap rounds up: 30% of 8 is 2.4", {true, true, false, 3000, 0}, 8, 3},
+      {"the smallest cap still leaves one core", {true, true, false, 1, 0}, 64, 1},
+      {"all of them is no cap", {true, true, false, 10000, 0}, 8, std::nullopt},
+      {"a soft cap only shares", {true, false, false, 2500, 0}, 16, std::nullopt},
+      {"a weight is no cap", {true, false, false, 5, 0}, 16, std::nullopt},
+      {"the most of a minimum and maximum", {true, false, true, 0, 5000}, 6, 3},
+      {"not enabled", {false, true, false, 2500, 0}, 16, std::nullopt},
+  };
+  for (const rateCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(jobRateCores(c.control, c.processors), c.cores);
+  }
+}
+
 TEST(Cores, AtLeastOneAndNoMoreThanTheMachineHas) {
   int cores = platform::usableCores();
   EXPECT_GE(cores, 1);
