@@ -24,6 +24,7 @@ struct worker {
   std::vector<std::unique_ptr<laneHasher>> hashers;  // one per algorithm
   std::vector<blockDigester> blocks;                 // one per lane, with block digests
   bool held = false;     // has begun a range
+  bool holding = false;  // has a range now (as the pool last counted)
   bool stepped = false;  // has read once
   bool goesOn = false;   // has seen the first round end
 };
@@ -42,6 +43,7 @@ class workerPool {
   bool fillLanes(worker& w);
   bool step(worker& w);
   bool handedBack() const { return plan_.turns && plan_.turns->handBack.load(std::memory_order_acquire); }
+  void holding(worker& w, bool holds);
   void awaitFirstRound(worker& w);
   void steppedOnce(worker& w);
   void openRoundIfDue();
@@ -86,6 +88,7 @@ class workerPool {
   bool rangesEnded_ = false;
   int running_;
   int idle_ = 0;  // workers waiting for a range
+  int holding_ = 0;  // workers with a range
   Error failure_;
   int64_t failedSeq_ = 0;
   // A trial's first round: a worker that has read once reads again only
@@ -177,9 +180,13 @@ worker workerPool::makeWorker() const {
 }
 
 // Gives every idle lane a pending range that may begin; waits only while
-// no lane has one. After a failure no range is handed out, but the lanes of
-// earlier ranges read on: the failure reported is the first in the image,
-// as with one reader. False once the work is over or the run stops.
+// no lane has one. A worker that has a range takes another only while more
+// are pending than there are workers without one, so that a few ranges go
+// to as many workers (each then hashes at a single stream's speed) rather
+// than into the lanes of one. After a failure no range is handed out, but
+// the lanes of earlier ranges read on: the failure reported is the first in
+// the image, as with one reader. False once the work is over or the run
+// stops.
 bool workerPool::fillLanes(worker& w) {
   std::unique_lock<std::mutex> lock(mu_);
   for (;;) {
@@ -187,14 +194,20 @@ bool workerPool::fillLanes(worker& w) {
     bool active = false;
     for (workerLane& l : w.lanes) {
       if (l.job && !wanted(l)) l.clear();
-      if (!l.job && !pending_.empty() && mayBegin(pending_.front())) {
-        l.job = pending_.front();
-        pending_.pop_front();
-        if (!w.held) held_++;
-        w.held = true;
-        openRoundIfDue();
-      }
       active = active || l.job.has_value();
+    }
+    holding(w, active);
+    for (workerLane& l : w.lanes) {
+      if (l.job) continue;
+      if (pending_.empty() || !mayBegin(pending_.front())) break;
+      if (active && static_cast<int64_t>(pending_.size()) <= plan_.workers - holding_) break;
+      l.job = pending_.front();
+      pending_.pop_front();
+      active = true;
+      holding(w, true);
+      if (!w.held) held_++;
+      w.held = true;
+      openRoundIfDue();
     }
     if (active) return true;
     if ((rangesEnded_ && pending_.empty()) || stopping()) return false;
@@ -202,6 +215,13 @@ bool workerPool::fillLanes(worker& w) {
     toWork_.wait(lock);
     idle_--;
   }
+}
+
+// Under mu_: whether w has a range now.
+void workerPool::holding(worker& w, bool holds) {
+  if (holds == w.holding) return;
+  w.holding = holds;
+  holding_ += holds ? 1 : -1;
 }
 
 // An interruption or another stage's failure is seen within one block.

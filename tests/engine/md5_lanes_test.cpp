@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/lane_hasher.h"
 #include "testing/reference_digest.h"
 
 namespace {
@@ -253,6 +254,44 @@ TEST_P(Md5LanesTest, LanesOutOfRangeAreErrors) {
   EXPECT_EQ(md5.update(tooMany), "md5Lanes: " + std::to_string(tooMany.size()) + " streams for " +
                                      std::to_string(md5.lanes()) + " lanes");
   EXPECT_EQ(hexOf(finished(md5, 0)), hexOf(referenceDigest("md5", {})));
+}
+
+// The lane hasher of the widest kernel gives a stream that begins with at
+// most two lanes fed to the library, and the streams begun with more to the
+// kernel; either way every digest is the stream's, while lonely and
+// accompanied streams go on side by side and lanes are used again.
+TEST(Md5LaneHasher, LonelyAndAccompaniedStreamsAlike) {
+  static const std::vector<uint8_t> pool = randomPool(4 << 20);
+  std::unique_ptr<laneHasher> h = newLaneHasher(digestAlgorithm::md5, preferredLanes(digestAlgorithm::md5));
+  const auto lanes = static_cast<size_t>(h->lanes());
+  std::vector<std::vector<uint8_t>> fed(lanes);
+  auto step = [&](const std::vector<size_t>& which, size_t bytes, size_t at) {
+    std::vector<std::span<const uint8_t>> data(lanes);
+    for (size_t lane : which) {
+      data[lane] = std::span(pool).subspan((at + 7919 * lane) % (pool.size() - bytes), bytes);
+      fed[lane].insert(fed[lane].end(), data[lane].begin(), data[lane].end());
+    }
+    ASSERT_FALSE(h->update(data));
+  };
+  auto expectDigest = [&](size_t lane) {
+    SCOPED_TRACE("lane " + std::to_string(lane));
+    std::vector<uint8_t> digest;
+    ASSERT_FALSE(h->finish(static_cast<int>(lane), &digest));
+    EXPECT_EQ(hexOf(digest), hexOf(referenceDigest("md5", fed[lane])));
+    fed[lane].clear();
+  };
+  std::vector<size_t> all(lanes);
+  for (size_t i = 0; i < lanes; i++) all[i] = i;
+  step({0}, 100000, 1);                        // lane 0 alone: the library's
+  step(all, 65536 + 3, 2);                     // the others join, in the kernel
+  step({0, lanes - 1}, 4096, 3);
+  expectDigest(0);
+  step({0}, 777, 4);                           // lane 0 again, begun alone among busy lanes
+  step(all, 8192, 5);
+  for (size_t i = 0; i < lanes; i++) expectDigest(i);
+  step({1, 2}, 300000, 6);                     // two begun together: both the library's
+  step(all, 1000, 7);
+  for (size_t i = 0; i < lanes; i++) expectDigest(i);
 }
 
 INSTANTIATE_TEST_SUITE_P(Kernels, Md5LanesTest,

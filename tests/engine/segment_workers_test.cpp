@@ -202,6 +202,32 @@ TEST(SegmentWorkers, NoRangeIsReadMoreThanTheWindowAheadOfDelivery) {
   expectSegments(collect(*chans[0]), sequentialSegments(1000, ranges, digestAlgorithm::md5));
 }
 
+// A few ranges go to as many workers, not into the lanes of one: here the
+// worker that took range 0 is held inside its first read, and ranges 1 to 3
+// are read meanwhile, by the other three workers.
+TEST(SegmentWorkers, AFewRangesGoToAsManyWorkers) {
+  constexpr int64_t kRange = 256 * 1024;
+  fakeInput file = fakeInput::patterned("image.dd", 4 * kRange);
+  file.holdReadsAt(0);
+  std::vector<readRange> ranges = contiguous(4 * kRange, kRange);
+  firstError errs;
+  std::vector<segment> got;
+  bool spread = false;
+  {
+    taskGroup tasks;
+    auto chans = hashSegmentsInParallel(tasks, errs, file, {digestAlgorithm::md5}, {4, 4, 16 * 1024, 16},
+                                        rangesOf(tasks, ranges), nullptr);
+    auto others = std::async(std::launch::async, [&file] { file.awaitReadsAt({kRange, 2 * kRange, 3 * kRange}); });
+    // Only a fault makes this wait run out: range 0's worker then holds the others in its lanes.
+    spread = others.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+    file.release();
+    got = collect(*chans[0]);
+  }
+  EXPECT_TRUE(spread) << "ranges 1 to 3 waited for the worker held in range 0";
+  EXPECT_FALSE(errs.error()) << *errs.error();
+  expectSegments(got, sequentialSegments(4 * kRange, ranges, digestAlgorithm::md5));
+}
+
 // A range that falls behind (here held inside its read) holds the others
 // to two rounds of ranges past it, one range per lane each, however wide
 // the window of delivery: the segments hashed meanwhile wait for it, and
