@@ -44,8 +44,8 @@ std::optional<int> jobCores() {
 
 int usableCores() {
   int cores = std::max(1, affinityCores());
-  if (std::optional<int> capped = jobCores()) cores = std::min(cores, *capped);
-  return std::max(1, cores);
+  if (std::optional<int> capped = jobCores()) cores = std::min(cores, *capped);  // a cap is at least 1
+  return cores;
 }
 
 }  // namespace platform

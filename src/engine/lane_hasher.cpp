@@ -41,37 +41,35 @@ class libraryLanes : public laneHasher {
 // The multi-lane MD5 kernel behind the lane interface. The kernel runs all
 // its lanes whatever few have bytes, so a stream that begins with at most
 // kAloneAtMost lanes fed (one segment left to a worker, a small image) is
-// hashed to its end by a library engine of its own, at a single stream's
+// hashed to its end by the lane's library engine, at a single stream's
 // full speed: one lane of sixteen runs at a sixteenth of the kernel's.
 class md5KernelLanes : public laneHasher {
  public:
   explicit md5KernelLanes(md5Kernel kernel)
-      : lanes_(kernel), alone_(static_cast<size_t>(lanes_.lanes())), begun_(alone_.size(), false) {}
-  int lanes() const override { return lanes_.lanes(); }
+      : kernel_(kernel), library_(digestAlgorithm::md5, kernel_.lanes()),
+        streams_(static_cast<size_t>(kernel_.lanes()), stream::fresh) {}
+  int lanes() const override { return kernel_.lanes(); }
   Error update(std::span<const std::span<const uint8_t>> data) override {
+    if (data.size() > streams_.size()) return kernel_.update(data);  // the kernel's error
     auto fed = std::count_if(data.begin(), data.end(), [](std::span<const uint8_t> d) { return !d.empty(); });
-    std::array<std::span<const uint8_t>, md5Lanes::kMaxLanes> together{};
-    bool any = false;
+    std::array<std::span<const uint8_t>, md5Lanes::kMaxLanes> kernelPart{};
+    std::array<std::span<const uint8_t>, md5Lanes::kMaxLanes> libraryPart{};
     for (size_t i = 0; i < data.size(); i++) {
       if (data[i].empty()) continue;
-      if (!begun_[i] && fed <= kAloneAtMost) alone_[i] = newDigestEngine(digestAlgorithm::md5);
-      begun_[i] = true;
-      if (alone_[i]) {
-        if (Error err = alone_[i]->write(data[i])) return err;
-        continue;
-      }
-      together[i] = data[i];
-      any = true;
+      if (streams_[i] == stream::fresh) streams_[i] = fed <= kAloneAtMost ? stream::library : stream::kernel;
+      (streams_[i] == stream::library ? libraryPart : kernelPart)[i] = data[i];
     }
-    return any ? lanes_.update(std::span(together).first(data.size())) : std::nullopt;
+    if (Error err = library_.update(std::span(libraryPart).first(data.size()))) return err;
+    return kernel_.update(std::span(kernelPart).first(data.size()));
   }
   Error finish(int lane, std::vector<uint8_t>* digest) override {
-    if (lane < 0 || lane >= lanes()) return lanes_.finish(lane, nullptr);
-    auto i = static_cast<size_t>(lane);
-    begun_[i] = false;
-    if (std::unique_ptr<digestEngine> engine = std::move(alone_[i])) return engine->sum(digest);
     md5Digest d;
-    if (Error err = lanes_.finish(lane, &d)) return err;
+    if (lane < 0 || lane >= lanes()) return kernel_.finish(lane, &d);
+    stream& s = streams_[static_cast<size_t>(lane)];
+    bool library = s == stream::library;
+    s = stream::fresh;
+    if (library) return library_.finish(lane, digest);
+    if (Error err = kernel_.finish(lane, &d)) return err;
     digest->assign(d.begin(), d.end());
     return std::nullopt;
   }
@@ -81,9 +79,11 @@ class md5KernelLanes : public laneHasher {
   // 6.7 GB/s over 16 lanes; AVX2 5.2), so a stream begun with two or fewer
   // lanes fed goes to the library.
   static constexpr long kAloneAtMost = 2;
-  md5Lanes lanes_;
-  std::vector<std::unique_ptr<digestEngine>> alone_;  // a lane's stream hashed by the library
-  std::vector<bool> begun_;                           // a lane's stream has bytes
+  // Where a lane's stream is hashed; fresh until its first bytes.
+  enum class stream { fresh, kernel, library };
+  md5Lanes kernel_;
+  libraryLanes library_;
+  std::vector<stream> streams_;
 };
 
 // The widest kernel here. A build with -DQUARNEL_MULTILANE_MD5=OFF keeps
